@@ -1,0 +1,8 @@
+// Export control: the library is built with hidden visibility; only what is
+// marked CALVETTA_API is exported.
+#ifndef CALVETTA_API_H
+#define CALVETTA_API_H
+
+#define CALVETTA_API __attribute__((visibility("default")))
+
+#endif

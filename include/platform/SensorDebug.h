@@ -1,0 +1,85 @@
+// Diagnostic facility of the sensor library: traces gated by a debug level that
+// is re-read from "/tmp/Debug.sign" (under the host file root) before every
+// output, warnings and message reports that also go to the error log
+// "/mnt/mtd/log/SensorError.log", and the assertion report of every failed check.
+#ifndef SENSOR_DEBUG_H
+#define SENSOR_DEBUG_H
+
+#include <atomic>
+
+#include "CalvettaApi.h"
+#include "platform/NorvRuntimeError.h"
+
+// Current debug level (initially 1) and abort switch (initially false). Written
+// only by updateDebugLevel(); relaxed atomics, a stale read changes one line.
+CALVETTA_API extern std::atomic<int> g_nDebugLevel;
+CALVETTA_API extern std::atomic<bool> g_bEnAssert;
+
+// Refreshes both globals from the debug control file.
+CALVETTA_API void updateDebugLevel();
+
+namespace sensordiag {
+
+enum TraceKind {
+    kTraceError,  // "[sensor err]", level > 5
+    kTraceDebug,  // "[sensor dbg]", level > 5
+    kTraceInfo,   // "[sensor info]", level > 6
+    kTracePlain,  // no tag, level > 5
+};
+
+// Colour codes of the console output.
+enum Colour { kColourDefault = 0, kColourRed = 31, kColourGreen = 32, kColourMagenta = 35, kColourWhite = 37 };
+
+// Size of the buffer each log entry is composed in; longer text is cut.
+constexpr int kComposeSize = 500;
+
+void trace(TraceKind p_eKind, int p_nColour, const char* p_szFile, const char* p_szFunc, int p_nLine,
+           const char* p_szFmt, ...) __attribute__((format(printf, 6, 7)));
+void warning(const char* p_szFile, const char* p_szFunc, int p_nLine, const char* p_szFmt, ...)
+    __attribute__((format(printf, 4, 5)));
+void message(const char* p_szFile, const char* p_szFunc, int p_nLine, const char* p_szFmt, ...)
+    __attribute__((format(printf, 4, 5)));
+// Made only by the macros below when the checked condition is false.
+void assertReport(const char* p_szExpr, const char* p_szFile, const char* p_szFunc, const char* p_szSignature,
+                  int p_nLine, const char* p_szFmt, ...) __attribute__((format(printf, 6, 7)));
+
+// True when a trace of this kind would print now (one existence test of the
+// control file, as every trace makes).
+bool traceEnabled(TraceKind p_eKind);
+
+}  // namespace sensordiag
+
+// Source file name of a call site, without its directories.
+#ifdef __FILE_NAME__
+#define SNS_FILE __FILE_NAME__
+#else
+#define SNS_FILE __FILE__
+#endif
+
+#define SNS_TRACE_ERR(fmt, ...) \
+    sensordiag::trace(sensordiag::kTraceError, 0, SNS_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__)
+#define SNS_TRACE_DBG(fmt, ...) \
+    sensordiag::trace(sensordiag::kTraceDebug, 0, SNS_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__)
+#define SNS_TRACE_DBG_C(colour, fmt, ...) \
+    sensordiag::trace(sensordiag::kTraceDebug, colour, SNS_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__)
+#define SNS_TRACE_INFO(fmt, ...) \
+    sensordiag::trace(sensordiag::kTraceInfo, sensordiag::kColourMagenta, SNS_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__)
+#define SNS_TRACE(colour, fmt, ...) \
+    sensordiag::trace(sensordiag::kTracePlain, colour, SNS_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__)
+#define SNS_WARN(fmt, ...) sensordiag::warning(SNS_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__)
+#define SNS_MESSAGE(fmt, ...) sensordiag::message(SNS_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__)
+
+// Checks cond; when false makes the assertion report with the stringised
+// condition as the expression text. Evaluates to cond.
+#define SNS_ASSERT(cond, fmt, ...) SNS_ASSERT_TEXT(cond, #cond, fmt, ##__VA_ARGS__)
+// The same with an explicit expression text, for sites whose reported
+// expression differs from the code that checks it.
+#define SNS_ASSERT_TEXT(cond, text, fmt, ...)                                                          \
+    (__extension__({                                                                                  \
+        const bool bRet_ = static_cast<bool>(cond);                                                   \
+        if (!bRet_)                                                                                   \
+            sensordiag::assertReport(text, SNS_FILE, __func__, __PRETTY_FUNCTION__, __LINE__, fmt, ##__VA_ARGS__); \
+        bRet_;                                                                                        \
+    }))
+
+#endif

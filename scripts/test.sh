@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds and runs every test: plain, under AddressSanitizer+UndefinedBehaviorSanitizer,
+# and the concurrency tests under ThreadSanitizer. Fails on any failure or report.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup-deps.sh
+jobs=$(nproc)
+
+run_suite() {  # name, sanitizer, ctest label filter
+  local name=$1 san=$2 label=${3:-}
+  local dir=build/$name
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVETTA_SANITIZE="$san" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  local args=(--test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300)
+  [ -n "$label" ] && args+=(-L "$label")
+  echo "== $name tests =="
+  ctest "${args[@]}"
+}
+
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+run_suite plain ""
+run_suite asan "address,undefined"
+run_suite tsan "thread" concurrency
+echo "all test runs passed"
