@@ -5,8 +5,11 @@
 //    was stored, else the configured default, else zeros (success).
 //  - Data sizes: 4 bytes for plain commands; records for 145/146/154 (12 bytes),
 //    149..152 (16), 17 (12), 2496 (50), 2816 (16), 178 (16), 4112 (68) and
-//    every IA_CMD_OPT_GET_PARAM_RNAGE call (276).
-//  - 4112 GET lists the dynamic commands added with addDynamicParam (max 16).
+//    every IA_CMD_OPT_GET_PARAM_RNAGE call (276). 145/146/154 and 149..152 take
+//    their record with SET only; a GET of one of them (getParameter's single
+//    int) answers 4 bytes: the key's own field of the stored record.
+//  - 4112 GET lists the dynamic commands added with addDynamicParam (max 16),
+//    unless setRecord gave it a record of its own.
 //  - IA_CMD_OPT_GET_PARAM_RNAGE copies the command's attribute record; a command
 //    without one fails (-1) and leaves the caller's record untouched.
 //  - IA_CMD_OPT_CORRECT_PARAM replaces the value by the nearest item (param_type
@@ -50,7 +53,7 @@ void reset();
 // Values. p_nChannel is the 0-based index.
 void setValue(int p_nChannel, int p_nCmd, int32_t p_nValue);
 bool hasValue(int p_nChannel, int p_nCmd);
-int32_t value(int p_nChannel, int p_nCmd);               // 0 when not stored
+int32_t value(int p_nChannel, int p_nCmd);               // what a 4-byte GET answers; 0 when not stored
 void setDefault(int p_nChannel, int p_nCmd, int32_t p_nValue);  // answered by GET until a SET
 void setRecord(int p_nChannel, int p_nCmd, const void* p_pData, size_t p_nSize);  // GET answer bytes
 std::vector<uint8_t> record(int p_nChannel, int p_nCmd);  // last stored bytes

@@ -17,9 +17,11 @@ public:
 
     // Writes the resolved form of an absolute camera path into p_szOut (size
     // p_nSize, always NUL-terminated). Allocates nothing, so it serves the trace
-    // path. Returns false when the result had to be cut.
+    // path. Returns false, leaving p_szOut empty (so a cut path never names
+    // another file), when the result does not fit or when, below a root other
+    // than "/", the camera path has a ".." component.
     static bool resolve(const char* p_szCameraPath, char* p_szOut, size_t p_nSize);
-    // The same, as a string.
+    // The same, as a string ("" where resolve() fails for other than size).
     static std::string path(const std::string& p_strCameraPath);
 
     // Shell form of the root for commands that name camera paths: "" for "/",

@@ -125,10 +125,11 @@ class function {
 public:
     // A free function (for example GThread::emptyFun).
     function(R (*p_fn)()) : m_target(p_fn ? new norv_detail::free_callable<R>(p_fn) : nullptr) {}
-    // A member function bound to an object.
+    // A member function bound to an object; a null object or a null member
+    // pointer is refused like a null free function.
     template <class C>
     function(C* p_pObj, R (C::*p_fn)())
-        : m_target(p_pObj ? new norv_detail::member_callable<R, C>(p_pObj, p_fn) : nullptr) {}
+        : m_target(p_pObj && p_fn ? new norv_detail::member_callable<R, C>(p_pObj, p_fn) : nullptr) {}
 
     R operator()() const { return m_target->call(); }
 

@@ -1,0 +1,332 @@
+// Hot paths of the sensor library measured next to their floors in the same run.
+//
+// Floors: the existence test of the debug control file that every trace costs
+// (resolve + access), one raw ia_ioctrl_v2 call of the stand-in, one power-safe
+// write of the same bytes, and TinyXML parse + print of the merged style. The
+// table at the end divides each path by its floor. The library's console
+// output goes to a file during the run (bench_stdout.txt in the working dir).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <tinyxml.h>
+
+#include "ISensorController.h"
+#include "SensorFile.h"
+#include "platform/IaSim.h"
+#include "platform/NorvFile.h"
+#include "platform/NorvFileRoot.h"
+#include "platform/NorvTime.h"
+#include "platform/RecordingVideoModule.h"
+
+namespace {
+
+std::string g_strRoot;
+ISensorController* g_pCtrl = nullptr;
+RecordingVideoModule g_objVideo;
+ModuleConfigure g_objModule;
+
+std::string readFile(const std::string& p_strPath) {
+    std::ifstream objIn(p_strPath, std::ios::binary);
+    std::ostringstream objOut;
+    objOut << objIn.rdbuf();
+    return objOut.str();
+}
+
+void writeFile(const std::string& p_strCameraPath, const std::string& p_strText) {
+    std::ofstream objOut(g_strRoot + p_strCameraPath, std::ios::binary | std::ios::trunc);
+    objOut << p_strText;
+}
+
+void makeRoot() {
+    char szTemplate[] = "/tmp/calvetta-bench-XXXXXX";
+    const char* szDir = mkdtemp(szTemplate);
+    if (szDir == nullptr) abort();
+    g_strRoot = szDir;
+    const char* const aszDirs[] = {"/tmp", "/mnt", "/mnt/mtd", "/mnt/mtd/code", "/mnt/mtd/code/config_file",
+                                   "/mnt/mtd/code/factory_setting", "/mnt/mtd/log", "/hd1", "/hd1/moduleConfig",
+                                   "/hd1/moduleConfig/sensorConfig", "/hd1/moduleConfig/sensorConfig/style",
+                                   "/hd1/moduleConfig/sensorConfig/styleDiversity"};
+    for (const char* szSub : aszDirs) mkdir((g_strRoot + szSub).c_str(), 0755);
+    NorvFileRoot::set(g_strRoot);
+    const std::string strData = std::string(CALVETTA_SOURCE_DIR) + "/data/";
+    writeFile("/hd1/moduleConfig/sensorConfig/style/Style.xml", readFile(strData + "style/Style.xml"));
+    writeFile("/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml",
+              readFile(strData + "styleDiversity/StyleDiversity.xml"));
+    writeFile("/mnt/mtd/code/factory_setting/machineinfo.ini", "deviceType=1\nhardwareModel=Hi3516EV300\nhardwareCode=B1\n");
+    iasim::reset();
+    iasim::addDynamicParam(0, 49, 4, {1, 2, 4, 8, 16, 33});
+    iasim::addDynamicParam(0, 51, 16, {1, 2, 4, 8, 16});
+    iasim::addDynamicParam(0, 16, 0, {0, 1, 2, 3});
+    // The sensor thread's one-second sleep is a wait, not work: skip it.
+    NorvTime::setWaitDivisor(0);
+    g_objModule.setModuleId(3);
+    g_objModule.setDetail("(max_scheme=4)(lensId=1)(sensorType=imx385)");
+}
+
+// The library prints; keep the terminal for the results.
+void redirectLibraryOutput() {
+    fflush(stdout);
+    if (freopen("bench_stdout.txt", "w", stdout) == nullptr) abort();
+}
+
+ISensorController& ctrl() { return *g_pCtrl; }
+
+char g_szDebugSign[512];
+
+// ---- floors ----
+
+void BM_floor_existence_test(benchmark::State& p_state) {
+    NorvFileRoot::resolve("/tmp/Debug.sign", g_szDebugSign, sizeof(g_szDebugSign));
+    for (auto _ : p_state) benchmark::DoNotOptimize(access(g_szDebugSign, F_OK));
+}
+BENCHMARK(BM_floor_existence_test);
+
+void BM_floor_raw_ia_call(benchmark::State& p_state) {
+    u32 nVal = 0;
+    for (auto _ : p_state) {
+        nVal ^= 1;
+        benchmark::DoNotOptimize(ia_ioctrl_v2(0, static_cast<ia_cmd_e>(34), IA_CMD_OPT_SET, &nVal));
+    }
+}
+BENCHMARK(BM_floor_raw_ia_call);
+
+std::string schemeFile(int p_nScheme) {
+    char szName[128];
+    snprintf(szName, sizeof(szName), "/mnt/mtd/code/config_file/sensor1_%d.cfg", p_nScheme);
+    return NorvFileRoot::path(szName);
+}
+
+// One power-safe write: temporary file, write, fsync, rename, directory fsync.
+void powerSafeWrite(const std::string& p_strPath, const void* p_pData, u32 p_nSize) {
+    const std::string strTmp = p_strPath + ".bench";
+    NorvFile objFile;
+    if (!objFile.open(strTmp.c_str(), NorvFile::modeWrite | NorvFile::modeTruncate)) abort();
+    objFile.write(p_pData, p_nSize);
+    objFile.sync();
+    objFile.close();
+    NorvFile::renameFile(strTmp.c_str(), p_strPath.c_str());
+    NorvFile::syncDirectoryOf(p_strPath.c_str());
+}
+
+void BM_floor_power_safe_write_scheme(benchmark::State& p_state) {
+    const std::string strData = readFile(schemeFile(0));
+    const std::string strPath = g_strRoot + "/mnt/mtd/code/config_file/floor.cfg";
+    for (auto _ : p_state) powerSafeWrite(strPath, strData.data(), static_cast<u32>(strData.size()));
+}
+BENCHMARK(BM_floor_power_safe_write_scheme);
+
+void BM_floor_power_safe_write_stamp(benchmark::State& p_state) {
+    const u32 nVersion = 8;
+    const std::string strPath = g_strRoot + "/mnt/mtd/code/config_file/floor.stamp";
+    for (auto _ : p_state) powerSafeWrite(strPath, &nVersion, sizeof(nVersion));
+}
+BENCHMARK(BM_floor_power_safe_write_stamp);
+
+void BM_floor_style_parse_print(benchmark::State& p_state) {
+    const std::string strStyle = readFile(g_strRoot + "/tmp/merge_style_ch1.xml");
+    for (auto _ : p_state) {
+        TiXmlDocument objDoc;
+        objDoc.Parse(strStyle.c_str(), nullptr, TIXML_ENCODING_UTF8);
+        TiXmlPrinter objPrinter;
+        objDoc.Accept(&objPrinter);
+        benchmark::DoNotOptimize(objPrinter.CStr());
+    }
+}
+BENCHMARK(BM_floor_style_parse_print);
+
+// The IA calls the dynamic style makes: the command list, then one range record per command.
+void BM_floor_dna_ia_calls(benchmark::State& p_state) {
+    for (auto _ : p_state) {
+        ia_dynamic_params_cmds_st stCmds;
+        memset(&stCmds, 0, sizeof(stCmds));
+        ia_ioctrl_v2(0, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &stCmds);
+        ia_dynamic_params_attr_st stAttr;
+        for (int i = 0; i < stCmds.cmd_cnt && i < 16; ++i) {
+            memset(&stAttr, 0, sizeof(stAttr));
+            ia_ioctrl_v2(0, static_cast<ia_cmd_e>(stCmds.cmd_list[i]), IA_CMD_OPT_GET_PARAM_RNAGE, &stAttr);
+        }
+        benchmark::DoNotOptimize(stAttr);
+    }
+}
+BENCHMARK(BM_floor_dna_ia_calls);
+
+// ---- hot paths ----
+
+void BM_setParameter_changed(benchmark::State& p_state) {
+    int nVal = 10;
+    for (auto _ : p_state) {
+        nVal = nVal == 10 ? 11 : 10;
+        benchmark::DoNotOptimize(ctrl().setParameter(KEY_BRIGHTNESS, nVal, true));
+    }
+}
+BENCHMARK(BM_setParameter_changed);
+
+void BM_setParameter_unchanged(benchmark::State& p_state) {
+    ctrl().setParameter(KEY_BRIGHTNESS, 12, true);
+    for (auto _ : p_state) benchmark::DoNotOptimize(ctrl().setParameter(KEY_BRIGHTNESS, 12, true));
+}
+BENCHMARK(BM_setParameter_unchanged);
+
+// Twenty plain keys of the sample style, each changed on every call.
+const u32 kTwentyKeys[20] = {34, 2337, 2353, 2321, 96, 52, 57, 65, 66, 81, 770, 771, 147, 2369, 113, 130, 2401, 2306, 2307, 2312};
+
+void BM_setParameters_20_pairs(benchmark::State& p_state) {
+    std::string astrText[2];
+    for (int n = 0; n < 2; ++n)
+        for (u32 nKey : kTwentyKeys) astrText[n] += "(" + std::to_string(nKey) + "," + std::to_string(20 + n) + ")";
+    int nPick = 0;
+    for (auto _ : p_state) {
+        nPick ^= 1;
+        benchmark::DoNotOptimize(ctrl().setParameters(astrText[nPick], true));
+    }
+}
+BENCHMARK(BM_setParameters_20_pairs);
+
+void BM_getParameter_cached(benchmark::State& p_state) {
+    int nVal = 0;
+    for (auto _ : p_state) benchmark::DoNotOptimize(ctrl().getParameter(KEY_BRIGHTNESS, nVal));
+}
+BENCHMARK(BM_getParameter_cached);
+
+// Records applied by a switch between schemes 0 and 1 (they differ in every
+// plain key, see setUpSchemes).
+int g_nSwitchApplied = 0;
+
+void BM_switch_to_full(benchmark::State& p_state) {
+    int nScheme = 0;
+    for (auto _ : p_state) {
+        nScheme ^= 1;
+        benchmark::DoNotOptimize(ctrl().switch_to(nScheme, false));
+    }
+}
+BENCHMARK(BM_switch_to_full);
+
+void BM_flush(benchmark::State& p_state) {
+    for (auto _ : p_state) benchmark::DoNotOptimize(ctrl().flush());
+}
+BENCHMARK(BM_flush);
+
+void BM_getUIStyleFile(benchmark::State& p_state) {
+    for (auto _ : p_state) benchmark::DoNotOptimize(ctrl().getUIStyleFile());
+}
+BENCHMARK(BM_getUIStyleFile);
+
+void BM_init_uinit_used_root(benchmark::State& p_state) {
+    ISensorController objCtrl;
+    objCtrl.setChannelID(2);
+    for (auto _ : p_state) {
+        objCtrl.init(g_objModule);
+        objCtrl.uinit();
+    }
+}
+BENCHMARK(BM_init_uinit_used_root)->Unit(benchmark::kMicrosecond);
+
+// Collects each benchmark's real time per iteration for the ratio table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& p_vecRuns) override {
+        for (const Run& objRun : p_vecRuns)
+            if (objRun.run_type == Run::RT_Iteration) m_mapNs[objRun.benchmark_name()] = objRun.GetAdjustedRealTime() *
+                                                                                      unitToNs(objRun.time_unit);
+        ConsoleReporter::ReportRuns(p_vecRuns);
+    }
+    double ns(const std::string& p_strName) const {
+        auto it = m_mapNs.find(p_strName);
+        return it == m_mapNs.end() ? 0.0 : it->second;
+    }
+
+private:
+    static double unitToNs(benchmark::TimeUnit p_eUnit) {
+        switch (p_eUnit) {
+            case benchmark::kMicrosecond: return 1e3;
+            case benchmark::kMillisecond: return 1e6;
+            case benchmark::kSecond: return 1e9;
+            default: return 1.0;
+        }
+    }
+    std::map<std::string, double> m_mapNs;
+};
+
+// Schemes 0 and 1 differ in every record that a plain IA call applies, so a
+// switch between them applies each of those records.
+void setUpSchemes() {
+    ctrl().setParamScheme(1);
+    std::string strAll;
+    ctrl().getAllParameters(strAll);
+    KeyVal astSet[SNS_FCT_KEYVAL_MAX];
+    u32 nSum = SNS_FCT_KEYVAL_MAX;
+    keyval_str2st(strAll, astSet, &nSum);
+    std::string strChanged;
+    for (u32 i = 0; i < nSum; ++i) {
+        if (astSet[i].key >= 8000 && astSet[i].key <= 8004) continue;
+        strChanged += "(" + std::to_string(astSet[i].key) + "," + std::to_string(static_cast<int>(astSet[i].value) + 1) + ")";
+    }
+    ctrl().setParameters(strChanged, true);
+    ctrl().setParamScheme(0);
+    ctrl().setParamMode(0);
+    g_nSwitchApplied = 0;
+    iasim::clearCalls();
+    ctrl().switch_to(1, false);
+    for (const iasim::Call& objCall : iasim::calls())
+        if (objCall.opt == IA_CMD_OPT_SET) ++g_nSwitchApplied;
+    ctrl().switch_to(0, false);
+}
+
+void printRow(const char* p_szPath, double p_dPathNs, double p_dFloorNs, double p_dTarget) {
+    const double dRatio = p_dFloorNs > 0 ? p_dPathNs / p_dFloorNs : 0;
+    fprintf(stderr, "| %-34s | %12.0f | %12.0f | %6.2fx | %5.2fx | %s |\n", p_szPath, p_dPathNs, p_dFloorNs, dRatio,
+            p_dTarget, dRatio <= p_dTarget ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    makeRoot();
+    redirectLibraryOutput();
+    const size_t nHeapBefore = mallinfo2().uordblks;
+    g_pCtrl = new ISensorController();
+    g_pCtrl->setChannelID(1);
+    g_pCtrl->setVideoStreamModule(&g_objVideo);
+    g_pCtrl->init(g_objModule);
+    const size_t nHeapAfter = mallinfo2().uordblks;
+    setUpSchemes();
+    iasim::setCallLogging(false);
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter objReporter;
+    benchmark::RunSpecifiedBenchmarks(&objReporter);
+
+    const double dExist = objReporter.ns("BM_floor_existence_test");
+    const double dIa = objReporter.ns("BM_floor_raw_ia_call");
+    const double dParse = objReporter.ns("BM_floor_style_parse_print");
+    // Traces per path: setParameter makes its own debug trace and the dispatch's
+    // coloured "set" trace per applied record; a skipped record makes none.
+    fprintf(stderr, "\n| path | path ns | floor ns | ratio | target | |\n|---|---|---|---|---|---|\n");
+    printRow("setParameter, changed", objReporter.ns("BM_setParameter_changed"), 2 * dExist + dIa, 1.25);
+    printRow("setParameter, unchanged", objReporter.ns("BM_setParameter_unchanged"), dExist, 1.25);
+    printRow("setParameters, 20 pairs", objReporter.ns("BM_setParameters_20_pairs"), 20 * (2 * dExist + dIa), 1.25);
+    printRow("getParameter, cached", objReporter.ns("BM_getParameter_cached"), dExist, 1.25);
+    printRow("switch_to, full schemes", objReporter.ns("BM_switch_to_full"), g_nSwitchApplied * (dExist + dIa), 1.25);
+    printRow("flush", objReporter.ns("BM_flush"), objReporter.ns("BM_floor_power_safe_write_scheme"), 1.1);
+    printRow("getUIStyleFile", objReporter.ns("BM_getUIStyleFile"), dParse + objReporter.ns("BM_floor_dna_ia_calls"),
+             2.0);
+    printRow("init + uinit, used root", objReporter.ns("BM_init_uinit_used_root"),
+             3 * dParse + objReporter.ns("BM_floor_power_safe_write_stamp"), 4.0);
+    fprintf(stderr, "\nrecords applied per switch: %d\n", g_nSwitchApplied);
+    fprintf(stderr, "heap in use per initialised controller: %zu bytes\n", nHeapAfter - nHeapBefore);
+
+    g_pCtrl->uinit();
+    delete g_pCtrl;
+    return 0;
+}

@@ -1,0 +1,64 @@
+// Host time span with sleep, and the device clock.
+#include "platform/NorvTime.h"
+
+#include <atomic>
+#include <ctime>
+
+#include "platform/GThread.h"
+
+namespace {
+
+std::atomic<unsigned> s_nWaitDivisor(1);
+std::atomic<unsigned long> s_nWaitCount(0);
+
+// Fixed clock as minutes since midnight; -1 follows the system clock. One
+// word, so a reader never sees the hour of one setting with the minute of another.
+std::atomic<int> s_nFixedMinutes(-1);
+
+}  // namespace
+
+void NorvTime::wait(const NorvTime& p_objSpan) {
+    s_nWaitCount.fetch_add(1);
+    const unsigned nDivisor = s_nWaitDivisor.load();
+    if (0 == nDivisor) return;
+    const long long nMicros =
+        static_cast<long long>(p_objSpan.m_nSec) * 1000000LL + static_cast<long long>(p_objSpan.m_nUsec);
+    GThread::sleepInterruptible(nMicros / static_cast<long long>(nDivisor));
+}
+
+void NorvTime::setWaitDivisor(unsigned p_nDivisor) { s_nWaitDivisor.store(p_nDivisor); }
+
+unsigned long NorvTime::waitCount() { return s_nWaitCount.load(); }
+
+void NorvTime::resetWaitCount() { s_nWaitCount.store(0); }
+
+NorvDateTime NorvDeviceTime::getCurrentTime() {
+    const time_t nNow = time(nullptr);
+    struct tm stLocal;
+    NorvDateTime stOut = {1970, 1, 1, 0, 0, 0};
+    if (localtime_r(&nNow, &stLocal) != nullptr) {
+        stOut.year = static_cast<u16>(stLocal.tm_year + 1900);
+        stOut.month = static_cast<u16>(stLocal.tm_mon + 1);
+        stOut.day = static_cast<u16>(stLocal.tm_mday);
+        stOut.hour = static_cast<u16>(stLocal.tm_hour);
+        stOut.minute = static_cast<u16>(stLocal.tm_min);
+        stOut.second = static_cast<u16>(stLocal.tm_sec);
+    }
+    const int nFixed = s_nFixedMinutes.load();
+    if (nFixed >= 0) {
+        stOut.hour = static_cast<u16>(nFixed / 60);
+        stOut.minute = static_cast<u16>(nFixed % 60);
+        stOut.second = 0;
+    }
+    return stOut;
+}
+
+void NorvDeviceTime::setFixedTime(int p_nHour, int p_nMinute) {
+    // Out-of-range values wrap into a valid time of day rather than reaching
+    // callers as an hour 25 or a negative minute.
+    long long nMinutes = (static_cast<long long>(p_nHour) * 60 + p_nMinute) % (24 * 60);
+    if (nMinutes < 0) nMinutes += 24 * 60;
+    s_nFixedMinutes.store(static_cast<int>(nMinutes));
+}
+
+void NorvDeviceTime::useSystemClock() { s_nFixedMinutes.store(-1); }

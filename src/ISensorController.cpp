@@ -1,0 +1,258 @@
+// The controller object: construction and destruction, the channel and video
+// module setters, the parameter-set cache and the four IA gateways.
+#include "ISensorController.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+
+#include "platform/NorvFileRoot.h"
+#include "platform/SensorDebug.h"
+#include "platform/ia_ioctrl.h"
+
+int ISensorController::m_nPassKeycmd = -1;
+int ISensorController::m_nChanneldDosomething = -1;
+
+namespace {
+
+const char kMachineInfoFile[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
+const char kSchemeFile[] = "/mnt/mtd/code/config_file/sensor%d_%d.cfg";
+const char kThermalSchemeFile[] = "/mnt/mtd/code/config_file/sensor-thermal%d.cfg";
+
+// The zoom/focus lock drops every lens command of the map: auto focus,
+// manual focus, zoom, digital zoom and lens reset.
+constexpr u32 kLensCmdFirst = 1536;
+constexpr u32 kLensCmdLast = 1616;
+
+// Device type whose thermal sensor is always channel 2, whatever the host says.
+constexpr int kThermalDoubleSensorDevice = 13;
+
+bool isThermalDeviceType(int p_nType) {
+    return 13 == p_nType || 14 == p_nType || 17 == p_nType || 19 == p_nType || 23 == p_nType;
+}
+
+// Makes posting the cross-channel pair, and reading and clearing it, one step.
+std::mutex g_objCrossChannelMutex;
+
+}  // namespace
+
+ISensorController::ISensorController()
+    : m_stSysConf(),
+      m_nCameraID(1),
+      m_objMutex(),
+      m_pSensorThread(nullptr),
+      m_nLastScheme(-1),
+      m_nCurScheme(-1),
+      m_nParamMode(1),
+      m_ppUserKeyVal(nullptr),
+      m_pstKeyValTmp(nullptr),
+      m_pFctKeyVal(nullptr),
+      m_nKeyValSum(0),
+      m_pstKeyValLpr(nullptr),
+      m_pKeyCmdMap(nullptr),
+      m_nVersion(8),
+      m_pVideoStreamModule(nullptr),
+      m_objMachineInfo(),
+      m_nStatus(0),
+      m_nKeyCmdSum(170),
+      m_nLprLastState(255),
+      m_bLprMode(false),
+      m_bShowWDRFalg(true),
+      m_bTimedScheme(false),
+      m_bDNScheme(false),
+      m_bisLimitedIrPower(false),
+      m_bHasLens(true),
+      m_bForceShutterAdjust(false),
+      m_bThermalChannel(false),
+      m_bShowLDCFlag(true),
+      m_objZoomFocusParam(),
+      m_bDirectPass(false) {
+    m_pSensorThread = new (std::nothrow)
+        GThread(function<int>(this, &ISensorController::sensorThread), "SensorThread",
+                function<int>(&GThread::emptyFun), function<int>(&GThread::emptyFun));
+
+    char szPath[256];
+    NorvFileRoot::resolve(kMachineInfoFile, szPath, sizeof(szPath));
+    SystemInfoParser::parseMachineInfo(szPath, m_objMachineInfo);
+}
+
+ISensorController::~ISensorController() {
+    if (nullptr != m_pSensorThread) {
+        m_pSensorThread->stop();
+        delete m_pSensorThread;
+        m_pSensorThread = nullptr;
+    }
+    // A host that destroys an initialised controller without uinit() would
+    // otherwise leak the parameter sets, the map and the style text.
+    const bool bInited = hasStatus(SNS_STATUS_INITED);
+    releaseStorage();
+    if (bInited) uinitSysConf(&m_stSysConf);
+}
+
+void ISensorController::setChannelID(int p_nChannelID) {
+    m_nCameraID = p_nChannelID;
+    const int nDeviceType = m_objMachineInfo.getDeviceType();
+    if (kThermalDoubleSensorDevice == nDeviceType) m_nCameraID = 2;
+    if (2 == m_nCameraID && isThermalDeviceType(nDeviceType)) m_bThermalChannel = true;
+}
+
+void ISensorController::setVideoStreamModule(const VideoStreamModule* p_pVideoStreamModule) {
+    m_pVideoStreamModule = p_pVideoStreamModule;
+}
+
+int ISensorController::getSensorType() { return static_cast<int>(m_stSysConf.moduleConfig.nModuleId); }
+
+bool ISensorController::getSensorStatus() { return hasStatus(SNS_STATUS_INITED); }
+
+int ISensorController::paramCheck() {
+    // Without a current set there is no window to accept: reported like a
+    // window that does not open before it closes, so flush writes nothing.
+    if (!isValidScheme(static_cast<u32>(m_nCurScheme)) || m_nKeyValSum < 5) return SNS_ERR_WINDOW;
+    const KeyVal* pstSet = m_ppUserKeyVal[m_nCurScheme];
+    const u32 nStart = 100u * pstSet[1].value + pstSet[2].value;
+    const u32 nEnd = 100u * pstSet[3].value + pstSet[4].value;
+    if (nStart > 2400u) return SNS_ERR_START_TIME;
+    if (nEnd > 2400u) return SNS_ERR_END_TIME;
+    return nStart < nEnd ? SNS_SUCCESS : SNS_ERR_WINDOW;
+}
+
+void ISensorController::printDebugMsg() {}
+
+int ISensorController::setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nVal, bool p_bForce) {
+    // Only a forced write reaches the factory set (index nSchemeSum).
+    if (p_bForce ? !isValidScheme(p_nScheme) : !isUserScheme(p_nScheme)) return -2;
+    KeyVal* pstSet = m_ppUserKeyVal[p_nScheme];
+    for (u32 i = 0; i < m_nKeyValSum; ++i) {
+        if (pstSet[i].key == p_nKey) {
+            pstSet[i].value = p_nVal;
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int ISensorController::getKeyValFromCache(u32 p_nScheme, u32 p_nKey, u32& p_nVal) {
+    if (!isValidScheme(p_nScheme)) {
+        SNS_TRACE(0, "can not find val, invalid sheme(%d) \n", static_cast<int>(p_nScheme));
+        return -1;
+    }
+    const KeyVal* pstSet = m_ppUserKeyVal[p_nScheme];
+    for (u32 i = 0; i < m_nKeyValSum; ++i) {
+        if (pstSet[i].key == p_nKey) {
+            p_nVal = pstSet[i].value;
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool ISensorController::isKeyValSame(const KeyVal& p_stKeyVal) {
+    // During a switch the new scheme is current already; what is in force is
+    // still the previous one.
+    const int nScheme = hasStatus(SNS_STATUS_SWITCHING) ? m_nLastScheme : m_nCurScheme;
+    u32 nVal = 0xFFFFFFFFu;
+    if (getKeyValFromCache(static_cast<u32>(nScheme), p_stKeyVal.key, nVal) < 0) return false;
+    return p_stKeyVal.value == nVal;
+}
+
+int ISensorController::doIaCmd(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    if (m_objZoomFocusParam.getLockZoomFocusEnable() && p_nKey >= kLensCmdFirst && p_nKey <= kLensCmdLast)
+        return SNS_SUCCESS;
+    return ia_ioctrl_v2(m_nCameraID - 1, static_cast<ia_cmd_e>(p_nKey), static_cast<int>(p_nDir), p_pVal);
+}
+
+int ISensorController::doIaCmd_User(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    // One-shot user actions make no sense while a stored set is re-applied.
+    if (hasStatus(SNS_STATUS_APPLYING_MASK)) return SNS_SUCCESS;
+    if (KEY_AUTO_FOCUS_ONCE == p_nKey) {
+        if (!m_bHasLens) return SNS_SUCCESS;
+        // Value 0 triggers nothing except on the thermal channel.
+        if (!m_bThermalChannel && (nullptr == p_pVal || 0 == *static_cast<const u32*>(p_pVal))) return SNS_SUCCESS;
+    }
+    return doIaCmd(p_nKey, p_nDir, p_pVal);
+}
+
+int ISensorController::doIaCmdShutter(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    // uinit() sets the force flag so that the adjustment init() applies while
+    // INITING is set still reaches the IA library.
+    if (m_bForceShutterAdjust) {
+        m_bForceShutterAdjust = false;
+        return doIaCmd(p_nKey, p_nDir, p_pVal);
+    }
+    if (hasStatus(SNS_STATUS_APPLYING_MASK)) return SNS_SUCCESS;
+    return doIaCmd(p_nKey, p_nDir, p_pVal);
+}
+
+int ISensorController::doIoCrtl(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    (void)p_nDir;
+    (void)p_pVal;
+    // Field-of-view alignment is always carried out by channel 1's thread.
+    if (KEY_MIXSTREAM_THERMAL_TO_VISION_SYNC_FOV == p_nKey)
+        postCrossChannelRequest(1, KEY_MIXSTREAM_THERMAL_TO_VISION_SYNC_FOV);
+    return SNS_SUCCESS;
+}
+
+bool ISensorController::tryBeginSwitch() {
+    u32 nStatus = m_nStatus.load();
+    do {
+        if (0 != (nStatus & SNS_STATUS_BUSY_MASK)) return false;
+    } while (!m_nStatus.compare_exchange_weak(nStatus, nStatus | SNS_STATUS_SWITCHING));
+    return true;
+}
+
+bool ISensorController::isValidScheme(u32 p_nScheme) const {
+    return nullptr != m_ppUserKeyVal && p_nScheme <= m_stSysConf.nSchemeSum;
+}
+
+bool ISensorController::isUserScheme(u32 p_nScheme) const {
+    return nullptr != m_ppUserKeyVal && p_nScheme < m_stSysConf.nSchemeSum;
+}
+
+void ISensorController::schemeFileName(u32 p_nScheme, char* p_szOut, size_t p_nSize) const {
+    char szCameraPath[128];
+    if (m_bThermalChannel)
+        snprintf(szCameraPath, sizeof(szCameraPath), kThermalSchemeFile, static_cast<int>(p_nScheme));
+    else
+        snprintf(szCameraPath, sizeof(szCameraPath), kSchemeFile, m_nCameraID, static_cast<int>(p_nScheme));
+    NorvFileRoot::resolve(szCameraPath, p_szOut, p_nSize);
+}
+
+std::string ISensorController::deleteSchemeFilesCommand() const {
+    if (m_bThermalChannel) return "rm -rf " + NorvFileRoot::shellPrefix() + "/mnt/mtd/code/config*/sensor-thermal*.cfg";
+    char szCameraPath[96];
+    snprintf(szCameraPath, sizeof(szCameraPath), "/mnt/mtd/code/config*/sensor%d_[0-3].cfg", m_nCameraID);
+    return "rm -rf " + NorvFileRoot::shellPrefix() + szCameraPath;
+}
+
+void ISensorController::postCrossChannelRequest(int p_nChannel, int p_nKey) {
+    std::lock_guard<std::mutex> objLock(g_objCrossChannelMutex);
+    m_nChanneldDosomething = p_nChannel;
+    m_nPassKeycmd = p_nKey;
+}
+
+bool ISensorController::takeCrossChannelRequest(int p_nChannel, int& p_nKey) {
+    std::lock_guard<std::mutex> objLock(g_objCrossChannelMutex);
+    if (m_nChanneldDosomething != p_nChannel) return false;
+    p_nKey = m_nPassKeycmd;
+    m_nChanneldDosomething = -1;
+    m_nPassKeycmd = -1;
+    return true;
+}
+
+// init() allocates each of these arrays with new (std::nothrow) T[n].
+void ISensorController::releaseStorage() {
+    delete[] m_pstKeyValTmp;
+    m_pstKeyValTmp = nullptr;
+    delete[] m_pKeyCmdMap;
+    m_pKeyCmdMap = nullptr;
+    if (nullptr != m_ppUserKeyVal) {
+        // All sets are one block; entry 0 points at its start.
+        delete[] m_ppUserKeyVal[0];
+        delete[] m_ppUserKeyVal;
+        m_ppUserKeyVal = nullptr;
+    }
+    delete[] m_pstKeyValLpr;
+    m_pstKeyValLpr = nullptr;
+    m_pFctKeyVal = nullptr;
+}

@@ -1,0 +1,181 @@
+// The dispatch: every parameter that reaches the image pipeline goes through
+// setParameters(KeyVal*, u32, bool), which decides per record whether and how
+// to apply it, routes it through the key-command map and stores the applied
+// value in the current scheme's set.
+#include "ISensorController.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "KeyCmdMap.h"
+#include "platform/SensorDebug.h"
+#include "platform/ia_ioctrl.h"
+
+namespace {
+
+constexpr u32 kNoValue = 0xFFFFFFFFu;
+// Light type whose intelligent keys replace the plain ones.
+constexpr u32 kLightTypeIntelligent = 2;
+// Budget of the two infrared strengths together while the power is limited.
+constexpr u32 kIrPowerBudget = 100;
+
+}  // namespace
+
+int ISensorController::findFromKeyCmdMap(keycmd* p_pKeyCmdMap, u32 p_nKey, keycmd& p_stKeyCmd) {
+    // The map never has more room than init gives it, whatever m_nKeyCmdSum says.
+    const u32 nSum = m_nKeyCmdSum < KEY_CMD_MAP_CAPACITY ? m_nKeyCmdSum : KEY_CMD_MAP_CAPACITY;
+    for (u32 i = 0; nullptr != p_pKeyCmdMap && i < nSum; ++i) {
+        if (p_pKeyCmdMap[i].key == p_nKey) {
+            p_stKeyCmd = p_pKeyCmdMap[i];
+            return static_cast<int>(i);
+        }
+    }
+    SNS_TRACE(0, "cand not find key-cmd while key=%d\n", p_nKey);
+    return -1;
+}
+
+int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave) {
+    if (0 == p_nSum) {
+        printf("\n");
+        return SNS_SUCCESS;
+    }
+    if (nullptr == p_pKeyval) return -1;
+    // Before init and after uinit there is no map and no set: nothing is
+    // applied, and the list fails with its first key (-1 for key 0, which
+    // would otherwise read as success).
+    if (nullptr == m_pKeyCmdMap || nullptr == m_ppUserKeyVal)
+        return 0 != p_pKeyval[0].key ? -static_cast<int>(p_pKeyval[0].key) : -1;
+
+    for (u32 i = 0; i < p_nSum; ++i) {
+        KeyVal& stRecord = p_pKeyval[i];
+        const u32 nKey = stRecord.key;
+        const u32 nVal = stRecord.value;
+        const u32 nCurScheme = static_cast<u32>(m_nCurScheme);
+
+        // 1. What is in force already is not sent again.
+        if (p_bSave && isKeyValSame(stRecord)) continue;
+
+        // 2. Keys settled before the map; they go straight to the store.
+        bool bRoute = true;
+        const ThermalChannelKey* pstThermal = m_bThermalChannel ? findThermalChannelKey(nKey) : nullptr;
+        if (isStoreOnlyKey(nKey)) {
+            bRoute = false;
+        } else if (KEY_SCHEME_MODE == nKey) {
+            // Scheme 0 owns the rule; the other user schemes only follow it.
+            if (0 == m_nCurScheme) {
+                m_bTimedScheme = 1 == nVal;
+                m_bDNScheme = 2 == nVal;
+                const u32 nFollow = (1 == nVal || 2 == nVal) ? nVal : 0;
+                for (u32 s = 1; s < m_stSysConf.nSchemeSum; ++s) setKeyValToCache(s, KEY_SCHEME_MODE, nFollow, true);
+            }
+            bRoute = false;
+        } else if (nullptr != pstThermal) {
+            switch (pstThermal->eRoute) {
+                case kThermalMirror:
+                    doMirror(nKey, IA_CMD_OPT_SET, &stRecord.value);
+                    break;
+                case kThermalDIS:
+                    doDIS(nKey, IA_CMD_OPT_SET, &stRecord.value);
+                    break;
+                case kThermalNotify:
+                    notifyToVideo(static_cast<int>(nKey), static_cast<int>(nVal));
+                    break;
+            }
+            bRoute = false;
+        }
+
+        if (bRoute) {
+            // 3. While day and night choose the scheme, scheme 0 owns the
+            // day/night keys and keeps scheme 1 in step; another scheme only
+            // stores them. Scheme 1 is written only when it is a user scheme,
+            // never the factory set that sits there with a single user scheme.
+            bool bApply = true;
+            if (m_bDNScheme && isDayNightKey(nKey)) {
+                if (0 == m_nCurScheme) {
+                    if (isUserScheme(1)) setKeyValToCache(1, nKey, nVal, true);
+                } else {
+                    bApply = false;
+                }
+            }
+
+            // 4.
+            u32 nLightType = 0;
+            getKeyValFromCache(nCurScheme, KEY_LIGHT_TYPE, nLightType);
+            u32 nDispatchKey = nKey;
+
+            // 5. Limited infrared power: near and far strength share one budget.
+            if (m_bisLimitedIrPower && (KEY_IR_MANUAL_STRG_NEAR == nKey || KEY_IR_MANUAL_STRG_FAR == nKey)) {
+                const bool bNear = KEY_IR_MANUAL_STRG_NEAR == nKey;
+                const u32 nPartnerKey = bNear ? KEY_IR_MANUAL_STRG_FAR : KEY_IR_MANUAL_STRG_NEAR;
+                u32 nPartnerVal = kNoValue;
+                if (getKeyValFromCache(nCurScheme, nPartnerKey, nPartnerVal) < 0) {
+                    if (SNS_ASSERT(SNS_SUCCESS == doIaCmd(nPartnerKey, IA_CMD_OPT_GET, &nPartnerVal),
+                                   "get key(%d) val from 2a err", nPartnerKey)) {
+                        printf(bNear ? "### KEY_IR_MANUAL_STRG_FAR doIaCmd sucess\n"
+                                     : "### KEY_IR_MANUAL_STRG_NEAR doIaCmd sucess\n");
+                    } else {
+                        // A failed read leaves no partner value to check against.
+                        nPartnerVal = kNoValue;
+                        printf(bNear ? "### KEY_IR_MANUAL_STRG_FAR doIaCmd error\n"
+                                     : "### KEY_IR_MANUAL_STRG_NEAR doIaCmd error\n");
+                    }
+                }
+                if (kNoValue != nPartnerVal && nPartnerVal + nVal > kIrPowerBudget) return -static_cast<int>(nKey);
+            }
+
+            // 6. Light-type pairs: only one side of a pair is in effect; an
+            // applied value is kept under its partner at once.
+            const LightTypePair* pstPair = findLightTypePair(nKey);
+            if (nullptr != pstPair) {
+                const bool bIntelligentInEffect = kLightTypeIntelligent == nLightType;
+                if (pstPair->nPlainKey == nKey) {
+                    if (bIntelligentInEffect) continue;
+                    setKeyValToCache(nCurScheme, pstPair->nIntelligentKey, nVal, true);
+                } else {
+                    if (!bIntelligentInEffect) continue;
+                    nDispatchKey = pstPair->nPlainKey;
+                    setKeyValToCache(nCurScheme, pstPair->nPlainKey, nVal, true);
+                }
+            }
+
+            // 7. Through the map. The entry is copied, so nothing is allocated.
+            if (bApply) {
+                keycmd stKeyCmdTmp;
+                if (!SNS_ASSERT_TEXT(-1 != findFromKeyCmdMap(m_pKeyCmdMap, nDispatchKey, stKeyCmdTmp),
+                                     "-1 != findFromKeyCmdMap(m_pKeyCmdMap, nKey, stKeyCmdTmp)",
+                                     "p_pKeyval[%u].key(%u)", i, nDispatchKey)) {
+                    SNS_TRACE(32, "not find (%d) \n", nDispatchKey);
+                    // An unknown key goes to the IA library as its own command.
+                    stKeyCmdTmp.key = nDispatchKey;
+                    stKeyCmdTmp.ia_cmd = nDispatchKey;
+                    stKeyCmdTmp.handler = &ISensorController::doIaCmd;
+                    snprintf(stKeyCmdTmp.name, sizeof(stKeyCmdTmp.name), "%s", "unknow key");
+                    snprintf(stKeyCmdTmp.handler_name, sizeof(stKeyCmdTmp.handler_name), "%s",
+                             "ISensorController::doIaCmd");
+                }
+                SNS_TRACE(31, "====================== set %s (%d,%d) func:%s ia_cmd:%d =====================\n",
+                          stKeyCmdTmp.name, stKeyCmdTmp.key, nVal, stKeyCmdTmp.handler_name, stKeyCmdTmp.ia_cmd);
+                // Entries without a handler are settled in steps 2 and 6 and
+                // never get here; should one, it is stored, not called.
+                if (nullptr != stKeyCmdTmp.handler) {
+                    const int nRet = (this->*stKeyCmdTmp.handler)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, &stRecord.value);
+                    if (SNS_SUCCESS != nRet) {
+                        if (-1 == nRet || -4 == nRet || -5 == nRet)
+                            SNS_TRACE_ERR("set %s (%d,%d) func:%s ia_cmd:%d ~~~failed ia_ret=%d\n", stKeyCmdTmp.name,
+                                          stKeyCmdTmp.key, nVal, stKeyCmdTmp.handler_name, stKeyCmdTmp.ia_cmd, nRet);
+                        return -static_cast<int>(stKeyCmdTmp.key);
+                    }
+                }
+            }
+        }
+
+        // 8. Store what the handler left in the record.
+        if (p_bSave && -1 == setKeyValToCache(nCurScheme, nKey, stRecord.value, false)) {
+            SNS_TRACE_DBG(
+                "SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), p_pKeyval[%d].value(%d),  maybe jixin\n",
+                m_nCurScheme, i, nKey, i, nVal);
+        }
+    }
+    printf("\n");
+    return SNS_SUCCESS;
+}

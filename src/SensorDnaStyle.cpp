@@ -1,0 +1,211 @@
+// Dynamic style: the merged style annotated and pruned with what the IA
+// library reports as supported, minus the features switched off for the channel.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ISensorController.h"
+#include "SensorDefs.h"
+#include "SensorFile.h"
+#include "XmlUtil.h"
+#include "platform/SensorDebug.h"
+
+namespace {
+
+// Room of the IA records: the caller's arrays must never be indexed past them.
+constexpr int kDnaCmdMax = static_cast<int>(sizeof(ia_dynamic_params_cmds_st::cmd_list) / sizeof(int));
+constexpr int kDnaItemMax = static_cast<int>(sizeof(ia_dynamic_params_attr_st::item) / sizeof(int));
+
+// Keys whose style "value" may override the IA default (100 keeps the default).
+const int kOverrideKeys[] = {KEY_MAX_SHUTTER,       KEY_FIX_SHUTTER,       KEY_MIN_SHUTTER,
+                             KEY_MIN_SHUTTER_NIGHT, KEY_MAX_SHUTTER_NIGHT, KEY_AUTO_FOCUS_NEAR_LIMIT};
+constexpr int kOverrideKeep = 100;
+// A KEY_MAX_SHUTTER value from this one up selects the style's own option list,
+// with the default value - kCustomShutterBase.
+constexpr int kCustomShutterBase = 200;
+
+int clampCount(int p_nCount, int p_nMax) { return p_nCount < 0 ? 0 : (p_nCount > p_nMax ? p_nMax : p_nCount); }
+
+bool isOverrideKey(int p_nCmd) {
+    for (int nKey : kOverrideKeys)
+        if (nKey == p_nCmd) return true;
+    return false;
+}
+
+bool hasCmdId(const TiXmlElement* p_pElement, int p_nCmd) {
+    const char* szId = p_pElement->Attribute("id");
+    return szId != nullptr && atoi(szId) == p_nCmd;
+}
+
+// Every element of the key, in document order; matched elements are handled
+// and their descendants not searched.
+template <class Handler>
+void forEachCmdElement(TiXmlElement* p_pRoot, int p_nCmd, Handler p_handle) {
+    walkXmlElements(p_pRoot, true, [&](TiXmlElement* p_pElement) {
+        if (!hasCmdId(p_pElement, p_nCmd)) return kXmlDescend;
+        return p_handle(p_pElement) ? kXmlSkipChildren : kXmlStop;
+    });
+}
+
+void removeByCmdId(TiXmlElement* p_pRoot, int p_nCmd) {
+    TiXmlElement* pNode = nullptr;
+    getNodebyCmdId(p_pRoot, p_nCmd, pNode);
+    if (pNode != nullptr) DeleteNode(p_pRoot, pNode);
+}
+
+}  // namespace
+
+int getDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaStyle, bool p_bShowWDR,
+                bool p_bShowLDC) {
+    const int nChannel = p_nChannelID - 1;
+    ia_dynamic_params_cmds_st dnaCmdList;
+    memset(&dnaCmdList, 0, sizeof(dnaCmdList));
+    int nRet = ia_ioctrl_v2(nChannel, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &dnaCmdList);
+    SNS_ASSERT(SNS_SUCCESS == nRet, "nRet(%d)\n", nRet);
+
+    TiXmlDocument objDoc;
+    SNS_ASSERT(parseXmlText(objDoc, p_szStyle, TIXML_ENCODING_UTF8), "%s\n", objDoc.ErrorDesc());
+    TiXmlElement* pRoot = objDoc.RootElement();
+
+    SNS_TRACE_DBG("dnaCmdList.cmd_cnt(%d)\n", dnaCmdList.cmd_cnt);
+    const int nCmdCnt = clampCount(dnaCmdList.cmd_cnt, kDnaCmdMax);
+    for (int i = 0; i < nCmdCnt; ++i) {
+        const int nCmd = dnaCmdList.cmd_list[i];
+        SNS_TRACE_DBG("dnaCmdList.cmd_list[%d] = cmd(%d)\n", i, nCmd);
+
+        // Cleared for every command, and a command whose record the IA library
+        // did not fill is skipped: no element is annotated from a stale record.
+        ia_dynamic_params_attr_st dnaParamList;
+        memset(&dnaParamList, 0, sizeof(dnaParamList));
+        nRet = ia_ioctrl_v2(nChannel, static_cast<ia_cmd_e>(nCmd), IA_CMD_OPT_GET_PARAM_RNAGE, &dnaParamList);
+        if (!SNS_ASSERT(SNS_SUCCESS == nRet, "cmd(%d) nRet(%d)\n", nCmd, nRet)) continue;
+        dnaParamList.items_cnt = clampCount(dnaParamList.items_cnt, kDnaItemMax);
+
+        if (isOverrideKey(nCmd)) {
+            int nVal = 0;
+            getDnaValbyCmdId(pRoot, nCmd, nVal);
+            if (nVal != kOverrideKeep) {
+                printf("dnaCmdList.cmd_list[%d] = dnaParamList.items_cnt(%d)\n", i, dnaParamList.items_cnt);
+                for (int j = 0; j < dnaParamList.items_cnt; ++j) {
+                    printf(" dnaParamList.item[%d] = %d nVal = %d \n", j, dnaParamList.item[j], nVal);
+                    if (dnaParamList.item[j] == nVal) {
+                        dnaParamList.default_val = nVal;
+                        break;
+                    }
+                }
+                if (nVal >= kCustomShutterBase && nCmd == KEY_MAX_SHUTTER) {
+                    doCustomizeStyle(pRoot, nCmd, &dnaParamList);
+                    dnaParamList.default_val = nVal - kCustomShutterBase;
+                }
+            }
+        }
+
+        nRet = doDnaStyle(pRoot, nCmd, &dnaParamList);
+        SNS_ASSERT(0 == nRet, "cmd(%d)\n", nCmd);
+    }
+
+    removeByCmdId(pRoot, KEY_EMPTY1);
+    if (!p_bShowWDR) {
+        removeByCmdId(pRoot, KEY_WDR_MODE);
+        removeByCmdId(pRoot, KEY_WDR_STRG);
+    }
+    if (!p_bShowLDC) {
+        removeByCmdId(pRoot, KEY_LDC_SWITCH);
+        removeByCmdId(pRoot, KEY_LDC_STRG);
+    }
+    if (g_bShoWBeawayFalg) removeByCmdId(pRoot, KEY_EMPTY2);
+    if (!g_bShoWFisheyeRotateFlag) removeByCmdId(pRoot, KEY_FISHEYE_ROTATE);
+
+    printXmlDoc(objDoc, p_strDnaStyle);
+    return SNS_SUCCESS;
+}
+
+int doDnaStyle(TiXmlElement* p_pRoot, int p_nCmd, const ia_dynamic_params_attr_st* p_pstParam) {
+    if (p_pstParam == nullptr) return -1;
+    const int nItemCnt = clampCount(p_pstParam->items_cnt, kDnaItemMax);
+    int nRet = 0;
+    forEachCmdElement(p_pRoot, p_nCmd, [&](TiXmlElement* p_pNode) {
+        SNS_TRACE_DBG("_________________cmd(%d) default(%d)__________________\n", p_nCmd, p_pstParam->default_val);
+        p_pNode->SetAttribute("value", p_pstParam->default_val);
+        TiXmlElement* pNext = nullptr;
+        for (TiXmlElement* pItem = p_pNode->FirstChildElement(); pItem != nullptr; pItem = pNext) {
+            pNext = pItem->NextSiblingElement();
+            const char* szIndex = pItem->Attribute("index");
+            if (szIndex == nullptr) {
+                nRet = -1;
+                return false;
+            }
+            const int nIndex = atoi(szIndex);
+            bool bListed = false;
+            for (int j = 0; j < nItemCnt && !bListed; ++j) bListed = (p_pstParam->item[j] == nIndex);
+            if (!bListed) {
+                SNS_TRACE_DBG("_________________delete comboitem(%s)__________________\n", szIndex);
+                p_pNode->RemoveChild(pItem);
+            }
+        }
+        return true;
+    });
+    return nRet;
+}
+
+int doCustomizeStyle(TiXmlElement* p_pRoot, int p_nCmd, ia_dynamic_params_attr_st* p_pstParam) {
+    if (p_pstParam == nullptr) return SNS_SUCCESS;
+    forEachCmdElement(p_pRoot, p_nCmd, [&](TiXmlElement* p_pNode) {
+        int nCount = 0;
+        for (const TiXmlElement* pItem = p_pNode->FirstChildElement(); pItem != nullptr;
+             pItem = pItem->NextSiblingElement()) {
+            const char* szIndex = pItem->Attribute("index");
+            if (szIndex == nullptr) continue;
+            // The record holds 64 items; further options are left out of the list.
+            if (!SNS_ASSERT(nCount < kDnaItemMax, "cmd(%d) items beyond %d dropped\n", p_nCmd, kDnaItemMax)) break;
+            p_pstParam->item[nCount++] = atoi(szIndex);
+        }
+        p_pstParam->items_cnt = nCount;
+        if (nCount > 0) {
+            p_pstParam->min_val = p_pstParam->item[0];
+            p_pstParam->max_val = p_pstParam->item[nCount - 1];
+        }
+        return true;
+    });
+    return SNS_SUCCESS;
+}
+
+int getNodebyCmdId(TiXmlElement* p_pRoot, int p_nCmd, TiXmlElement*& p_pNode) {
+    forEachCmdElement(p_pRoot, p_nCmd, [&](TiXmlElement* p_pMatch) {
+        p_pNode = p_pMatch;
+        return true;
+    });
+    return SNS_SUCCESS;
+}
+
+int getDnaValbyCmdId(TiXmlElement* p_pRoot, int p_nCmd, int& p_nVal) {
+    forEachCmdElement(p_pRoot, p_nCmd, [&](TiXmlElement* p_pMatch) {
+        const char* szValue = p_pMatch->Attribute("value");
+        if (szValue != nullptr) p_nVal = atoi(szValue);
+        return true;
+    });
+    return SNS_SUCCESS;
+}
+
+int DeleteNode(TiXmlElement* p_pRoot, TiXmlElement* p_pNode) {
+    if (p_pRoot == nullptr || p_pNode == nullptr) return -1;
+    TiXmlNode* pParent = p_pNode->Parent();
+    // A top-level element belongs to the document and stays.
+    if (pParent != nullptr && pParent->ToElement() != nullptr) pParent->RemoveChild(p_pNode);
+    return 0;
+}
+
+int ModifyNodebyCmdId(TiXmlElement* p_pRoot, int p_nCmd) {
+    const char* szOther = nullptr;
+    if (p_nCmd == KEY_HLC_SWITCH)
+        szOther = "128";
+    else if (p_nCmd == KEY_BLC_SWITCH)
+        szOther = "112";
+    else
+        return SNS_SUCCESS;
+    forEachCmdElement(p_pRoot, p_nCmd, [&](TiXmlElement* p_pMatch) {
+        p_pMatch->SetAttribute("enable_list", szOther);
+        return true;
+    });
+    return SNS_SUCCESS;
+}

@@ -1,0 +1,182 @@
+// Moving parameters between the IA library, the current scheme in memory and
+// the scheme files: flush, restore, reload of the stored scheme, the factory
+// reset of the channel, and the mirror setter that stores at once.
+#include "ISensorController.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SensorFile.h"
+#include "platform/MachineInfo.h"
+#include "platform/ModuleConfigure.h"
+#include "platform/NorvFileRoot.h"
+#include "platform/NorvMutex.h"
+#include "platform/NorvTime.h"
+#include "platform/SensorDebug.h"
+#include "platform/sy_system.h"
+
+namespace {
+
+const char kMachineInfoFile[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
+const char kModuleConfigFile[] = "/hd1/moduleConfig/moduleConfig.xml";
+
+// Poll interval while a switch that the sensor thread started before the busy
+// bit was set finishes.
+const NorvTime kSwitchPoll(0, 50000);
+
+// A fixed-size field copied as text without reading past its end.
+std::string fieldText(const char* p_szField, size_t p_nSize) { return std::string(p_szField, strnlen(p_szField, p_nSize)); }
+
+}  // namespace
+
+int ISensorController::flush() {
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+
+    // The factory set and "no scheme yet" (also before init and after uinit)
+    // have no file.
+    if (m_ppUserKeyVal == nullptr || !isUserScheme(static_cast<u32>(m_nCurScheme))) return SNS_SUCCESS;
+
+    const int nCheck = paramCheck();
+    if (SNS_SUCCESS != nCheck) return nCheck;
+
+    char szFile[512];
+    schemeFileName(static_cast<u32>(m_nCurScheme), szFile, sizeof(szFile));
+    return keyValToFile(szFile, m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum);
+}
+
+int ISensorController::restore(int p_nKey) {
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+
+    int nPos = -1;
+    if (m_ppUserKeyVal != nullptr && isValidScheme(static_cast<u32>(m_nCurScheme))) {
+        const KeyVal* pstSet = m_ppUserKeyVal[m_nCurScheme];
+        for (u32 i = 0; i < m_nKeyValSum; ++i) {
+            if (pstSet[i].key == static_cast<u32>(p_nKey)) {
+                nPos = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    if (!SNS_ASSERT(-1 != nPos, "restore key(%d) failed! make sure it is sensor ui key \n", p_nKey)) return -1;
+
+    // Applied from a copy: a handler may rewrite the value it is given, and
+    // with p_bSave false nothing of that may reach the stored set.
+    KeyVal stKeyVal = m_ppUserKeyVal[m_nCurScheme][nPos];
+    return setParameters(&stKeyVal, 1, false);
+}
+
+bool ISensorController::restoreAeMode() {
+    // init writes the lens flag (also inside a reset on another thread).
+    bool bHasLens = false;
+    bool bThermal = false;
+    {
+        NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+        bHasLens = m_bHasLens;
+        bThermal = m_bThermalChannel;
+    }
+
+    if (bHasLens && 0 != restore(KEY_AUTO_FOCUS_MODE)) return false;
+    if (bThermal) return true;
+    return 0 == restore(KEY_EXPOSE_MODE);
+}
+
+bool ISensorController::resetToLastParameters() {
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+
+    if (m_ppUserKeyVal == nullptr || m_pstKeyValTmp == nullptr) return false;
+    if (!isUserScheme(static_cast<u32>(m_nCurScheme))) return true;
+
+    setStatus(SNS_STATUS_RESTORING);
+    while (hasStatus(SNS_STATUS_SWITCHING)) NorvTime::wait(kSwitchPoll);
+
+    // The switch that was running may have left another scheme current; the
+    // file is the one of the scheme the reload applies to.
+    if (!isUserScheme(static_cast<u32>(m_nCurScheme))) {
+        clearStatus(SNS_STATUS_RESTORING);
+        return true;
+    }
+
+    char szTmp[512];
+    schemeFileName(static_cast<u32>(m_nCurScheme), szTmp, sizeof(szTmp));
+    SNS_ASSERT_TEXT(SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum),
+                    "SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum)", "szTmp(%s), m_nKeyValSum(%d)\n",
+                    szTmp, m_nKeyValSum);
+
+    // Only whole records that the file supplied are applied; the scratch array
+    // beyond them holds whatever an earlier call left there.
+    const int nBytes = keyValLastReadBytes();
+    u32 nSupplied = nBytes > 0 ? static_cast<u32>(nBytes) / sizeof(KeyVal) : 0;
+    if (nSupplied > m_nKeyValSum) nSupplied = m_nKeyValSum;
+
+    int nRet = SNS_SUCCESS;
+    if (nSupplied > 0) nRet = setParameters(m_pstKeyValTmp, nSupplied, true);
+
+    clearStatus(SNS_STATUS_RESTORING);
+    // A file that could not give back the whole set has not undone every
+    // unsaved change, and the caller is told so.
+    return SNS_SUCCESS == nRet && nSupplied == m_nKeyValSum;
+}
+
+bool ISensorController::resetParameters() {
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+
+    // Nothing to reset before init or after uinit.
+    if (m_ppUserKeyVal == nullptr) return false;
+
+    setStatus(SNS_STATUS_RESETTING);
+    while (hasStatus(SNS_STATUS_SWITCHING)) NorvTime::wait(kSwitchPoll);
+
+    SNS_ASSERT_TEXT(SNS_SUCCESS == switch_to(static_cast<int>(m_stSysConf.nSchemeSum), false),
+                    "SNS_SUCCESS == switch_to(m_stSysConf.nSchemeSum)", "m_stSysConf.nSchemeSum(%d)\n",
+                    m_stSysConf.nSchemeSum);
+
+    const std::string strCmd = deleteSchemeFilesCommand();
+    sy_system(strCmd.c_str(), 30);
+
+    const int nParamMode = m_nParamMode;
+
+    // SNS_STATUS_RESETTING stays set through uinit and init: the direct pass of
+    // init then runs without its sleep.
+    uinit();
+
+    // The configuration copy that the previous init kept; uinit leaves it.
+    ModuleConfigure objModuleConfigure;
+    objModuleConfigure.setModuleId(m_stSysConf.moduleConfig.nModuleId);
+    objModuleConfigure.setDetail(fieldText(m_stSysConf.moduleConfig.szDetail, sizeof(m_stSysConf.moduleConfig.szDetail)));
+    objModuleConfigure.setParameters(
+        fieldText(m_stSysConf.moduleConfig.szParameters, sizeof(m_stSysConf.moduleConfig.szParameters)));
+    if (g_nDebugLevel.load(std::memory_order_relaxed) > 5) {
+        char szMachineInfo[512];
+        char szModuleConfig[512];
+        NorvFileRoot::resolve(kMachineInfoFile, szMachineInfo, sizeof(szMachineInfo));
+        NorvFileRoot::resolve(kModuleConfigFile, szModuleConfig, sizeof(szModuleConfig));
+        MachineInfo objMachineInfo;
+        SystemInfoParser::parseMachineInfo(szMachineInfo, objMachineInfo);
+        std::vector<ModuleConfigure> vecModules;
+        ModuleConfigureParser::parse(szModuleConfig, objMachineInfo.getHardwareModel(),
+                                     objMachineInfo.getHardwareCode(), vecModules);
+        // A configuration file without an entry for this hardware keeps the copy.
+        if (!vecModules.empty()) {
+            objModuleConfigure.setModuleId(vecModules[0].getModuleId());
+            objModuleConfigure.setDetail(vecModules[0].getDetail());
+            objModuleConfigure.setParameters(vecModules[0].getParameters());
+        }
+    }
+
+    SNS_ASSERT_TEXT(init(objModuleConfigure), "init(objModuleConfigure)", "");
+
+    m_nCurScheme = 0;
+    m_nParamMode = nParamMode;
+    clearStatus(SNS_STATUS_RESETTING);
+    return true;
+}
+
+bool ISensorController::setMirrorMode(int p_nMode) {
+    const int nStatus = setParameter(KEY_MIRROR, p_nMode, true);
+    if (0 != nStatus) return false;
+    // Whether the file could be written (a valid window) does not change the
+    // answer: the mirror is set.
+    flush();
+    return true;
+}

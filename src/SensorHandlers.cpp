@@ -1,0 +1,192 @@
+// Feature handlers of the key-command map: the day/night records, the keys
+// that concern the video pipeline as well as the sensor (mirror, corridor
+// mode, fisheye rotation, stabilisation, WDR), the capture-offset adjustment,
+// panorama tuning and the test keys; and the feature flags of the style.
+#include "ISensorController.h"
+
+#include "platform/SensorDebug.h"
+#include "platform/ia_ioctrl.h"
+
+bool g_bShoWBeawayFalg = true;
+bool g_bShoWFisheyeRotateFlag = true;
+
+void setshowBeawayFalg(bool p_bShow) { g_bShoWBeawayFalg = p_bShow; }
+bool getshowBeawayFalg() { return g_bShoWBeawayFalg; }
+void setshowFisheyeRotateFlag(bool p_bShow) { g_bShoWFisheyeRotateFlag = p_bShow; }
+
+namespace {
+
+// Records the IA library takes for the day/night switching keys.
+struct dn_thr_st {
+    u32 d2n_thr;
+    u32 n2d_thr;
+    u32 dn_sensitivity;
+};
+struct dn_time_st {
+    u32 d2n_hour;
+    u32 d2n_min;
+    u32 n2d_hour;
+    u32 n2d_min;
+};
+static_assert(sizeof(dn_thr_st) == 12, "threshold record is three words");
+static_assert(sizeof(dn_time_st) == 16, "time record is four words");
+
+// Device type whose video module knows only channel 1.
+constexpr int kThermalDoubleSensorDevice = 13;
+
+// While corridor mode is on the mirror codes 1 and 2 exchange roles.
+u32 corridorMirror(u32 p_nMirror) {
+    if (1 == p_nMirror) return 2;
+    if (2 == p_nMirror) return 1;
+    return p_nMirror;
+}
+
+}  // namespace
+
+int ISensorController::doDNThr(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    // Fields this key does not carry are sent as 0, as is a sibling the set lacks.
+    dn_thr_st stThr = {0, 0, 0};
+    const u32 nVal = *static_cast<const u32*>(p_pVal);
+    const u32 nCurScheme = static_cast<u32>(m_nCurScheme);
+    switch (p_nKey) {
+        case KEY_DTN_THR:
+            stThr.d2n_thr = nVal;
+            getKeyValFromCache(nCurScheme, KEY_NTD_THR, stThr.n2d_thr);
+            break;
+        case KEY_NTD_THR:
+            getKeyValFromCache(nCurScheme, KEY_DTN_THR, stThr.d2n_thr);
+            stThr.n2d_thr = nVal;
+            break;
+        case KEY_DN_SENSITIVITY:
+            stThr.dn_sensitivity = nVal;
+            break;
+        default:
+            break;
+    }
+    SNS_TRACE(0, "m_nCurScheme(%u) dn_thr_st.d2n_thr(%u) dn_thr_st.n2d_thr(%u)  dn_thr_st.dn_sensitivity(%u)\n",
+              nCurScheme, stThr.d2n_thr, stThr.n2d_thr, stThr.dn_sensitivity);
+    const int nStatus = doIaCmd(p_nKey, p_nDir, &stThr);
+    // A restore goes on past a refused threshold.
+    if (hasStatus(SNS_STATUS_RESTORING)) return SNS_SUCCESS;
+    return nStatus;
+}
+
+int ISensorController::doDNTime(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    dn_time_st stTime = {0, 0, 0, 0};
+    const u32 nCurScheme = static_cast<u32>(m_nCurScheme);
+    getKeyValFromCache(nCurScheme, KEY_DTN_H, stTime.d2n_hour);
+    getKeyValFromCache(nCurScheme, KEY_DTN_M, stTime.d2n_min);
+    getKeyValFromCache(nCurScheme, KEY_NTD_H, stTime.n2d_hour);
+    getKeyValFromCache(nCurScheme, KEY_NTD_M, stTime.n2d_min);
+    const u32 nVal = *static_cast<const u32*>(p_pVal);
+    switch (p_nKey) {
+        case KEY_DTN_H:
+            stTime.d2n_hour = nVal;
+            break;
+        case KEY_DTN_M:
+            stTime.d2n_min = nVal;
+            break;
+        case KEY_NTD_H:
+            stTime.n2d_hour = nVal;
+            break;
+        default:
+            stTime.n2d_min = nVal;
+            break;
+    }
+    SNS_TRACE(0,
+              "m_nCurScheme(%u) dn_time_st.d2n_hour(%u) dn_time_st.d2n_min(%u) dn_time_st.n2d_hour(%u) "
+              "dn_time_st.n2d_min(%u) \n",
+              nCurScheme, stTime.d2n_hour, stTime.d2n_min, stTime.n2d_hour, stTime.n2d_min);
+    return doIaCmd(p_nKey, p_nDir, &stTime);
+}
+
+int ISensorController::notifyToVideo(int p_nKey, int p_nVal) {
+    if (nullptr == m_pVideoStreamModule) return SNS_SUCCESS;
+    const int nChannel = kThermalDoubleSensorDevice == m_objMachineInfo.getDeviceType() ? 1 : m_nCameraID;
+    return m_pVideoStreamModule->notifySensorParam(nChannel, p_nKey, p_nVal);
+}
+
+int ISensorController::doHwdr(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    u32* pnVal = static_cast<u32*>(p_pVal);
+    if (!m_bShowWDRFalg) {
+        *pnVal = 0;
+        return SNS_SUCCESS;
+    }
+    // The video module brackets a WDR mode change with 2370 = 0 and 2370 = 1.
+    notifyToVideo(KEY_WDR_NOTIFY, 0);
+    const int nRet = notifyToVideo(static_cast<int>(p_nKey), static_cast<int>(*pnVal));
+    SNS_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal), "");
+    notifyToVideo(KEY_WDR_NOTIFY, 1);
+    return nRet;
+}
+
+int ISensorController::doMirror(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    u32 nMirror = *static_cast<const u32*>(p_pVal);
+    u32 nBeaway = 0;
+    getKeyValFromCache(static_cast<u32>(m_nCurScheme), KEY_BEAWAY, nBeaway);
+    if (0 != nBeaway) nMirror = corridorMirror(nMirror);
+    SNS_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, nMirror), "");
+    return doIaCmd(p_nKey, p_nDir, &nMirror);
+}
+
+int ISensorController::doBeaway(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    u32* pnVal = static_cast<u32*>(p_pVal);
+    if (!getshowBeawayFalg()) {
+        *pnVal = 0;
+        return SNS_SUCCESS;
+    }
+    u32 nBeaway = *pnVal;
+    u32 nMirror = 0;
+    getKeyValFromCache(static_cast<u32>(m_nCurScheme), KEY_MIRROR, nMirror);
+    if (0 != nBeaway) nMirror = corridorMirror(nMirror);
+    // The mirror goes first, in the form that matches the new corridor value.
+    SNS_ASSERT_TEXT(SNS_SUCCESS == notifyToVideo(KEY_MIRROR, nMirror),
+                    "SNS_SUCCESS == notifyToVideo(IA_CMD_UI_MIRROR, nMirror)", "");
+    SNS_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, nBeaway), "");
+    doIaCmd(KEY_MIRROR, p_nDir, &nMirror);
+    return doIaCmd(p_nKey, p_nDir, &nBeaway);
+}
+
+int ISensorController::doFisheyeRotate(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    (void)p_nDir;
+    return notifyToVideo(static_cast<int>(p_nKey), static_cast<int>(*static_cast<const u32*>(p_pVal)));
+}
+
+int ISensorController::doDIS(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    SNS_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal), "");
+    return doIaCmd(p_nKey, p_nDir, p_pVal);
+}
+
+void ISensorController::setShowWDRFalg(bool p_bShow) { m_bShowWDRFalg = p_bShow; }
+
+bool ISensorController::getShowWDRFalg(bool& p_bShow) {
+    p_bShow = m_bShowWDRFalg;
+    return true;
+}
+
+void ISensorController::setShowBeawayFalg(bool p_bShow) { setshowBeawayFalg(p_bShow); }
+
+bool ISensorController::getShowBeawayFalg(bool& p_bShow) {
+    p_bShow = getshowBeawayFalg();
+    return true;
+}
+
+int ISensorController::doImageAdjust(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    // The video module hears the value as the IA library left it.
+    SNS_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal), "");
+    return notifyToVideo(static_cast<int>(p_nKey), static_cast<int>(*static_cast<const u32*>(p_pVal)));
+}
+
+int ISensorController::doIaCmd_PanoTuning(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    (void)p_nDir;
+    const int nKey = static_cast<int>(p_nKey);
+    const int nVal = static_cast<int>(*static_cast<const u32*>(p_pVal));
+    SNS_ASSERT(SNS_SUCCESS == notifyToVideo(nKey, nVal), "");
+    return SNS_SUCCESS;
+}
+
+int ISensorController::test_debugParam(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    (void)p_nDir;
+    notifyToVideo(static_cast<int>(p_nKey), static_cast<int>(*static_cast<const u32*>(p_pVal)));
+    return SNS_SUCCESS;
+}

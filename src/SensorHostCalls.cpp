@@ -1,0 +1,90 @@
+// The host's get and set calls for single keys, parameter strings and id
+// lists. The setters hand their records to the dispatch; the getters answer
+// from the current scheme's set and ask the IA library for what it lacks.
+#include "ISensorController.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/NorvMutex.h"
+#include "platform/SensorDebug.h"
+#include "platform/StringHandler.h"
+#include "platform/ia_ioctrl.h"
+
+namespace {
+
+// Infrared keys a set may lack on purpose; they are never read from the IA
+// library and answer -1.
+bool isUncachedIrKey(int p_nKey) {
+    return KEY_IR_SWITCH == p_nKey || KEY_IR_MODE == p_nKey || KEY_IR_MANUAL_STRG_NEAR == p_nKey ||
+           KEY_IR_MANUAL_STRG_MEDIUM == p_nKey || KEY_IR_MANUAL_STRG_FAR == p_nKey;
+}
+
+}  // namespace
+
+int ISensorController::setParameter(int p_nKey, int p_nVal, bool p_bSave) {
+    NorvMutexManager objLock(m_objMutex, __FILE__, __LINE__);
+    SNS_TRACE_DBG("p_Parameters22222222222(%d, %d)\n", p_nKey, p_nVal);
+    KeyVal stKeyVal = {static_cast<u32>(p_nKey), static_cast<u32>(p_nVal)};
+    return setParameters(&stKeyVal, 1, p_bSave);
+}
+
+int ISensorController::setParameters(const std::string& p_strParameters, bool p_bSave) {
+    NorvMutexManager objLock(m_objMutex, __FILE__, __LINE__);
+    SNS_TRACE_DBG("p_Parameters1111111111(%s)\n", p_strParameters.c_str());
+    // Without the scratch array (before init, after uinit) nothing can be parsed.
+    if (nullptr == m_pstKeyValTmp) return -1;
+    u32 nCount = m_nKeyValSum;
+    keyval_str2st(p_strParameters, m_pstKeyValTmp, &nCount);
+    return setParameters(m_pstKeyValTmp, nCount, p_bSave);
+}
+
+bool ISensorController::getParameter(int p_nKey, int& p_nVal) {
+    NorvMutexManager objLock(m_objMutex, __FILE__, __LINE__);
+    SNS_TRACE_DBG("p_nKey(%d)\n", p_nKey);
+    // Before init and after uinit no key has a value, not even the IA one.
+    if (nullptr == m_ppUserKeyVal) return false;
+
+    u32 nVal = 0xFFFFFFFFu;
+    if (getKeyValFromCache(static_cast<u32>(m_nCurScheme), static_cast<u32>(p_nKey), nVal) >= 0) {
+        p_nVal = static_cast<int>(nVal);
+        return true;
+    }
+    if (isUncachedIrKey(p_nKey)) {
+        p_nVal = -1;
+        return true;
+    }
+    return SNS_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, IA_CMD_OPT_GET, &p_nVal), "get key(%d) val from 2a err", p_nKey);
+}
+
+bool ISensorController::getParameters(const std::string& p_strIds, std::string& p_strParameters) {
+    std::vector<std::string> vecIds;
+    if (!parseSensorParameter(p_strIds, vecIds)) {
+        printf("%s%d getParameters fail p_strIds = %s \n", SNS_FILE, __LINE__, p_strIds.c_str());
+        return false;
+    }
+
+    p_strParameters.clear();
+    // A key that cannot be read is left out and leaves v as it was.
+    int v = 0;
+    for (const std::string& strId : vecIds) {
+        const int nKey = atoi(strId.c_str());
+        if (getParameter(nKey, v)) {
+            char szPair[32];
+            snprintf(szPair, sizeof(szPair), "(%d,%d)", nKey, v);
+            p_strParameters += szPair;
+        }
+    }
+    printf("@@ out_Parameters = %s @@\n", p_strParameters.c_str());
+    return true;
+}
+
+bool ISensorController::parseSensorParameter(const std::string& p_strIds, std::vector<std::string>& p_vecIds) {
+    if (p_strIds.empty()) return false;
+    if (0 != p_strIds.find('(')) return false;
+    const size_t nClose = p_strIds.find(')');
+    if (std::string::npos == nClose) return false;
+    if (nClose <= 1 || nClose != p_strIds.size() - 1) return false;
+    StringHandler::split(p_strIds.substr(1, nClose - 1), p_vecIds, ",");
+    return !p_vecIds.empty();
+}

@@ -1,0 +1,122 @@
+// Whole-set query and the style queries of the sensor page.
+#include "ISensorController.h"
+
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <string>
+
+#include "SensorFile.h"
+#include "platform/MachineInfo.h"
+#include "platform/NorvFileRoot.h"
+#include "platform/NorvMutex.h"
+#include "platform/NorvTime.h"
+#include "platform/SensorDebug.h"
+
+namespace {
+
+// A style value of KEY_MAX_SHUTTER from this one up marks a customised shutter
+// list, whose values only the stored file holds as the user chose them.
+constexpr int kCustomShutterMark = 200;
+
+constexpr int kVideoBusyQueries = 30;
+const NorvTime kVideoBusyPoll(0, 50000);
+
+}  // namespace
+
+bool ISensorController::getAllParameters(std::string& p_strParameters) {
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+
+    // No sets before init and after uinit.
+    if (m_ppUserKeyVal == nullptr || m_pstKeyValTmp == nullptr) return false;
+
+    int nMaxShutter = kCustomShutterMark;
+    char szCameraPath[100];
+    snprintf(szCameraPath, sizeof(szCameraPath), "/tmp/merge_style_ch%d.xml", m_nCameraID);
+    char filename[512];
+    NorvFileRoot::resolve(szCameraPath, filename, sizeof(filename));
+    TiXmlDocument objStyleXmlDoc;
+    SNS_ASSERT_TEXT(objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8),
+                    "objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8)", "");
+    if (objStyleXmlDoc.RootElement() != nullptr) getDnaValbyCmdId(objStyleXmlDoc.RootElement(), KEY_MAX_SHUTTER, nMaxShutter);
+
+    if (nMaxShutter >= kCustomShutterMark) {
+        if (!isUserScheme(static_cast<u32>(m_nCurScheme))) return true;
+        char szTmp[512];
+        schemeFileName(static_cast<u32>(m_nCurScheme), szTmp, sizeof(szTmp));
+        SNS_ASSERT_TEXT(SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum),
+                        "SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum)",
+                        "szTmp(%s), m_nKeyValSum(%d)\n", szTmp, m_nKeyValSum);
+        // Only the whole records the file supplied; the rest of the scratch
+        // array holds what an earlier call parsed into it, not this scheme.
+        const int nBytes = keyValLastReadBytes();
+        u32 nSupplied = nBytes > 0 ? static_cast<u32>(nBytes) / sizeof(KeyVal) : 0;
+        if (nSupplied > m_nKeyValSum) nSupplied = m_nKeyValSum;
+        keyval_st2str(p_strParameters, m_pstKeyValTmp, nSupplied);
+    } else {
+        if (!isValidScheme(static_cast<u32>(m_nCurScheme))) return true;
+        // The corrections stay in the cache, so the next flush stores them.
+        SNS_ASSERT_TEXT(SNS_SUCCESS == keyval_correct(m_nCameraID - 1, m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum),
+                        "SNS_SUCCESS == keyval_correct(m_nCameraID - 1, m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum)",
+                        "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme, m_nKeyValSum);
+        keyval_st2str(p_strParameters, m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum);
+    }
+    return true;
+}
+
+std::string ISensorController::getUIStyleFile() {
+    std::string strStyle;
+
+    if (m_pVideoStreamModule != nullptr) {
+        for (int i = 0; i < kVideoBusyQueries; ++i) {
+            if (0 == m_pVideoStreamModule->isVideoBusy()) break;
+            NorvTime::wait(kVideoBusyPoll);
+        }
+    }
+    if (DeviceType::FISHEYE == m_objMachineInfo.getDeviceType() && m_pVideoStreamModule != nullptr) {
+        int nFisheye = 100;
+        m_pVideoStreamModule->getFisheyeRotateState(m_nCameraID, &nFisheye);
+        setshowFisheyeRotateFlag(0 == nFisheye);
+    }
+
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    // The style text exists only between init and uinit.
+    if (!hasStatus(SNS_STATUS_INITED) || m_stSysConf.szUIStyle == nullptr) return strStyle;
+    SNS_ASSERT_TEXT(SNS_SUCCESS == getDnaStyle(m_nCameraID, m_stSysConf.szUIStyle, strStyle, m_bShowWDRFalg,
+                                               m_bShowLDCFlag),
+                    "SNS_SUCCESS == getDnaStyle(m_nCameraID, m_stSysConf.szUIStyle, strStyle, m_bShowWDRFalg, "
+                    "m_bShowLDCFlag)",
+                    "");
+    return strStyle;
+}
+
+namespace {
+
+// The entry whose id equals p_nId, else entry 0; null for an empty table.
+const UIFileConf* findUIFile(const SysConfig& p_stSysConf, int p_nId) {
+    if (p_stSysConf.pstUIFile == nullptr || 0 == p_stSysConf.nUIFileSum) return nullptr;
+    for (u32 i = 0; i < p_stSysConf.nUIFileSum; ++i) {
+        if (p_stSysConf.pstUIFile[i].nId == static_cast<u32>(p_nId)) return &p_stSysConf.pstUIFile[i];
+    }
+    return &p_stSysConf.pstUIFile[0];
+}
+
+}  // namespace
+
+// An empty table (this library never fills it) and an entry without the text
+// both answer an empty text.
+std::string ISensorController::getUICommonFile(int p_nId) {
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    if (!hasStatus(SNS_STATUS_INITED)) return std::string();
+    const UIFileConf* pstEntry = findUIFile(m_stSysConf, p_nId);
+    if (pstEntry == nullptr || pstEntry->pszCommonFile == nullptr) return std::string();
+    return std::string(pstEntry->pszCommonFile);
+}
+
+std::string ISensorController::getUILanguageFile(int p_nId) {
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    if (!hasStatus(SNS_STATUS_INITED)) return std::string();
+    const UIFileConf* pstEntry = findUIFile(m_stSysConf, p_nId);
+    if (pstEntry == nullptr || pstEntry->pszLanguageFile == nullptr) return std::string();
+    return std::string(pstEntry->pszLanguageFile);
+}

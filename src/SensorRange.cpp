@@ -1,0 +1,72 @@
+// Allowed values of the shutter, iris and focus-limit keys, as the IA library
+// reports them for its dynamic parameters.
+#include "ISensorController.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/SensorDebug.h"
+#include "platform/ia_ioctrl.h"
+
+namespace {
+
+// Keys whose range may be asked for; the IA library must also list them as
+// dynamic.
+constexpr int kRangeKeys[] = {KEY_MAX_SHUTTER,       KEY_FIX_SHUTTER,       KEY_MIN_SHUTTER,
+                               KEY_MIN_SHUTTER_NIGHT, KEY_MAX_SHUTTER_NIGHT, KEY_IRIS_POSITION,
+                               KEY_AUTO_FOCUS_NEAR_LIMIT};
+
+constexpr int kCmdListSize = sizeof(ia_dynamic_params_cmds_st::cmd_list) / sizeof(int);
+constexpr int kItemSize = sizeof(ia_dynamic_params_attr_st::item) / sizeof(int);
+
+bool isRangeKey(int p_nKey) {
+    for (int nKey : kRangeKeys)
+        if (nKey == p_nKey) return true;
+    return false;
+}
+
+// The counts come from the IA library; they must not take a read past the
+// record's arrays.
+int boundCount(int p_nCount, int p_nSize) {
+    if (p_nCount < 0) return 0;
+    return p_nCount > p_nSize ? p_nSize : p_nCount;
+}
+
+}  // namespace
+
+bool ISensorController::getSensorParamRange(int p_nKey, int& p_nDefault, std::string& p_strRange) {
+    ia_dynamic_params_cmds_st stCmds;
+    ia_dynamic_params_attr_st stAttr;
+    char szItem[64];
+    memset(&stCmds, 0, sizeof(stCmds));
+    memset(&stAttr, 0, sizeof(stAttr));
+    memset(szItem, 0, sizeof(szItem));
+
+    // A failed list query goes on with what the IA library left in the record.
+    const int nListRet = ia_ioctrl_v2(m_nCameraID - 1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &stCmds);
+    SNS_ASSERT(SNS_SUCCESS == nListRet, "p_nKey(%d) ia_ret(%d)\n", p_nKey, nListRet);
+
+    bool bListed = false;
+    const int nCmds = boundCount(stCmds.cmd_cnt, kCmdListSize);
+    for (int i = 0; i < nCmds && !bListed; ++i) bListed = stCmds.cmd_list[i] == p_nKey;
+    if (!bListed || !isRangeKey(p_nKey)) return false;
+
+    // Through doIaCmd, so the zoom/focus lock leaves the record cleared for
+    // KEY_AUTO_FOCUS_NEAR_LIMIT.
+    const int nAttrRet = doIaCmd(static_cast<u32>(p_nKey), IA_CMD_OPT_GET_PARAM_RNAGE, &stAttr);
+    SNS_ASSERT(SNS_SUCCESS == nAttrRet, "p_nKey(%d) ia_ret(%d)\n", p_nKey, nAttrRet);
+
+    // Only a list of items is handed out as range text.
+    if (0 != stAttr.param_type) return true;
+
+    p_nDefault = stAttr.default_val;
+    const int nItems = boundCount(stAttr.items_cnt, kItemSize);
+    for (int i = 0; i < nItems; ++i) {
+        snprintf(szItem, sizeof(szItem), "%d", stAttr.item[i]);
+        p_strRange += szItem;
+        if (i + 1 < nItems) p_strRange += ' ';
+    }
+    printf("cmd=%d DefaltParam=%d strParamRange=%s\n", p_nKey, p_nDefault, p_strRange.c_str());
+    return true;
+}

@@ -1,0 +1,165 @@
+// Scheme selection: which parameter set is current, the switch that applies a
+// set, the time-window decision of the timed schedule, and the host's scheme
+// and mode calls.
+#include "ISensorController.h"
+
+#include "platform/NorvMutex.h"
+#include "platform/NorvTime.h"
+#include "platform/SensorDebug.h"
+
+namespace {
+
+// The time-window code reads the scheme keys by position, not by key.
+constexpr u32 kPosStartHour = 1;
+constexpr u32 kPosStartMin = 2;
+constexpr u32 kPosEndHour = 3;
+constexpr u32 kPosEndMin = 4;
+constexpr u32 kSchemeKeyCount = 5;
+
+// Poll interval of the scheme and mode setters while a switch, reload or
+// reset runs.
+const NorvTime kBusyPoll(0, 500000);
+
+}  // namespace
+
+int ISensorController::switch_to(int p_nScheme, bool p_bApplyAll) {
+    // An index outside the table (or no table at all, before init and after
+    // uinit) is reported and nothing is applied; the result stays SNS_SUCCESS
+    // like every other outcome of a switch. A caller may have claimed the
+    // switch already (tryBeginSwitch), so the claim is released here too.
+    if (!SNS_ASSERT(m_ppUserKeyVal != nullptr && isValidScheme(static_cast<u32>(p_nScheme)), "p_nScheme(%d)\n",
+                    p_nScheme)) {
+        clearStatus(SNS_STATUS_SWITCHING);
+        return SNS_SUCCESS;
+    }
+
+    // A caller that tested the busy bits already set this bit in the same
+    // atomic step (tryBeginSwitch); setting it again changes nothing.
+    setStatus(SNS_STATUS_SWITCHING);
+    m_nLastScheme = m_nCurScheme;
+    m_nCurScheme = p_nScheme;
+
+    if (p_bApplyAll) {
+        setParameters(m_ppUserKeyVal[p_nScheme], m_nKeyValSum, false);
+    } else {
+        // While SWITCHING is set the dispatch compares with m_nLastScheme, so
+        // only the entries that differ from the previous scheme are applied.
+        const int nRet = setParameters(m_ppUserKeyVal[p_nScheme], m_nKeyValSum, true);
+        SNS_ASSERT_TEXT(SNS_SUCCESS == nRet, "SNS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true)",
+                        "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme, m_nKeyValSum);
+    }
+
+    clearStatus(SNS_STATUS_SWITCHING);
+    return SNS_SUCCESS;
+}
+
+int ISensorController::LPR_switch_to(int p_nScheme) {
+    // Same guard as switch_to: never index the table with an invalid scheme.
+    if (!SNS_ASSERT(m_ppUserKeyVal != nullptr && m_pstKeyValLpr != nullptr &&
+                        isValidScheme(static_cast<u32>(p_nScheme)),
+                    "p_nScheme(%d)\n", p_nScheme)) {
+        clearStatus(SNS_STATUS_SWITCHING);
+        return SNS_SUCCESS;
+    }
+
+    setStatus(SNS_STATUS_SWITCHING);
+    m_nLastScheme = m_nCurScheme;
+    m_nCurScheme = p_nScheme;
+
+    const KeyVal* pstScheme = m_ppUserKeyVal[p_nScheme];
+    for (u32 i = 0; i < m_nKeyValSum; ++i) m_pstKeyValLpr[i] = pstScheme[i];
+    // The light decides day and night on an LPR device; the stored scheme
+    // keeps its own KEY_DN_MODE.
+    for (u32 i = 0; i < m_nKeyValSum; ++i) {
+        if (m_pstKeyValLpr[i].key == KEY_DN_MODE) {
+            m_pstKeyValLpr[i].value = 0;
+            break;
+        }
+    }
+    setParameters(m_pstKeyValLpr, m_nKeyValSum, false);
+
+    clearStatus(SNS_STATUS_SWITCHING);
+    return SNS_SUCCESS;
+}
+
+int ISensorController::judgeCurScheme(int& nScheme, int& nSchedule) {
+    const NorvDateTime stNow = NorvDeviceTime::getCurrentTime();
+    const u32 nTime = 100u * stNow.hour + stNow.minute;
+
+    nSchedule = 0;
+    // A set shorter than the five scheme keys has no window to read.
+    if (m_ppUserKeyVal != nullptr && m_nKeyValSum >= kSchemeKeyCount) {
+        for (u32 i = 0; i < m_stSysConf.nSchemeSum; ++i) {
+            const KeyVal* pstSet = m_ppUserKeyVal[i];
+            const u32 nStart = 100u * pstSet[kPosStartHour].value + pstSet[kPosStartMin].value;
+            const u32 nEnd = 100u * pstSet[kPosEndHour].value + pstSet[kPosEndMin].value;
+            if (nStart <= nTime && nTime < nEnd) {
+                nScheme = static_cast<int>(i);
+                nSchedule = 1;
+                return SNS_SUCCESS;
+            }
+        }
+    }
+    nScheme = 0;
+    return SNS_SUCCESS;
+}
+
+bool ISensorController::setParamScheme(int p_nScheme) {
+    NorvMutexManager objGuard(m_objMutex, SNS_FILE, __LINE__);
+
+    if (m_ppUserKeyVal == nullptr) {
+        SNS_TRACE_ERR("no parameter sets, p_nScheme(%d)\n", p_nScheme);
+        return false;
+    }
+    // The factory set (index nSchemeSum) may be made current; anything beyond
+    // is refused before it can index the table.
+    if (!SNS_ASSERT(p_nScheme >= 0 && (u32)p_nScheme <= m_stSysConf.nSchemeSum, "p_nScheme(%d)\n", p_nScheme))
+        return false;
+
+    // Only a pass of the sensor thread can hold a busy bit here: reset and
+    // reload set theirs under this mutex. Testing the bits and claiming the
+    // switch is one step, so the thread cannot start a switch in between.
+    while (!tryBeginSwitch()) NorvTime::wait(kBusyPoll);
+
+    return SNS_SUCCESS == switch_to(p_nScheme, false);
+}
+
+bool ISensorController::getParamScheme(int& p_nScheme) {
+    NorvMutexManager objGuard(m_objMutex, SNS_FILE, __LINE__);
+    p_nScheme = m_nCurScheme;
+    return true;
+}
+
+bool ISensorController::setParamMode(int p_nMode) {
+    NorvMutexManager objGuard(m_objMutex, SNS_FILE, __LINE__);
+
+    // Stored all the same: the sensor thread treats every non-zero mode as 1.
+    SNS_ASSERT(0 == p_nMode || 1 == p_nMode, "p_nMode(%d)\n", p_nMode);
+
+    while (hasStatus(SNS_STATUS_BUSY_MASK)) NorvTime::wait(kBusyPoll);
+
+    m_nParamMode = p_nMode;
+    return true;
+}
+
+bool ISensorController::getParamMode(int& p_nMode) {
+    NorvMutexManager objGuard(m_objMutex, SNS_FILE, __LINE__);
+    p_nMode = m_nParamMode;
+    return true;
+}
+
+int ISensorController::getParamSchemeTime(int p_nKey) {
+    u32 nPos = 0;
+    switch (p_nKey) {
+        case KEY_SCHEME_START_HOUR: nPos = kPosStartHour; break;
+        case KEY_SCHEME_START_MIN: nPos = kPosStartMin; break;
+        case KEY_SCHEME_END_HOUR: nPos = kPosEndHour; break;
+        case KEY_SCHEME_END_MIN: nPos = kPosEndMin; break;
+        default: return -1;
+    }
+    // Before the first switch (m_nCurScheme -1), outside init/uinit, or with a
+    // set too short to hold the scheme keys there is no value to read: -1.
+    if (m_ppUserKeyVal == nullptr || !isValidScheme(static_cast<u32>(m_nCurScheme)) || nPos >= m_nKeyValSum)
+        return -1;
+    return static_cast<int>(m_ppUserKeyVal[m_nCurScheme][nPos].value);
+}

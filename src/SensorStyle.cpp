@@ -1,0 +1,142 @@
+// Style diversity merge: the model-specific tab changes of the diversity file
+// applied to the family's style, saved as the channel's merged style.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SensorDefs.h"
+#include "SensorFile.h"
+#include "XmlUtil.h"
+#include "platform/NorvFileRoot.h"
+#include "platform/SensorDebug.h"
+#include "platform/StringHandler.h"
+#include "sensor.h"
+
+namespace {
+
+// Condition values agree when their first five characters do, so one listed
+// value covers a family of sensor or lens names.
+constexpr size_t kConditionMatchLen = 5;
+
+// The module's detail field named by the attribute, when one of the listed
+// values or the whole list agrees with it.
+bool conditionMatches(const ModuleConfig* p_pstModuleConfig, const TiXmlAttribute* p_pAttr, char* p_szVal) {
+    memset(p_szVal, 0, 10);
+    if (p_pstModuleConfig == nullptr) return false;
+    if (getDetailFieldToStr(p_pstModuleConfig->szDetail, p_pAttr->Name(), p_szVal) != 0) return false;
+    std::vector<std::string> vecValues;
+    StringHandler::split(p_pAttr->Value(), vecValues, ",");
+    for (const std::string& strValue : vecValues)
+        if (strncmp(strValue.c_str(), p_szVal, kConditionMatchLen) == 0) return true;
+    return strncmp(p_pAttr->Value(), p_szVal, kConditionMatchLen) == 0;
+}
+
+// Replaces the style text by the file's content (length + 1 zeroed bytes).
+void readBackStyle(const char* p_szFile, char** ui_style) {
+    INT64 file_len = getFileLen(p_szFile);
+    if (!SNS_ASSERT(file_len >= 0 && file_len <= kStyleFileMax, "filename(%s) file_len(%lld)\n", p_szFile,
+                    static_cast<long long>(file_len)))
+        file_len = 0;
+    char* szNew = static_cast<char*>(realloc(*ui_style, static_cast<size_t>(file_len) + 1));
+    if (!SNS_ASSERT(NULL != szNew, "file_len(%lld)\n", static_cast<long long>(file_len))) {
+        // The old allocation is still valid and holds at least its terminator.
+        if (*ui_style != nullptr) (*ui_style)[0] = '\0';
+        return;
+    }
+    *ui_style = szNew;
+    memset(*ui_style, 0, static_cast<size_t>(file_len) + 1);
+    SNS_ASSERT(loadFromFile(p_szFile, *ui_style, file_len) > 0, "filename(%s)\n", p_szFile);
+}
+
+// Replaces the style text by a copy of p_strText.
+void replaceStyle(const std::string& p_strText, char** ui_style) {
+    char* szNew = static_cast<char*>(realloc(*ui_style, p_strText.size() + 1));
+    if (!SNS_ASSERT(NULL != szNew, "size(%zu)\n", p_strText.size())) {
+        if (*ui_style != nullptr) (*ui_style)[0] = '\0';
+        return;
+    }
+    *ui_style = szNew;
+    memcpy(*ui_style, p_strText.c_str(), p_strText.size() + 1);
+}
+
+}  // namespace
+
+int mergeStyle(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** ui_style, char* ui_styleDiversity) {
+    if (!SNS_ASSERT(NULL != ui_style, "")) return SNS_SUCCESS;
+
+    TiXmlDocument doc_style;
+    TiXmlDocument doc_style_div;
+    SNS_ASSERT(parseXmlText(doc_style, *ui_style, TIXML_ENCODING_UTF8), "%s\n", doc_style.ErrorDesc());
+    SNS_ASSERT(parseXmlText(doc_style_div, ui_styleDiversity, TIXML_ENCODING_UTF8), "%s\n", doc_style_div.ErrorDesc());
+
+    TiXmlElement* node_first = doc_style_div.RootElement();
+    if (SNS_ASSERT_TEXT(NULL != node_first, "NULL != (node_first = doc_style_div.RootElement())", "")) {
+        for (; node_first != nullptr; node_first = node_first->NextSiblingElement()) {
+            // A condition holds when any one of its attributes matches.
+            const TiXmlAttribute* modi_attr = node_first->FirstAttribute();
+            char nVal[10];
+            for (; modi_attr != nullptr; modi_attr = modi_attr->Next()) {
+                SNS_TRACE_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(), modi_attr->Value());
+                if (conditionMatches(p_pstModuleConfig, modi_attr, nVal)) break;
+                SNS_TRACE_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n", modi_attr->Name(),
+                              modi_attr->Value(), nVal);
+            }
+            if (modi_attr == nullptr) continue;
+
+            TiXmlElement* node_second = node_first->FirstChildElement();
+            if (!SNS_ASSERT_TEXT(NULL != node_second, "NULL != (node_second = node_first->FirstChildElement())", ""))
+                continue;
+            for (; node_second != nullptr; node_second = node_second->NextSiblingElement()) {
+                SNS_TRACE_DBG("apply %s tab_key(%s): modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n",
+                              node_second->Value(), node_second->Attribute("tab_key"), modi_attr->Name(),
+                              modi_attr->Value(), nVal);
+                updateStyleTab(&doc_style, node_second->Value(), node_second->Attribute("tab_key"),
+                               node_second->FirstChildElement());
+                SNS_TRACE_DBG("applied %s: modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n",
+                              node_second->Value(), modi_attr->Name(), modi_attr->Value(), nVal);
+            }
+        }
+    }
+
+    char szCameraFile[100];
+    snprintf(szCameraFile, sizeof(szCameraFile), "/tmp/merge_style_ch%d.xml", p_nChannelID);
+    const std::string strFile = NorvFileRoot::path(szCameraFile);
+    const bool bSaved = SNS_ASSERT(doc_style.SaveFile(strFile.c_str()), "filename(%s)\n", strFile.c_str());
+
+    std::string strMerged;
+    printXmlDoc(doc_style, strMerged);
+    SNS_TRACE_INFO("%s\n", strMerged.c_str());
+
+    // An unsaved merge must not pick up a merged style left by an earlier run.
+    if (bSaved)
+        readBackStyle(strFile.c_str(), ui_style);
+    else
+        replaceStyle(strMerged, ui_style);
+    return SNS_SUCCESS;
+}
+
+int updateStyleTab(TiXmlDocument* doc_style, const char* p_szAction, const char* p_szTabKey,
+                   const TiXmlElement* p_pTab) {
+    TiXmlElement* pRoot = (doc_style != nullptr) ? doc_style->RootElement() : nullptr;
+    TiXmlElement* tab_node = (pRoot != nullptr) ? pRoot->FirstChildElement() : nullptr;
+    if (!SNS_ASSERT_TEXT(NULL != tab_node, "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())", ""))
+        return 0;
+    if (p_szTabKey == nullptr || p_szAction == nullptr) return 0;
+
+    for (; tab_node != nullptr; tab_node = tab_node->NextSiblingElement()) {
+        const char* szKey = tab_node->Attribute("key");
+        if (szKey != nullptr && strcmp(szKey, p_szTabKey) == 0) break;
+    }
+    if (tab_node == nullptr) return 0;
+
+    if (strcmp(p_szAction, "Modify") == 0) {
+        if (p_pTab != nullptr && pRoot->InsertAfterChild(tab_node, *p_pTab) != nullptr) pRoot->RemoveChild(tab_node);
+    } else if (strcmp(p_szAction, "AddAfter") == 0) {
+        if (p_pTab != nullptr) pRoot->InsertAfterChild(tab_node, *p_pTab);
+    } else if (strcmp(p_szAction, "Delete") == 0) {
+        pRoot->RemoveChild(tab_node);
+    }
+    return 0;
+}

@@ -1,0 +1,48 @@
+// Small helpers over TinyXML for the style work (internal, not exported).
+#ifndef XML_UTIL_H
+#define XML_UTIL_H
+
+#include <tinyxml.h>
+
+#include <string>
+
+#include "platform/norv_types.h"
+
+// Parses a NUL-terminated text into an empty document. True on success; on
+// failure the document keeps what was parsed before the error. A null text
+// parses as an empty one (which TinyXML rejects).
+bool parseXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding);
+
+// Appends the whole document, as TinyXML prints it, to p_strOut.
+void printXmlDoc(const TiXmlDocument& p_objDoc, std::string& p_strOut);
+
+// Longest style, diversity or merged style file that is read into memory. The
+// files are a few tens of kilobytes; anything beyond this is not a style file,
+// and a length the file layer gets wrong must not become a huge allocation.
+constexpr INT64 kStyleFileMax = 4 * 1024 * 1024;
+
+// Depth-first walk in document order over p_pStart, its descendants and, when
+// p_bSiblings is set, its following sibling elements with theirs. The visitor
+// returns one of the actions below. Iterative, so a deep tree costs no stack
+// here; the visitor may change the visited element's children when it does
+// not descend into them.
+enum XmlWalkAction { kXmlDescend, kXmlSkipChildren, kXmlStop };
+
+template <class Visitor>
+void walkXmlElements(TiXmlElement* p_pStart, bool p_bSiblings, Visitor p_visit) {
+    if (p_pStart == nullptr) return;
+    const TiXmlNode* pTop = p_bSiblings ? p_pStart->Parent() : p_pStart;
+    TiXmlElement* pCur = p_pStart;
+    while (pCur != nullptr) {
+        const XmlWalkAction eAction = p_visit(pCur);
+        if (eAction == kXmlStop) return;
+        TiXmlElement* pNext = (eAction == kXmlDescend) ? pCur->FirstChildElement() : nullptr;
+        for (TiXmlNode* pNode = pCur; pNext == nullptr && pNode != nullptr && pNode != pTop;
+             pNode = pNode->Parent()) {
+            pNext = pNode->NextSiblingElement();
+        }
+        pCur = pNext;
+    }
+}
+
+#endif

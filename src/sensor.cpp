@@ -1,0 +1,161 @@
+// System configuration of one channel: module configuration copy, scheme
+// count, device type, and the merged style text.
+#include "sensor.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "SensorDefs.h"
+#include "SensorFile.h"
+#include "XmlUtil.h"
+#include "platform/MachineInfo.h"
+#include "platform/ModuleConfigure.h"
+#include "platform/NorvFileRoot.h"
+#include "platform/SensorDebug.h"
+
+namespace {
+
+const char* const kMachineInfoFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
+
+enum StyleSet { kStylePlain, kStyleDome, kStyleThermal };
+
+struct StyleFiles {
+    const char* szStyle;
+    const char* szDiversity;
+};
+
+const StyleFiles kStyleFiles[] = {
+    {"/hd1/moduleConfig/sensorConfig/style/Style.xml",
+     "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml"},
+    {"/hd1/moduleConfig/sensorConfig/style/Style_dome.xml",
+     "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_dome.xml"},
+    {"/hd1/moduleConfig/sensorConfig/style/Style_Thermal.xml",
+     "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_Thermal.xml"},
+};
+
+// The accepted device types and the style set each uses; channel 2 is the
+// thermal sensor of a device that has one.
+struct DeviceStyle {
+    int nDeviceType;
+    StyleSet eOtherChannel;
+    StyleSet eChannel2;
+};
+
+const DeviceStyle kDeviceStyles[] = {
+    {DeviceType::IPCAMERA, kStylePlain, kStylePlain},
+    {DeviceType::LPR, kStylePlain, kStylePlain},
+    {DeviceType::FISHEYE, kStylePlain, kStylePlain},
+    {DeviceType::FACE_DETECT, kStylePlain, kStylePlain},
+    {DeviceType::VEHICLE_DETECT, kStylePlain, kStylePlain},
+    {DeviceType::AIMULTI_OBJECT_DETECT, kStylePlain, kStylePlain},
+    {DeviceType::IPP, kStylePlain, kStylePlain},
+    {DeviceType::THERMAL_DEVICE, kStylePlain, kStylePlain},
+    {DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE, kStylePlain, kStyleThermal},
+    {DeviceType::BINOCULAR_DEVICE, kStylePlain, kStyleThermal},
+    {DeviceType::HUMAN_TEMPERATURE, kStylePlain, kStyleThermal},
+    {DeviceType::IPDOME, kStyleDome, kStyleDome},
+    {DeviceType::DOMECORE, kStyleDome, kStyleDome},
+    {DeviceType::DOMECORE_THERMAL_DEVICE, kStyleDome, kStyleDome},
+    {DeviceType::THERMAL_DOUBLE_SENSOR_DOME_DEVICE, kStyleDome, kStyleThermal},
+    {DeviceType::THERMAL_IPDOME, kStyleDome, kStyleThermal},
+};
+static_assert(sizeof(kDeviceStyles) / sizeof(kDeviceStyles[0]) == 16, "sixteen accepted device types");
+
+// The report names the accepted types as comparisons with the host's enumerators.
+const char* const kDeviceTypeCheckText =
+    "DeviceType::IPCAMERA == nDeviceType || DeviceType::FACE_DETECT == nDeviceType || "
+    "DeviceType::VEHICLE_DETECT == nDeviceType || DeviceType::AIMULTI_OBJECT_DETECT == nDeviceType || "
+    "DeviceType::IPDOME == nDeviceType || DeviceType::LPR == nDeviceType || DeviceType::IPP == nDeviceType || "
+    "DeviceType::HUMAN_TEMPERATURE == nDeviceType || DeviceType::THERMAL_DEVICE == nDeviceType || "
+    "DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE == nDeviceType || DeviceType::FISHEYE == nDeviceType || "
+    "DeviceType::DOMECORE == nDeviceType || DeviceType::THERMAL_DOUBLE_SENSOR_DOME_DEVICE == nDeviceType || "
+    "DeviceType::BINOCULAR_DEVICE == nDeviceType || DeviceType::THERMAL_IPDOME == nDeviceType || "
+    "DeviceType::DOMECORE_THERMAL_DEVICE == nDeviceType";
+
+const DeviceStyle* findDeviceStyle(int p_nDeviceType) {
+    for (const DeviceStyle& stEntry : kDeviceStyles)
+        if (stEntry.nDeviceType == p_nDeviceType) return &stEntry;
+    return nullptr;
+}
+
+// Copies at most p_nSize - 1 characters, always terminated: the fixed fields of
+// ModuleConfig keep the head of an overlong host text.
+void copyCut(char* p_szDst, size_t p_nSize, const std::string& p_strSrc) {
+    const size_t nLen = p_strSrc.size() < p_nSize - 1 ? p_strSrc.size() : p_nSize - 1;
+    memcpy(p_szDst, p_strSrc.data(), nLen);
+    p_szDst[nLen] = '\0';
+}
+
+// Reads a whole text file (camera path) into a new zeroed buffer of length + 1
+// bytes. The buffer stays empty when the file cannot be read; null only when
+// even one byte cannot be allocated.
+char* loadStyleText(const char* p_szCameraPath) {
+    const std::string strPath = NorvFileRoot::path(p_szCameraPath);
+    INT64 file_len = getFileLen(strPath.c_str());
+    const bool bLenOk = SNS_ASSERT(file_len >= 0 && file_len <= kStyleFileMax, "file_name(%s) file_len(%lld)\n",
+                                   strPath.c_str(), static_cast<long long>(file_len));
+    if (!bLenOk) file_len = 0;
+    char* szText = static_cast<char*>(calloc(static_cast<size_t>(file_len) + 1, 1));
+    if (!SNS_ASSERT(NULL != szText, "file_len(%lld)\n", static_cast<long long>(file_len))) return nullptr;
+    if (bLenOk && !SNS_ASSERT(loadFromFile(strPath.c_str(), szText, file_len) > 0, "file_name(%s)\n", strPath.c_str()))
+        memset(szText, 0, static_cast<size_t>(file_len) + 1);
+    return szText;
+}
+
+}  // namespace
+
+int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure, SysConfig* p_stSysConf) {
+    if (!SNS_ASSERT(NULL != p_stSysConf, "")) return SNS_SUCCESS;
+
+    memset(p_stSysConf, 0, sizeof(*p_stSysConf));
+    strcpy(p_stSysConf->moduleConfig.szPlaceholderA, "xxx");
+    strcpy(p_stSysConf->moduleConfig.szPlaceholderB, "xxx");
+    p_stSysConf->moduleConfig.nModuleId = p_objModuleConfigure.getModuleId();
+    copyCut(p_stSysConf->moduleConfig.szDetail, sizeof(p_stSysConf->moduleConfig.szDetail),
+            p_objModuleConfigure.getDetail());
+    copyCut(p_stSysConf->moduleConfig.szParameters, sizeof(p_stSysConf->moduleConfig.szParameters),
+            p_objModuleConfigure.getParameters());
+
+    if (getDetailFieldTou32(p_stSysConf->moduleConfig.szDetail, "max_scheme", &p_stSysConf->nSchemeSum) != 0)
+        p_stSysConf->nSchemeSum = 4;
+
+    MachineInfo objMachineInfo;
+    const std::string strMachineInfo = NorvFileRoot::path(kMachineInfoFile);
+    SNS_ASSERT(SystemInfoParser::parseMachineInfo(strMachineInfo.c_str(), objMachineInfo), "file_name(%s)\n",
+               strMachineInfo.c_str());
+
+    const int nDeviceType = objMachineInfo.getDeviceType();
+    p_stSysConf->nDeviceType = static_cast<u32>(nDeviceType);
+    const DeviceStyle* pDeviceStyle = findDeviceStyle(nDeviceType);
+    SNS_ASSERT_TEXT(NULL != pDeviceStyle, kDeviceTypeCheckText,
+                    "machineinfo, devicetype(%d) error, must be 1 or 4 or 8 or 9 or 13\n", nDeviceType);
+
+    // A rejected device type still gets a style: the dome files.
+    StyleSet eSet = kStyleDome;
+    if (pDeviceStyle != nullptr) eSet = (p_nChannelID == 2) ? pDeviceStyle->eChannel2 : pDeviceStyle->eOtherChannel;
+    const StyleFiles& stFiles = kStyleFiles[eSet];
+
+    p_stSysConf->szUIStyle = loadStyleText(stFiles.szStyle);
+    char* szDiversity = loadStyleText(stFiles.szDiversity);
+
+    SNS_ASSERT(SNS_SUCCESS == mergeStyle(p_nChannelID, &p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle,
+                                         szDiversity),
+               "");
+    free(szDiversity);
+    return SNS_SUCCESS;
+}
+
+void uinitSysConf(SysConfig* p_stSysConf) {
+    if (p_stSysConf == nullptr) return;
+    if (p_stSysConf->pstUIFile != nullptr) {
+        for (u32 i = 0; i < p_stSysConf->nUIFileSum; ++i) {
+            free(p_stSysConf->pstUIFile[i].pszCommonFile);
+            p_stSysConf->pstUIFile[i].pszCommonFile = nullptr;
+            free(p_stSysConf->pstUIFile[i].pszLanguageFile);
+            p_stSysConf->pstUIFile[i].pszLanguageFile = nullptr;
+        }
+    }
+    free(p_stSysConf->szUIStyle);
+    p_stSysConf->szUIStyle = nullptr;
+}

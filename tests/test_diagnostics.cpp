@@ -1,0 +1,237 @@
+// The diagnostic facility: the debug control file, what each kind of trace and
+// report prints, byte for byte, and what it writes to the error log.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestRoot.h"
+#include "platform/SensorDebug.h"
+
+namespace {
+
+const char* const kErrorLog = "/mnt/mtd/log/SensorError.log";
+
+// Every call site below reports as file "f.cpp", function "fn", line 42.
+enum Action { kAssert, kAssertNoDetail, kDebug, kError, kInfo, kPlain, kWarn, kMessage };
+
+void run(Action p_eAction) {
+    switch (p_eAction) {
+    case kAssert: sensordiag::assertReport("p_nX > 0", "f.cpp", "fn", "void fn()", 42, "detail(%d)\n", 7); break;
+    case kAssertNoDetail: sensordiag::assertReport("p_nX > 0", "f.cpp", "fn", "void fn()", 42, ""); break;
+    case kDebug: sensordiag::trace(sensordiag::kTraceDebug, 0, "f.cpp", "fn", 42, "dbg(%d)\n", 7); break;
+    case kError: sensordiag::trace(sensordiag::kTraceError, 0, "f.cpp", "fn", 42, "err(%d)\n", 7); break;
+    case kInfo: sensordiag::trace(sensordiag::kTraceInfo, 35, "f.cpp", "fn", 42, "info(%d)\n", 7); break;
+    case kPlain: sensordiag::trace(sensordiag::kTracePlain, 32, "f.cpp", "fn", 42, "plain(%d)\n", 7); break;
+    case kWarn: sensordiag::warning("f.cpp", "fn", 42, "warn(%d)\n", 7); break;
+    case kMessage: sensordiag::message("f.cpp", "fn", 42, "msg(%d)\n", 7); break;
+    }
+}
+
+// Console output of each action when its level lets it through.
+const std::string kAssertOut =
+    "\033[0m\033[31m[sensor assert] file:f.cpp fun:fn line:42\np_nX > 0   ~~~Assertion failed.\n\033[0m"
+    "\033[0m\033[31mdetail(7)\n\033[0m";
+const std::string kAssertNoDetailOut =
+    "\033[0m\033[31m[sensor assert] file:f.cpp fun:fn line:42\np_nX > 0   ~~~Assertion failed.\n\033[0m"
+    "\033[0m\033[31m\033[0m";
+const std::string kDebugOut = "\033[0m\033[0m[sensor dbg] file:f.cpp fun:fn line:42\ndbg(7)\n\033[0m";
+const std::string kErrorOut = "\033[0m\033[0m[sensor err] file:f.cpp fun:fn line:42\nerr(7)\n\033[0m";
+const std::string kInfoOut = "\033[0m\033[35m[sensor info] file:f.cpp fun:fn line:42\ninfo(7)\n\033[0m";
+const std::string kPlainOut = "\033[0m\033[32mplain(7)\n\033[0m";
+const std::string kWarnOut = "\033[0m\033[0m[sensor warn] file:f.cpp fun:fn line:42\nwarn(7)\n\033[0m";
+const std::string kMessageOut = "\033[0m\033[0m[sensor assert] file:f.cpp fun:fn line:42\nmsg(7)\n\033[0m";
+
+// Error log entries as "<tag> <text>", the text without its line end.
+const std::vector<std::string> kAssertLog = {"[sensor assert] file:f.cpp fun:fn line:42",
+                                             "[sensor assert] p_nX > 0   ~~~Assertion failed.",
+                                             "[sensor assert] detail(7)"};
+const std::vector<std::string> kAssertNoDetailLog = {"[sensor assert] file:f.cpp fun:fn line:42",
+                                                     "[sensor assert] p_nX > 0   ~~~Assertion failed.",
+                                                     "[sensor assert] "};
+const std::vector<std::string> kWarnLog = {"[sensor warn] file:f.cpp fun:fn line:42", "[sensor warn] warn(7)"};
+const std::vector<std::string> kMessageLog = {"[sensor assert] file:f.cpp fun:fn line:42", "[sensor assert] msg(7)"};
+
+std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> p_lstParts) {
+    std::vector<std::string> vecAll;
+    for (const std::vector<std::string>& vecPart : p_lstParts) vecAll.insert(vecAll.end(), vecPart.begin(), vecPart.end());
+    return vecAll;
+}
+
+// Entries of the error log with the logger's time stamp taken off.
+std::vector<std::string> logEntries(const TestRoot& p_objRoot) {
+    static const std::regex s_objStamp("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} ");
+    std::vector<std::string> vecEntries;
+    std::istringstream objIn(p_objRoot.read(kErrorLog));
+    std::string strLine;
+    while (std::getline(objIn, strLine)) {
+        std::smatch objMatch;
+        if (std::regex_search(strLine, objMatch, s_objStamp)) strLine = objMatch.suffix();
+        else strLine = "no time stamp: " + strLine;
+        vecEntries.push_back(strLine);
+    }
+    return vecEntries;
+}
+
+template <typename F>
+std::string captureStdout(F p_fnBody) {
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    p_fnBody();
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+struct DiagCase {
+    const char* name;
+    bool controlFile;
+    std::vector<std::string> controlLines;
+    int level;
+    bool enAssert;
+    std::vector<Action> actions;
+    std::string out;
+    std::vector<std::string> log;
+};
+
+std::ostream& operator<<(std::ostream& p_objOut, const DiagCase& p_stCase) { return p_objOut << p_stCase.name; }
+
+const std::vector<Action> kEveryTrace = {kDebug, kError, kInfo, kPlain, kWarn};
+
+std::vector<DiagCase> diagCases() {
+    return {
+        {"NoFileAssertion", false, {}, 1, false, {kAssert}, kAssertOut, kAssertLog},
+        {"NoFileTracesSilent", false, {}, 1, false, kEveryTrace, "", {}},
+        {"NoFileMessage", false, {}, 1, false, {kMessage}, kMessageOut, kMessageLog},
+        {"Only6", true, {"6"}, 6, false, kEveryTrace, kDebugOut + kErrorOut + kPlainOut + kWarnOut, kWarnLog},
+        {"Only6Assertion", true, {"6"}, 6, false, {kAssert}, kAssertOut, kAssertLog},
+        {"Seven1Traces", true, {"7", "1"}, 7, true, kEveryTrace,
+         kDebugOut + kErrorOut + kInfoOut + kPlainOut + kWarnOut, kWarnLog},
+        {"MinusOne1Silent", true, {"-1", "1"}, -1, true, {kDebug, kInfo, kWarn, kMessage}, "", {}},
+        {"EmptyFirstLine", true, {""}, 1, false, {kDebug, kMessage}, kMessageOut, kMessageLog},
+        {"EmptySecondLine", true, {"6", ""}, 6, false, {kPlain}, kPlainOut, {}},
+        {"SecondLineZero", true, {"6", "0"}, 6, false, {kAssert}, kAssertOut, kAssertLog},
+        {"NonNumericFirstLine", true, {"abc", "x"}, 0, false, {kDebug, kWarn, kAssert}, kAssertOut, kAssertLog},
+        {"LeadingNumberParsed", true, {"7xyz"}, 7, false, {kInfo}, kInfoOut, {}},
+        {"EmptyDetail", false, {}, 1, false, {kAssertNoDetail}, kAssertNoDetailOut, kAssertNoDetailLog},
+        {"WarningAtLevel3", true, {"3"}, 3, false, {kWarn}, "", {}},
+        {"WarningAtLevel4", true, {"4"}, 4, false, {kWarn, kDebug}, kWarnOut, kWarnLog},
+        {"Level5NoTraces", true, {"5"}, 5, false, {kDebug, kError, kPlain, kWarn}, kWarnOut, kWarnLog},
+        {"ReportsInOrder", true, {"6"}, 6, false, {kMessage, kAssert, kWarn}, kMessageOut + kAssertOut + kWarnOut,
+         concat({kMessageLog, kAssertLog, kWarnLog})},
+    };
+}
+
+class Diagnostics : public testing::TestWithParam<DiagCase> {
+protected:
+    TestRoot m_objRoot;
+};
+
+TEST_P(Diagnostics, PrintsAndLogsExactly) {
+    const DiagCase& stCase = GetParam();
+    if (stCase.controlFile) m_objRoot.setDebugFile(stCase.controlLines);
+    updateDebugLevel();
+    EXPECT_EQ(stCase.level, g_nDebugLevel.load());
+    EXPECT_EQ(stCase.enAssert, g_bEnAssert.load());
+
+    const std::string strOut = captureStdout([&] {
+        for (Action eAction : stCase.actions) run(eAction);
+    });
+    EXPECT_EQ(stCase.out, strOut);
+    EXPECT_EQ(stCase.log, logEntries(m_objRoot));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Diagnostics, testing::ValuesIn(diagCases()),
+                         [](const testing::TestParamInfo<DiagCase>& p_stInfo) { return p_stInfo.param.name; });
+
+class DiagnosticsRoot : public testing::Test {
+protected:
+    TestRoot m_objRoot;
+};
+
+TEST_F(DiagnosticsRoot, TraceEnabledFollowsTheThresholds) {
+    struct Row {
+        const char* level;
+        bool debug, error, plain, info;
+    };
+    const Row astRows[] = {{"5", false, false, false, false}, {"6", true, true, true, false},
+                           {"7", true, true, true, true}, {"-3", false, false, false, false}};
+    for (const Row& stRow : astRows) {
+        SCOPED_TRACE(stRow.level);
+        m_objRoot.setDebugFile({stRow.level});
+        EXPECT_EQ(stRow.debug, sensordiag::traceEnabled(sensordiag::kTraceDebug));
+        EXPECT_EQ(stRow.error, sensordiag::traceEnabled(sensordiag::kTraceError));
+        EXPECT_EQ(stRow.plain, sensordiag::traceEnabled(sensordiag::kTracePlain));
+        EXPECT_EQ(stRow.info, sensordiag::traceEnabled(sensordiag::kTraceInfo));
+    }
+}
+
+TEST_F(DiagnosticsRoot, ChangesTakeEffectAtTheNextOutputAndDeletingRestores) {
+    m_objRoot.setDebugFile({"7", "1"});
+    EXPECT_EQ(7, g_nDebugLevel.load());
+    EXPECT_TRUE(g_bEnAssert.load());
+    // Written without updateDebugLevel: the trace itself must re-read the file.
+    m_objRoot.write("/tmp/Debug.sign", "6\n");
+    EXPECT_EQ(kPlainOut, captureStdout([] { run(kPlain); }));
+    EXPECT_EQ(6, g_nDebugLevel.load());
+    EXPECT_FALSE(g_bEnAssert.load());
+    m_objRoot.remove("/tmp/Debug.sign");
+    EXPECT_EQ("", captureStdout([] { run(kPlain); }));
+    EXPECT_EQ(1, g_nDebugLevel.load());
+    EXPECT_FALSE(g_bEnAssert.load());
+}
+
+TEST_F(DiagnosticsRoot, MacrosReportTheCallSite) {
+    const int nValue = 3;
+    bool bResult = true;
+    // Not inside a lambda: the report names the enclosing function.
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    bResult = SNS_ASSERT(nValue == 4, "v(%d)", nValue);
+    fflush(stdout);
+    const std::string strOut = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(bResult);
+    EXPECT_NE(std::string::npos, strOut.find("[sensor assert] file:test_diagnostics.cpp fun:TestBody line:"));
+    EXPECT_NE(std::string::npos, strOut.find("\nnValue == 4   ~~~Assertion failed.\n"));
+    EXPECT_NE(std::string::npos, strOut.find("\033[0m\033[31mv(3)\033[0m"));
+    EXPECT_EQ("", captureStdout([&] { bResult = SNS_ASSERT_TEXT(nValue == 3, "other text", ""); }));
+    EXPECT_TRUE(bResult);
+}
+
+// Text beyond the 500-byte composition buffer: the console gets it whole, the
+// log entry is cut to what the buffer holds (ASan watches the buffer).
+TEST_F(DiagnosticsRoot, LongTextIsCutInTheLogOnly) {
+    const std::string strLong(1200, 'x');
+    const std::string strExpr(700, 'e');
+    const std::string strOut = captureStdout([&] {
+        sensordiag::message("f.cpp", "fn", 42, "%s", strLong.c_str());
+        sensordiag::assertReport(strExpr.c_str(), strLong.c_str(), "fn", "void fn()", 42, "%s%s", strLong.c_str(),
+                                 strLong.c_str());
+    });
+    EXPECT_NE(std::string::npos, strOut.find("\n" + strLong + "\033[0m"));
+    EXPECT_NE(std::string::npos, strOut.find("\n" + strExpr + "   ~~~Assertion failed.\n"));
+    EXPECT_NE(std::string::npos, strOut.find(strLong + strLong + "\033[0m"));
+
+    const std::vector<std::string> vecLog = logEntries(m_objRoot);
+    ASSERT_EQ(5u, vecLog.size());
+    EXPECT_EQ("[sensor assert] " + std::string(499, 'x'), vecLog[1]);
+    EXPECT_EQ("[sensor assert] file:" + std::string(499 - 5, 'x'), vecLog[2]);
+    EXPECT_EQ("[sensor assert] " + std::string(499, 'e'), vecLog[3]);
+    EXPECT_EQ("[sensor assert] " + std::string(499, 'x'), vecLog[4]);
+}
+
+TEST_F(DiagnosticsRoot, FailedCheckAbortsAfterItsReportWhenSwitchedOn) {
+    // The forked child shares this root, so its log entries are seen here.
+    m_objRoot.write("/tmp/Debug.sign", "7\n1\n");
+    EXPECT_DEATH(run(kAssert), "f\\.cpp:42: void fn\\(\\): Assertion `bRet' failed");
+    EXPECT_EQ(kAssertLog, logEntries(m_objRoot)) << "the report is complete before the abort";
+
+    m_objRoot.remove(kErrorLog);
+    m_objRoot.write("/tmp/Debug.sign", "-1\n1\n");
+    EXPECT_DEATH(run(kAssert), "Assertion `bRet' failed");
+    EXPECT_TRUE(logEntries(m_objRoot).empty()) << "a silenced report logs nothing, yet aborts";
+}
+
+}  // namespace

@@ -1,0 +1,676 @@
+#include "CommandParser.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace sensorsim {
+
+namespace {
+
+struct CommandSpec {
+    const char* name;
+    CommandId id;
+    const char* usage;
+    const char* summary;
+};
+
+// The command table, in the order of the help text.
+const CommandSpec kCommands[] = {
+    {"help", CommandId::Help, "help [COMMAND]", "list the commands, or show one command's usage"},
+    {"quit", CommandId::Quit, "quit", "uinit and destroy the controllers and leave (also: exit)"},
+    {"echo", CommandId::Echo, "echo [TEXT...]", "print a line (narration in scripts)"},
+    {"channels", CommandId::Channels, "channels",
+     "list the channels: status, scheme, mode, rule, thermal, lens, day/night"},
+    {"channel", CommandId::Channel, "channel [N]", "select channel N (1-based), or show the selected one"},
+    {"set", CommandId::Set, "set (KEY,VALUE)... [nosave] | set KEY VALUE [nosave]",
+     "setParameters on the selected channel; nosave applies without storing in the scheme"},
+    {"get", CommandId::Get, "get (KEY,...) | get KEY...", "getParameters on the selected channel"},
+    {"all", CommandId::All, "all", "getAllParameters: the whole current set"},
+    {"scheme", CommandId::Scheme, "scheme [N]", "setParamScheme(N), or show the current scheme"},
+    {"mode", CommandId::Mode, "mode [N]", "setParamMode(N) (0 stops automatic switching), or show the mode"},
+    {"flush", CommandId::Flush, "flush", "store the current scheme in its file"},
+    {"restore", CommandId::Restore, "restore KEY", "apply the stored value of KEY again"},
+    {"revert", CommandId::Revert, "revert", "resetToLastParameters: apply the current scheme's file again"},
+    {"reset", CommandId::Reset, "reset", "resetParameters: factory reset of the channel"},
+    {"mirror", CommandId::Mirror, "mirror N", "setMirrorMode(N): set the mirror code and flush"},
+    {"style", CommandId::Style, "style [FILE]", "getUIStyleFile to the screen, or into FILE"},
+    {"range", CommandId::Range, "range KEY", "getSensorParamRange: default and allowed values"},
+    {"zoom", CommandId::Zoom, "zoom in|out|set POS|get", "zoomIn, zoomOut, setZoomValue, getZoomValue"},
+    {"focus", CommandId::Focus, "focus far|near|set POS|get|mode [N]",
+     "focusFar, focusNear, setFocusValue, getFocusValue, setFocusMode/getFocusMode"},
+    {"iris", CommandId::Iris, "iris up|down|set VALUE|get", "irisUp, irisDown, setIrisValue, getIrisValue"},
+    {"shutter", CommandId::Shutter, "shutter up|down|set INDEX|get",
+     "shutterUp, shutterDown, setShutterValue, getShutterValue"},
+    {"daynight", CommandId::DayNight, "daynight day|night",
+     "the simulated sensor's day/night state for the selected channel"},
+    {"time", CommandId::Time, "time [HH:MM|real]", "fix the device clock, go back to the system clock, or show it"},
+    {"wait", CommandId::Wait, "wait SECONDS", "let the sensor threads run (real time, decimals allowed, at most 3600)"},
+    {"ialog", CommandId::IaLog, "ialog", "IA library calls since the last look"},
+    {"video", CommandId::Video, "video", "video module notifications since the last look"},
+    {"fail", CommandId::Fail, "fail CMD [OPT [RESULT]] | fail clear",
+     "make the IA library refuse CMD on the selected channel (OPT: set get range correct status any or a number; "
+     "RESULT default -1)"},
+    {"debug", CommandId::Debug, "debug LEVEL [ASSERT] | debug off",
+     "write /tmp/Debug.sign (trace level; non-zero ASSERT aborts on a failed check), or remove it"},
+    {"files", CommandId::Files, "files [FILTER]", "the scheme files on disk with their records decoded"},
+    {"restart", CommandId::Restart, "restart", "uinit, destroy, construct and init every channel"},
+};
+
+struct Alias {
+    const char* alias;
+    const char* name;
+};
+const Alias kAliases[] = {{"exit", "quit"}, {"?", "help"}};
+
+const CommandSpec* findSpec(const std::string& p_strName) {
+    std::string strName = p_strName;
+    for (const Alias& stAlias : kAliases)
+        if (strName == stAlias.alias) strName = stAlias.name;
+    for (const CommandSpec& stSpec : kCommands)
+        if (strName == stSpec.name) return &stSpec;
+    return nullptr;
+}
+
+std::string quoted(const std::string& p_strText) { return "\"" + p_strText + "\""; }
+
+// Builds the failure of one command: the problem, then its usage.
+ParseResult failure(const CommandSpec& p_stSpec, const std::string& p_strProblem) {
+    ParseResult stResult;
+    stResult.ok = false;
+    stResult.error = std::string(p_stSpec.name) + ": " + p_strProblem + "; usage: " + p_stSpec.usage;
+    return stResult;
+}
+
+std::string plural(size_t p_nCount, const char* p_szWord) {
+    return std::to_string(p_nCount) + " " + p_szWord + (p_nCount == 1 ? "" : "s");
+}
+
+// Checks the number of arguments; fills p_stOut with the failure when wrong.
+bool countIs(const CommandSpec& p_stSpec, size_t p_nGot, size_t p_nMin, size_t p_nMax, ParseResult& p_stOut) {
+    if (p_nGot >= p_nMin && p_nGot <= p_nMax) return true;
+    std::string strExpected;
+    if (p_nMin == p_nMax)
+        strExpected = p_nMin == 0 ? "no arguments" : plural(p_nMin, "argument");
+    else if (p_nGot < p_nMin)
+        strExpected = "at least " + plural(p_nMin, "argument");
+    else
+        strExpected = "at most " + plural(p_nMax, "argument");
+    p_stOut = failure(p_stSpec, "expected " + strExpected + ", got " + std::to_string(p_nGot));
+    return false;
+}
+
+bool numberOrFail(const CommandSpec& p_stSpec, const std::string& p_strText, const char* p_szWhat, int& p_nValue,
+                  ParseResult& p_stOut) {
+    if (parseInt(p_strText, p_nValue)) return true;
+    size_t nDigits = (!p_strText.empty() && (p_strText[0] == '-' || p_strText[0] == '+')) ? 1 : 0;
+    bool bAllDigits = p_strText.size() > nDigits &&
+                      p_strText.find_first_not_of("0123456789", nDigits) == std::string::npos;
+    if (bAllDigits)
+        p_stOut = failure(p_stSpec, std::string(p_szWhat) + " " + quoted(p_strText) +
+                                        " out of range (-2147483648 to 2147483647)");
+    else
+        p_stOut = failure(p_stSpec, std::string("malformed ") + p_szWhat + " " + quoted(p_strText) +
+                                        " (expected a decimal integer)");
+    return false;
+}
+
+// Reads an integer at p_nPos of p_strText (optional sign, digits), advancing
+// p_nPos. False when there is none or it does not fit an int.
+bool scanInt(const std::string& p_strText, size_t& p_nPos, int& p_nValue) {
+    size_t nStart = p_nPos;
+    size_t nPos = p_nPos;
+    if (nPos < p_strText.size() && (p_strText[nPos] == '-' || p_strText[nPos] == '+')) ++nPos;
+    size_t nDigits = nPos;
+    while (nPos < p_strText.size() && isdigit(static_cast<unsigned char>(p_strText[nPos]))) ++nPos;
+    if (nPos == nDigits) return false;
+    // "6x" or "1.5" is a malformed number, not a number followed by text.
+    if (nPos < p_strText.size() && (isalnum(static_cast<unsigned char>(p_strText[nPos])) || p_strText[nPos] == '.'))
+        return false;
+    if (!parseInt(p_strText.substr(nStart, nPos - nStart), p_nValue)) return false;
+    p_nPos = nPos;
+    return true;
+}
+
+void skipBlanks(const std::string& p_strText, size_t& p_nPos) {
+    while (p_nPos < p_strText.size() && isspace(static_cast<unsigned char>(p_strText[p_nPos]))) ++p_nPos;
+}
+
+// Parses "(k,v)(k,v)..." (blanks allowed between the parts) into the canonical
+// text the library receives. p_strProblem names the first fault.
+bool parseParameterString(const std::string& p_strText, std::string& p_strCanonical, std::string& p_strProblem) {
+    size_t nPos = 0;
+    int nPairs = 0;
+    p_strCanonical.clear();
+    skipBlanks(p_strText, nPos);
+    while (nPos < p_strText.size()) {
+        if (p_strText[nPos] != '(') {
+            p_strProblem = "malformed parameter string " + quoted(p_strText) + ": expected \"(\" at position " +
+                           std::to_string(nPos + 1);
+            return false;
+        }
+        ++nPos;
+        int nKey = 0;
+        int nValue = 0;
+        skipBlanks(p_strText, nPos);
+        if (!scanInt(p_strText, nPos, nKey)) {
+            p_strProblem = "malformed number in parameter string " + quoted(p_strText) + " at position " +
+                           std::to_string(nPos + 1) + " (expected a decimal key)";
+            return false;
+        }
+        skipBlanks(p_strText, nPos);
+        if (nPos >= p_strText.size() || p_strText[nPos] != ',') {
+            p_strProblem = "malformed parameter string " + quoted(p_strText) + ": expected \",\" at position " +
+                           std::to_string(nPos + 1);
+            return false;
+        }
+        ++nPos;
+        skipBlanks(p_strText, nPos);
+        if (!scanInt(p_strText, nPos, nValue)) {
+            p_strProblem = "malformed number in parameter string " + quoted(p_strText) + " at position " +
+                           std::to_string(nPos + 1) + " (expected a decimal value)";
+            return false;
+        }
+        skipBlanks(p_strText, nPos);
+        if (nPos >= p_strText.size() || p_strText[nPos] != ')') {
+            p_strProblem = "malformed parameter string " + quoted(p_strText) + ": expected \")\" at position " +
+                           std::to_string(nPos + 1);
+            return false;
+        }
+        ++nPos;
+        skipBlanks(p_strText, nPos);
+        p_strCanonical += "(" + std::to_string(nKey) + "," + std::to_string(nValue) + ")";
+        ++nPairs;
+    }
+    if (nPairs == 0) {
+        p_strProblem = "empty parameter string (expected (KEY,VALUE) pairs)";
+        return false;
+    }
+    return true;
+}
+
+// Parses "(k,k,...)" into "(k,k)".
+bool parseIdList(const std::string& p_strText, std::string& p_strCanonical, std::string& p_strProblem) {
+    size_t nPos = 0;
+    skipBlanks(p_strText, nPos);
+    if (nPos >= p_strText.size() || p_strText[nPos] != '(') {
+        p_strProblem = "malformed id list " + quoted(p_strText) + ": expected \"(\"";
+        return false;
+    }
+    ++nPos;
+    p_strCanonical = "(";
+    for (int nItem = 0;; ++nItem) {
+        int nKey = 0;
+        skipBlanks(p_strText, nPos);
+        if (!scanInt(p_strText, nPos, nKey)) {
+            p_strProblem = "malformed number in id list " + quoted(p_strText) + " at position " +
+                           std::to_string(nPos + 1) + " (expected a decimal key)";
+            return false;
+        }
+        if (nItem > 0) p_strCanonical += ",";
+        p_strCanonical += std::to_string(nKey);
+        skipBlanks(p_strText, nPos);
+        if (nPos < p_strText.size() && p_strText[nPos] == ',') {
+            ++nPos;
+            continue;
+        }
+        if (nPos < p_strText.size() && p_strText[nPos] == ')') {
+            ++nPos;
+            break;
+        }
+        p_strProblem = "malformed id list " + quoted(p_strText) + ": expected \",\" or \")\" at position " +
+                       std::to_string(nPos + 1);
+        return false;
+    }
+    skipBlanks(p_strText, nPos);
+    if (nPos != p_strText.size()) {
+        p_strProblem = "malformed id list " + quoted(p_strText) + ": text after \")\"";
+        return false;
+    }
+    p_strCanonical += ")";
+    return true;
+}
+
+// "SECONDS" with at most three decimals, 0 to 3600.
+bool parseSeconds(const std::string& p_strText, unsigned& p_nMillis) {
+    size_t nPos = 0;
+    unsigned long nWhole = 0;
+    size_t nDigits = 0;
+    while (nPos < p_strText.size() && isdigit(static_cast<unsigned char>(p_strText[nPos]))) {
+        nWhole = nWhole * 10 + static_cast<unsigned long>(p_strText[nPos] - '0');
+        if (nWhole > 3600) return false;
+        ++nPos;
+        ++nDigits;
+    }
+    unsigned long nFraction = 0;
+    if (nPos < p_strText.size() && p_strText[nPos] == '.') {
+        ++nPos;
+        int nPlaces = 0;
+        while (nPos < p_strText.size() && isdigit(static_cast<unsigned char>(p_strText[nPos]))) {
+            if (++nPlaces > 3) return false;
+            nFraction = nFraction * 10 + static_cast<unsigned long>(p_strText[nPos] - '0');
+            ++nPos;
+            ++nDigits;
+        }
+        for (; nPlaces < 3; ++nPlaces) nFraction *= 10;
+    }
+    if (nDigits == 0 || nPos != p_strText.size()) return false;
+    unsigned long nMillis = nWhole * 1000 + nFraction;
+    if (nMillis > 3600000UL) return false;
+    p_nMillis = static_cast<unsigned>(nMillis);
+    return true;
+}
+
+// "HH:MM", hour 0 to 23, minute 0 to 59 (two digits).
+bool parseClock(const std::string& p_strText, int& p_nHour, int& p_nMinute) {
+    size_t nColon = p_strText.find(':');
+    if (nColon == std::string::npos || nColon == 0 || nColon > 2 || p_strText.size() != nColon + 3) return false;
+    for (size_t i = 0; i < p_strText.size(); ++i)
+        if (i != nColon && !isdigit(static_cast<unsigned char>(p_strText[i]))) return false;
+    p_nHour = atoi(p_strText.substr(0, nColon).c_str());
+    p_nMinute = atoi(p_strText.substr(nColon + 1).c_str());
+    return p_nHour <= 23 && p_nMinute <= 59;
+}
+
+struct SubSpec {
+    const char* word;
+    SubCommand sub;
+    size_t minArgs;  // arguments after the sub-command word
+    size_t maxArgs;
+};
+
+// Parses "<sub> [N]" for the lens, iris and shutter commands.
+ParseResult parseSub(const CommandSpec& p_stSpec, const std::vector<std::string>& p_vecArgs, const SubSpec* p_pSubs,
+                     size_t p_nSubs) {
+    ParseResult stResult;
+    if (p_vecArgs.empty()) return failure(p_stSpec, "missing sub-command");
+    for (size_t i = 0; i < p_nSubs; ++i) {
+        if (p_vecArgs[0] != p_pSubs[i].word) continue;
+        size_t nGot = p_vecArgs.size() - 1;
+        if (nGot < p_pSubs[i].minArgs || nGot > p_pSubs[i].maxArgs) {
+            std::string strExpected = p_pSubs[i].maxArgs == 0 ? "no value" : "one value";
+            if (p_pSubs[i].minArgs == 0 && p_pSubs[i].maxArgs == 1) strExpected = "at most one value";
+            return failure(p_stSpec, p_vecArgs[0] + " takes " + strExpected + ", got " + std::to_string(nGot));
+        }
+        stResult.command.id = p_stSpec.id;
+        stResult.command.sub = p_pSubs[i].sub;
+        if (nGot == 1) {
+            if (!numberOrFail(p_stSpec, p_vecArgs[1], "number", stResult.command.values[0], stResult))
+                return stResult;
+            stResult.command.valueCount = 1;
+        }
+        stResult.ok = true;
+        return stResult;
+    }
+    return failure(p_stSpec, "unknown sub-command " + quoted(p_vecArgs[0]));
+}
+
+// Every word from p_nFrom on, joined by single blanks.
+std::string joinFrom(const std::vector<std::string>& p_vecWords, size_t p_nFrom) {
+    std::string strText;
+    for (size_t i = p_nFrom; i < p_vecWords.size(); ++i) {
+        if (i > p_nFrom) strText += " ";
+        strText += p_vecWords[i];
+    }
+    return strText;
+}
+
+// IA option names of "fail".
+struct OptionName {
+    const char* name;
+    int option;
+};
+const OptionName kOptionNames[] = {{"set", 0}, {"get", 1}, {"range", 2}, {"correct", 3}, {"status", 4},
+                                   {"any", kAnyOption}};
+
+ParseResult parseArgs(const CommandSpec& p_stSpec, const std::vector<std::string>& p_vecArgs) {
+    ParseResult stResult;
+    Command& stCmd = stResult.command;
+    stCmd.id = p_stSpec.id;
+    const size_t nArgs = p_vecArgs.size();
+
+    switch (p_stSpec.id) {
+    case CommandId::Quit:
+    case CommandId::Channels:
+    case CommandId::All:
+    case CommandId::Flush:
+    case CommandId::Revert:
+    case CommandId::Reset:
+    case CommandId::IaLog:
+    case CommandId::Video:
+    case CommandId::Restart:
+        if (!countIs(p_stSpec, nArgs, 0, 0, stResult)) return stResult;
+        break;
+
+    case CommandId::Echo:
+        stCmd.text = joinFrom(p_vecArgs, 0);
+        break;
+
+    case CommandId::Help:
+        if (!countIs(p_stSpec, nArgs, 0, 1, stResult)) return stResult;
+        if (nArgs == 1) {
+            if (findSpec(p_vecArgs[0]) == nullptr)
+                return failure(p_stSpec, "unknown command " + quoted(p_vecArgs[0]));
+            stCmd.text = p_vecArgs[0];
+        }
+        break;
+
+    case CommandId::Style:
+    case CommandId::Files:
+        if (!countIs(p_stSpec, nArgs, 0, 1, stResult)) return stResult;
+        if (nArgs == 1) {
+            if (p_vecArgs[0].empty()) return failure(p_stSpec, "empty name");
+            stCmd.text = p_vecArgs[0];
+        }
+        break;
+
+    case CommandId::Channel:
+    case CommandId::Scheme:
+    case CommandId::Mode:
+        if (!countIs(p_stSpec, nArgs, 0, 1, stResult)) return stResult;
+        if (nArgs == 1) {
+            if (!numberOrFail(p_stSpec, p_vecArgs[0], "number", stCmd.values[0], stResult)) return stResult;
+            stCmd.valueCount = 1;
+        }
+        break;
+
+    case CommandId::Restore:
+    case CommandId::Range:
+    case CommandId::Mirror:
+        if (!countIs(p_stSpec, nArgs, 1, 1, stResult)) return stResult;
+        if (!numberOrFail(p_stSpec, p_vecArgs[0], p_stSpec.id == CommandId::Mirror ? "number" : "key",
+                          stCmd.values[0], stResult))
+            return stResult;
+        stCmd.valueCount = 1;
+        break;
+
+    case CommandId::Set: {
+        if (!countIs(p_stSpec, nArgs, 1, 3, stResult)) return stResult;
+        size_t nValues = nArgs;
+        if (p_vecArgs[nArgs - 1] == "nosave") {
+            stCmd.nosave = true;
+            --nValues;
+        }
+        if (nValues == 0) return failure(p_stSpec, "missing parameters");
+        std::string strProblem;
+        if (nValues == 1) {
+            if (!parseParameterString(p_vecArgs[0], stCmd.text, strProblem)) {
+                // A lone number is most likely "set KEY VALUE" with the value missing.
+                int nDummy = 0;
+                if (parseInt(p_vecArgs[0], nDummy)) return failure(p_stSpec, "missing value after key " + p_vecArgs[0]);
+                return failure(p_stSpec, strProblem);
+            }
+        } else if (nValues == 2) {
+            int nKey = 0;
+            int nValue = 0;
+            if (!numberOrFail(p_stSpec, p_vecArgs[0], "key", nKey, stResult)) return stResult;
+            if (!numberOrFail(p_stSpec, p_vecArgs[1], "value", nValue, stResult)) return stResult;
+            stCmd.text = "(" + std::to_string(nKey) + "," + std::to_string(nValue) + ")";
+        } else {
+            return failure(p_stSpec, "expected at most 2 arguments before nosave, got " + std::to_string(nValues));
+        }
+        break;
+    }
+
+    case CommandId::Get: {
+        if (!countIs(p_stSpec, nArgs, 1, 64, stResult)) return stResult;
+        std::string strProblem;
+        if (!p_vecArgs[0].empty() && p_vecArgs[0][0] == '(') {
+            if (nArgs != 1) return failure(p_stSpec, "an id list takes no further arguments");
+            if (!parseIdList(p_vecArgs[0], stCmd.text, strProblem)) return failure(p_stSpec, strProblem);
+        } else {
+            stCmd.text = "(";
+            for (size_t i = 0; i < nArgs; ++i) {
+                int nKey = 0;
+                if (!numberOrFail(p_stSpec, p_vecArgs[i], "key", nKey, stResult)) return stResult;
+                if (i > 0) stCmd.text += ",";
+                stCmd.text += std::to_string(nKey);
+            }
+            stCmd.text += ")";
+        }
+        break;
+    }
+
+    case CommandId::Zoom: {
+        static const SubSpec kSubs[] = {{"in", SubCommand::In, 0, 0},
+                                        {"out", SubCommand::Out, 0, 0},
+                                        {"set", SubCommand::Set, 1, 1},
+                                        {"get", SubCommand::Get, 0, 0}};
+        return parseSub(p_stSpec, p_vecArgs, kSubs, sizeof(kSubs) / sizeof(kSubs[0]));
+    }
+    case CommandId::Focus: {
+        static const SubSpec kSubs[] = {{"far", SubCommand::Far, 0, 0},   {"near", SubCommand::Near, 0, 0},
+                                        {"set", SubCommand::Set, 1, 1},   {"get", SubCommand::Get, 0, 0},
+                                        {"mode", SubCommand::Mode, 0, 1}};
+        return parseSub(p_stSpec, p_vecArgs, kSubs, sizeof(kSubs) / sizeof(kSubs[0]));
+    }
+    case CommandId::Iris: {
+        static const SubSpec kSubs[] = {{"up", SubCommand::Up, 0, 0},
+                                        {"down", SubCommand::Down, 0, 0},
+                                        {"set", SubCommand::Set, 1, 1},
+                                        {"get", SubCommand::Get, 0, 0}};
+        return parseSub(p_stSpec, p_vecArgs, kSubs, sizeof(kSubs) / sizeof(kSubs[0]));
+    }
+    case CommandId::Shutter: {
+        static const SubSpec kSubs[] = {{"up", SubCommand::Up, 0, 0},
+                                        {"down", SubCommand::Down, 0, 0},
+                                        {"set", SubCommand::Set, 1, 1},
+                                        {"get", SubCommand::Get, 0, 0}};
+        return parseSub(p_stSpec, p_vecArgs, kSubs, sizeof(kSubs) / sizeof(kSubs[0]));
+    }
+
+    case CommandId::DayNight:
+        if (!countIs(p_stSpec, nArgs, 1, 1, stResult)) return stResult;
+        if (p_vecArgs[0] == "day")
+            stCmd.sub = SubCommand::Day;
+        else if (p_vecArgs[0] == "night")
+            stCmd.sub = SubCommand::Night;
+        else
+            return failure(p_stSpec, "expected day or night, got " + quoted(p_vecArgs[0]));
+        break;
+
+    case CommandId::Time:
+        if (!countIs(p_stSpec, nArgs, 0, 1, stResult)) return stResult;
+        if (nArgs == 1) {
+            if (p_vecArgs[0] == "real") {
+                stCmd.sub = SubCommand::Real;
+            } else if (parseClock(p_vecArgs[0], stCmd.values[0], stCmd.values[1])) {
+                stCmd.sub = SubCommand::Set;
+                stCmd.valueCount = 2;
+            } else {
+                return failure(p_stSpec, "malformed time " + quoted(p_vecArgs[0]) +
+                                             " (expected HH:MM, 00:00 to 23:59, or real)");
+            }
+        }
+        break;
+
+    case CommandId::Wait:
+        if (!countIs(p_stSpec, nArgs, 1, 1, stResult)) return stResult;
+        if (!parseSeconds(p_vecArgs[0], stCmd.millis))
+            return failure(p_stSpec, "malformed number of seconds " + quoted(p_vecArgs[0]) +
+                                         " (expected 0 to 3600, at most three decimals)");
+        break;
+
+    case CommandId::Fail:
+        if (!countIs(p_stSpec, nArgs, 1, 3, stResult)) return stResult;
+        if (p_vecArgs[0] == "clear") {
+            if (nArgs != 1) return failure(p_stSpec, "clear takes no further arguments");
+            stCmd.sub = SubCommand::Clear;
+            break;
+        }
+        if (!numberOrFail(p_stSpec, p_vecArgs[0], "IA command", stCmd.values[0], stResult)) return stResult;
+        stCmd.values[1] = kAnyOption;
+        stCmd.values[2] = -1;
+        if (nArgs >= 2) {
+            bool bNamed = false;
+            for (const OptionName& stName : kOptionNames) {
+                if (p_vecArgs[1] == stName.name) {
+                    stCmd.values[1] = stName.option;
+                    bNamed = true;
+                }
+            }
+            if (!bNamed && !parseInt(p_vecArgs[1], stCmd.values[1]))
+                return failure(p_stSpec, "malformed IA option " + quoted(p_vecArgs[1]) +
+                                             " (expected set, get, range, correct, status, any or a number)");
+        }
+        if (nArgs == 3 && !numberOrFail(p_stSpec, p_vecArgs[2], "result", stCmd.values[2], stResult))
+            return stResult;
+        stCmd.valueCount = 3;
+        break;
+
+    case CommandId::Debug:
+        if (!countIs(p_stSpec, nArgs, 1, 2, stResult)) return stResult;
+        if (p_vecArgs[0] == "off") {
+            if (nArgs != 1) return failure(p_stSpec, "off takes no further arguments");
+            stCmd.sub = SubCommand::Off;
+            break;
+        }
+        if (!numberOrFail(p_stSpec, p_vecArgs[0], "level", stCmd.values[0], stResult)) return stResult;
+        stCmd.valueCount = 1;
+        if (nArgs == 2) {
+            if (!numberOrFail(p_stSpec, p_vecArgs[1], "assert switch", stCmd.values[1], stResult)) return stResult;
+            stCmd.valueCount = 2;
+        }
+        break;
+
+    case CommandId::None:
+        break;
+    }
+    stResult.ok = true;
+    return stResult;
+}
+
+}  // namespace
+
+bool parseInt(const std::string& p_strText, int& p_nValue) {
+    if (p_strText.empty()) return false;
+    size_t nPos = 0;
+    bool bNegative = false;
+    if (p_strText[0] == '-' || p_strText[0] == '+') {
+        bNegative = p_strText[0] == '-';
+        nPos = 1;
+    }
+    if (nPos == p_strText.size()) return false;
+    long long nValue = 0;
+    for (; nPos < p_strText.size(); ++nPos) {
+        char c = p_strText[nPos];
+        if (c < '0' || c > '9') return false;
+        nValue = nValue * 10 + (c - '0');
+        if (nValue > static_cast<long long>(INT_MAX) + 1) return false;
+    }
+    if (bNegative) nValue = -nValue;
+    if (nValue > INT_MAX || nValue < INT_MIN) return false;
+    p_nValue = static_cast<int>(nValue);
+    return true;
+}
+
+bool tokenize(const std::string& p_strLine, std::vector<std::string>& p_vecWords, std::string& p_strError) {
+    p_vecWords.clear();
+    size_t nPos = 0;
+    const size_t nLen = p_strLine.size();
+    while (true) {
+        while (nPos < nLen && isspace(static_cast<unsigned char>(p_strLine[nPos]))) ++nPos;
+        if (nPos >= nLen || p_strLine[nPos] == '#') return true;
+        std::string strWord;
+        while (nPos < nLen && !isspace(static_cast<unsigned char>(p_strLine[nPos]))) {
+            char c = p_strLine[nPos];
+            if (c == '"' || c == '\'') {
+                size_t nClose = p_strLine.find(c, nPos + 1);
+                if (nClose == std::string::npos) {
+                    p_strError = std::string("unterminated quote (") + c + ") at position " + std::to_string(nPos + 1);
+                    return false;
+                }
+                strWord.append(p_strLine, nPos + 1, nClose - nPos - 1);
+                nPos = nClose + 1;
+            } else {
+                strWord += c;
+                ++nPos;
+            }
+        }
+        p_vecWords.push_back(strWord);
+    }
+}
+
+bool splitCommandList(const std::string& p_strText, std::vector<std::string>& p_vecCommands,
+                      std::string& p_strError) {
+    p_vecCommands.clear();
+    std::string strCurrent;
+    char cQuote = 0;
+    size_t nQuotePos = 0;
+    for (size_t i = 0; i < p_strText.size(); ++i) {
+        char c = p_strText[i];
+        if (cQuote != 0) {
+            if (c == cQuote) cQuote = 0;
+            strCurrent += c;
+        } else if (c == '"' || c == '\'') {
+            cQuote = c;
+            nQuotePos = i;
+            strCurrent += c;
+        } else if (c == ';') {
+            p_vecCommands.push_back(strCurrent);
+            strCurrent.clear();
+        } else {
+            strCurrent += c;
+        }
+    }
+    if (cQuote != 0) {
+        p_strError = std::string("unterminated quote (") + cQuote + ") at position " + std::to_string(nQuotePos + 1);
+        return false;
+    }
+    p_vecCommands.push_back(strCurrent);
+    return true;
+}
+
+ParseResult parseCommand(const std::string& p_strLine) {
+    ParseResult stResult;
+    std::vector<std::string> vecWords;
+    std::string strError;
+    if (!tokenize(p_strLine, vecWords, strError)) {
+        stResult.error = strError;
+        return stResult;
+    }
+    if (vecWords.empty()) {
+        stResult.ok = true;
+        return stResult;
+    }
+    const CommandSpec* pSpec = findSpec(vecWords[0]);
+    if (pSpec == nullptr) {
+        stResult.error = "unknown command " + quoted(vecWords[0]) + "; type \"help\" for the list of commands";
+        return stResult;
+    }
+    std::vector<std::string> vecArgs(vecWords.begin() + 1, vecWords.end());
+    return parseArgs(*pSpec, vecArgs);
+}
+
+std::string usageOf(const std::string& p_strName) {
+    const CommandSpec* pSpec = findSpec(p_strName);
+    return pSpec == nullptr ? std::string() : std::string(pSpec->usage);
+}
+
+std::string helpText() {
+    std::string strText;
+    for (const CommandSpec& stSpec : kCommands) {
+        std::string strUsage = stSpec.usage;
+        strText += "  " + strUsage;
+        strText += strUsage.size() < 36 ? std::string(36 - strUsage.size(), ' ') : std::string("\n") + std::string(38, ' ');
+        strText += stSpec.summary;
+        strText += "\n";
+    }
+    return strText;
+}
+
+std::string helpFor(const std::string& p_strName) {
+    const CommandSpec* pSpec = findSpec(p_strName);
+    if (pSpec == nullptr) return std::string();
+    return std::string("usage: ") + pSpec->usage + "\n  " + pSpec->summary + "\n";
+}
+
+std::vector<std::string> commandNames() {
+    std::vector<std::string> vecNames;
+    for (const CommandSpec& stSpec : kCommands) vecNames.push_back(stSpec.name);
+    vecNames.push_back("exit");
+    return vecNames;
+}
+
+}  // namespace sensorsim

@@ -1,0 +1,127 @@
+// Command language of the camera simulator: one command per line, words
+// separated by blanks, "..." or '...' quote a word, '#' at the start of a word
+// begins a comment. The parser is a set of pure functions (no state, no I/O),
+// so it can be tested and fuzzed on its own.
+#ifndef SENSOR_SIM_COMMAND_PARSER_H
+#define SENSOR_SIM_COMMAND_PARSER_H
+
+#include <string>
+#include <vector>
+
+namespace sensorsim {
+
+enum class CommandId {
+    None,  // empty line or comment
+    Help,
+    Quit,
+    Echo,
+    Channels,
+    Channel,
+    Set,
+    Get,
+    All,
+    Scheme,
+    Mode,
+    Flush,
+    Restore,
+    Revert,
+    Reset,
+    Mirror,
+    Style,
+    Range,
+    Zoom,
+    Focus,
+    Iris,
+    Shutter,
+    DayNight,
+    Time,
+    Wait,
+    IaLog,
+    Video,
+    Fail,
+    Debug,
+    Files,
+    Restart,
+};
+
+enum class SubCommand {
+    None,
+    In,
+    Out,
+    Far,
+    Near,
+    Up,
+    Down,
+    Set,
+    Get,
+    Mode,
+    Day,
+    Night,
+    Real,
+    Clear,
+    Off,
+};
+
+// Option argument of "fail" meaning every IA option.
+constexpr int kAnyOption = -1;
+
+// A parsed command. Which fields carry meaning depends on id and sub:
+//   Set      text = canonical parameter string "(k,v)(k,v)", nosave
+//   Get      text = canonical id list "(k,k)"
+//   Channel, Scheme, Mode       values[0] when valueCount is 1 (else: show)
+//   Restore, Mirror, Range      values[0]
+//   Zoom/Focus/Iris/Shutter     sub; values[0] for Set and for focus Mode
+//                               (focus Mode without value: read the mode)
+//   DayNight sub Day or Night
+//   Time     sub Set (values[0] hour, values[1] minute), Real, or None (show)
+//   Wait     millis
+//   Fail     sub Clear, or values[0] command, values[1] option, values[2] result
+//   Debug    sub Off, or values[0] level and, when valueCount is 2, values[1] assert
+//   Style, Files, Echo, Help    text (may be empty)
+struct Command {
+    CommandId id = CommandId::None;
+    SubCommand sub = SubCommand::None;
+    std::string text;
+    int values[3] = {0, 0, 0};
+    int valueCount = 0;
+    bool nosave = false;
+    unsigned millis = 0;
+};
+
+struct ParseResult {
+    bool ok = false;
+    Command command;
+    // One line naming the problem and the command's usage, e.g.
+    // "scheme: malformed number \"x\"; usage: scheme [N]".
+    std::string error;
+};
+
+// Parses one command line.
+ParseResult parseCommand(const std::string& p_strLine);
+
+// Splits a line into words, honouring quotes and comments. False with
+// p_strError set on an unterminated quote.
+bool tokenize(const std::string& p_strLine, std::vector<std::string>& p_vecWords, std::string& p_strError);
+
+// Splits the text of "-c" at every ';' outside quotes. False with p_strError
+// set on an unterminated quote. Empty pieces are kept (they parse as None).
+bool splitCommandList(const std::string& p_strText, std::vector<std::string>& p_vecCommands,
+                      std::string& p_strError);
+
+// Usage line of a command ("set (KEY,VALUE)... [nosave] | set KEY VALUE [nosave]");
+// empty for an unknown name.
+std::string usageOf(const std::string& p_strName);
+// One line per command: usage and what it does.
+std::string helpText();
+// The help of one command; empty for an unknown name.
+std::string helpFor(const std::string& p_strName);
+// Every command name, in the order of the help text.
+std::vector<std::string> commandNames();
+
+// Number readers shared with the rest of the simulator: decimal, optional sign,
+// the whole text. False for anything else or a value outside int.
+bool parseInt(const std::string& p_strText, int& p_nValue);
+
+}  // namespace sensorsim
+
+#endif

@@ -1,0 +1,200 @@
+#include "Demo.h"
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ISensorController.h"
+#include "Simulator.h"
+#include "platform/NorvFileRoot.h"
+
+namespace sensorsim {
+
+namespace {
+
+class Story {
+public:
+    explicit Story(Simulator& p_objSim) : m_objSim(p_objSim), m_nChecks(0), m_nFailed(0) {}
+
+    void tell(const std::string& p_strText) { say("demo: %s", p_strText.c_str()); }
+
+    void run(const std::string& p_strLine) { m_objSim.runLine(p_strLine, "demo", true); }
+
+    void check(bool p_bHeld, const std::string& p_strWhat) {
+        ++m_nChecks;
+        if (p_bHeld) {
+            say("demo: check: %s - yes", p_strWhat.c_str());
+        } else {
+            ++m_nFailed;
+            say("demo: CHECK FAILED: %s", p_strWhat.c_str());
+        }
+    }
+
+    // The value the channel reads for a key; false when it cannot be read.
+    bool value(int p_nChannel, int p_nKey, int& p_nValue) {
+        ISensorController* pCtrl = m_objSim.controller(p_nChannel);
+        return pCtrl != nullptr && pCtrl->getParameter(p_nKey, p_nValue);
+    }
+
+    bool valueIs(int p_nChannel, int p_nKey, int p_nWanted) {
+        int nValue = 0;
+        return value(p_nChannel, p_nKey, nValue) && nValue == p_nWanted;
+    }
+
+    // Waits up to p_nMaxMillis for the sensor thread to make p_nScheme current.
+    bool waitForScheme(int p_nChannel, int p_nScheme, int p_nMaxMillis) {
+        auto objStart = std::chrono::steady_clock::now();
+        while (!g_bInterrupted.load()) {
+            int nScheme = -1;
+            ISensorController* pCtrl = m_objSim.controller(p_nChannel);
+            if (pCtrl != nullptr) pCtrl->getParamScheme(nScheme);
+            long nElapsed = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - objStart)
+                                                  .count());
+            if (nScheme == p_nScheme) {
+                say("demo: the sensor thread made scheme %d current after %ld.%01ld s", p_nScheme, nElapsed / 1000,
+                    (nElapsed % 1000) / 100);
+                return true;
+            }
+            if (nElapsed >= p_nMaxMillis) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // The value that a scheme file on disk holds for a key.
+    bool fileValue(const std::string& p_strCameraPath, int p_nKey, int& p_nValue) {
+        std::ifstream objIn(NorvFileRoot::path(p_strCameraPath), std::ios::binary);
+        std::vector<unsigned char> vecBytes((std::istreambuf_iterator<char>(objIn)), std::istreambuf_iterator<char>());
+        for (size_t nOffset = 0; nOffset + 8 <= vecBytes.size(); nOffset += 8) {
+            auto word = [&vecBytes](size_t p_nAt) {
+                return static_cast<uint32_t>(vecBytes[p_nAt]) | static_cast<uint32_t>(vecBytes[p_nAt + 1]) << 8 |
+                       static_cast<uint32_t>(vecBytes[p_nAt + 2]) << 16 |
+                       static_cast<uint32_t>(vecBytes[p_nAt + 3]) << 24;
+            };
+            if (static_cast<int>(word(nOffset)) == p_nKey) {
+                p_nValue = static_cast<int>(word(nOffset + 4));
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool fileValueIs(const std::string& p_strCameraPath, int p_nKey, int p_nWanted) {
+        int nValue = 0;
+        return fileValue(p_strCameraPath, p_nKey, nValue) && nValue == p_nWanted;
+    }
+
+    int finish() {
+        if (m_nFailed == 0)
+            say("demo: done: all %d checks held", m_nChecks);
+        else
+            say("demo: done: %d of %d checks FAILED", m_nFailed, m_nChecks);
+        return m_nFailed == 0 ? 0 : 1;
+    }
+
+private:
+    Simulator& m_objSim;
+    int m_nChecks;
+    int m_nFailed;
+};
+
+const int kBrightness = 34;
+const int kSchemeMode = 8000;
+const int kSwitchMillis = 8000;  // the thread looks once a second; slow builds need slack
+const char* const kDayFile = "/mnt/mtd/code/config_file/sensor1_0.cfg";
+
+}  // namespace
+
+int runDemo(Simulator& p_objSim) {
+    Story objStory(p_objSim);
+    objStory.tell("---- sensor-sim: built-in demonstration ----");
+    objStory.tell("Lines tagged [sim] are the simulator's, \"> \" shows the command it runs; all other lines are");
+    objStory.tell("the library's own output. Profile " + p_objSim.profile().strName + ": " +
+                  p_objSim.profile().strDescription + ".");
+    objStory.run("channels");
+    if (p_objSim.controller(1) == nullptr) {
+        objStory.check(false, "channel 1 is up");
+        return objStory.finish();
+    }
+    if (!p_objSim.ownsRoot()) {
+        objStory.tell("The root is reused: a factory reset of channel 1 and a day state give the story a known start.");
+        objStory.run("channel 1");
+        objStory.run("daynight day");
+        objStory.run("reset");
+    }
+
+    int nFactory = 0;
+    if (!objStory.value(1, kBrightness, nFactory)) {
+        objStory.check(false, "channel 1 has brightness (key 34) in its parameter set");
+        return objStory.finish();
+    }
+    const int nBright = nFactory == 60 ? 70 : 60;
+    const std::string strBright = std::to_string(nBright);
+    const std::string strFactory = std::to_string(nFactory);
+
+    objStory.tell("1. Brightness (key 34) on channel 1, factory value " + strFactory + ", becomes " + strBright +
+                  ". The library applies it");
+    objStory.tell("   through the IA library and keeps it in the current scheme, 0 (day), in memory only.");
+    objStory.run("channel 1");
+    p_objSim.forgetLogs();
+    objStory.run("set (34," + strBright + ")");
+    objStory.run("get (34)");
+    objStory.run("ialog");
+    objStory.check(objStory.valueIs(1, kBrightness, nBright), "channel 1 reads brightness " + strBright);
+
+    objStory.tell("2. The day/night rule: KEY_SCHEME_MODE (8000) = 2 in scheme 0 lets the sensor thread choose");
+    objStory.tell("   scheme 0 by day and scheme 1 by night. It is day, so scheme 0 stays.");
+    objStory.run("set (8000,2)");
+    objStory.run("wait 1.5");
+    int nScheme = -1;
+    p_objSim.controller(1)->getParamScheme(nScheme);
+    objStory.check(nScheme == 0, "scheme 0 is still current by day");
+
+    objStory.tell("3. Night falls: the simulated sensor reports night. The sensor thread looks about once a second");
+    objStory.tell("   and switches to scheme 1.");
+    objStory.run("daynight night");
+    objStory.check(objStory.waitForScheme(1, 1, kSwitchMillis), "the thread switched channel 1 to scheme 1");
+    objStory.run("channels");
+    objStory.tell("The IA calls since the last look: the switch applied only the keys in which scheme 1 differs from");
+    objStory.tell("scheme 0, so brightness is back at scheme 1's " + strFactory +
+                  " (the repeated 153 reads are the thread polling the day/night state).");
+    objStory.run("ialog");
+    objStory.run("get (34)");
+    objStory.check(objStory.valueIs(1, kBrightness, nFactory), "scheme 1 holds brightness " + strFactory);
+
+    objStory.tell("4. Day again: back to scheme 0, and brightness " + strBright + " is applied once more.");
+    objStory.run("daynight day");
+    objStory.check(objStory.waitForScheme(1, 0, kSwitchMillis), "the thread switched channel 1 back to scheme 0");
+    objStory.run("ialog");
+    objStory.check(objStory.valueIs(1, kBrightness, nBright), "channel 1 reads brightness " + strBright + " again");
+
+    objStory.tell("5. flush stores the current scheme, 0, in sensor1_0.cfg: brightness " + strBright +
+                  " and the day/night rule.");
+    objStory.run("flush");
+    objStory.run("files sensor1_0");
+    objStory.check(objStory.fileValueIs(kDayFile, kBrightness, nBright) &&
+                       objStory.fileValueIs(kDayFile, kSchemeMode, 2),
+                   "sensor1_0.cfg holds (34," + strBright + ") and (8000,2)");
+
+    objStory.tell("6. Restart: every controller is uinit'ed and destroyed, then constructed and initialised again,");
+    objStory.tell("   as after a reboot. init loads the scheme files: the flushed values and the rule are back.");
+    objStory.run("restart");
+    objStory.run("get (34,8000)");
+    objStory.check(objStory.valueIs(1, kBrightness, nBright) && objStory.valueIs(1, kSchemeMode, 2),
+                   "after the restart channel 1 reads brightness " + strBright + " and rule 2");
+
+    objStory.tell("7. Factory reset of channel 1: its scheme files are deleted and rebuilt from the factory set,");
+    objStory.tell("   the rule is fixed again and scheme 0 is current.");
+    objStory.run("reset");
+    objStory.run("get (34,8000)");
+    objStory.run("files sensor1_0");
+    objStory.check(objStory.valueIs(1, kBrightness, nFactory) && objStory.valueIs(1, kSchemeMode, 0),
+                   "after the reset channel 1 reads brightness " + strFactory + " and rule 0");
+    objStory.check(objStory.fileValueIs(kDayFile, kBrightness, nFactory), "sensor1_0.cfg holds the factory brightness");
+    return objStory.finish();
+}
+
+}  // namespace sensorsim
