@@ -36,8 +36,9 @@ struct keycmd {
 };
 
 // Process-wide feature flags of the style (corridor mode, fisheye rotation).
-CALVETTA_API extern bool g_bShoWBeawayFalg;
-CALVETTA_API extern bool g_bShoWFisheyeRotateFlag;
+// Any controller's threads read and write them: relaxed atomics of bool's layout.
+CALVETTA_API extern std::atomic<bool> g_bShoWBeawayFalg;
+CALVETTA_API extern std::atomic<bool> g_bShoWFisheyeRotateFlag;
 CALVETTA_API void setshowBeawayFalg(bool p_bShow);
 CALVETTA_API bool getshowBeawayFalg();
 CALVETTA_API void setshowFisheyeRotateFlag(bool p_bShow);

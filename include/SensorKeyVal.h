@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CalvettaApi.h"
+#include "SensorDefs.h"
 #include "platform/norv_types.h"
 
 // One parameter: key and value, in this order (8 bytes, also on disk). Signed

@@ -52,10 +52,10 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave
         const u32 nVal = stRecord.value;
         const u32 nCurScheme = static_cast<u32>(m_nCurScheme);
 
-        // 1. What is in force already is not sent again.
+        // What is in force already is not sent again.
         if (p_bSave && isKeyValSame(stRecord)) continue;
 
-        // 2. Keys settled before the map; they go straight to the store.
+        // Keys settled before the map; they go straight to the store.
         bool bRoute = true;
         const ThermalChannelKey* pstThermal = m_bThermalChannel ? findThermalChannelKey(nKey) : nullptr;
         if (isStoreOnlyKey(nKey)) {
@@ -85,7 +85,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave
         }
 
         if (bRoute) {
-            // 3. While day and night choose the scheme, scheme 0 owns the
+            // While day and night choose the scheme, scheme 0 owns the
             // day/night keys and keeps scheme 1 in step; another scheme only
             // stores them. Scheme 1 is written only when it is a user scheme,
             // never the factory set that sits there with a single user scheme.
@@ -98,12 +98,11 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave
                 }
             }
 
-            // 4.
             u32 nLightType = 0;
             getKeyValFromCache(nCurScheme, KEY_LIGHT_TYPE, nLightType);
             u32 nDispatchKey = nKey;
 
-            // 5. Limited infrared power: near and far strength share one budget.
+            // Limited infrared power: near and far strength share one budget.
             if (m_bisLimitedIrPower && (KEY_IR_MANUAL_STRG_NEAR == nKey || KEY_IR_MANUAL_STRG_FAR == nKey)) {
                 const bool bNear = KEY_IR_MANUAL_STRG_NEAR == nKey;
                 const u32 nPartnerKey = bNear ? KEY_IR_MANUAL_STRG_FAR : KEY_IR_MANUAL_STRG_NEAR;
@@ -123,7 +122,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave
                 if (kNoValue != nPartnerVal && nPartnerVal + nVal > kIrPowerBudget) return -static_cast<int>(nKey);
             }
 
-            // 6. Light-type pairs: only one side of a pair is in effect; an
+            // Light-type pairs: only one side of a pair is in effect; an
             // applied value is kept under its partner at once.
             const LightTypePair* pstPair = findLightTypePair(nKey);
             if (nullptr != pstPair) {
@@ -138,7 +137,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave
                 }
             }
 
-            // 7. Through the map. The entry is copied, so nothing is allocated.
+            // Through the map. The entry is copied, so nothing is allocated.
             if (bApply) {
                 keycmd stKeyCmdTmp;
                 if (!SNS_ASSERT_TEXT(-1 != findFromKeyCmdMap(m_pKeyCmdMap, nDispatchKey, stKeyCmdTmp),
@@ -155,7 +154,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave
                 }
                 SNS_TRACE(31, "====================== set %s (%d,%d) func:%s ia_cmd:%d =====================\n",
                           stKeyCmdTmp.name, stKeyCmdTmp.key, nVal, stKeyCmdTmp.handler_name, stKeyCmdTmp.ia_cmd);
-                // Entries without a handler are settled in steps 2 and 6 and
+                // Entries without a handler are settled before the map and
                 // never get here; should one, it is stored, not called.
                 if (nullptr != stKeyCmdTmp.handler) {
                     const int nRet = (this->*stKeyCmdTmp.handler)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, &stRecord.value);
@@ -169,7 +168,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave
             }
         }
 
-        // 8. Store what the handler left in the record.
+        // Store what the handler left in the record.
         if (p_bSave && -1 == setKeyValToCache(nCurScheme, nKey, stRecord.value, false)) {
             SNS_TRACE_DBG(
                 "SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), p_pKeyval[%d].value(%d),  maybe jixin\n",

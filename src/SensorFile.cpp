@@ -10,7 +10,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstring>
 
 #include "SensorDefs.h"
 #include "platform/NorvFile.h"

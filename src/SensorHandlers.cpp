@@ -7,8 +7,8 @@
 #include "platform/SensorDebug.h"
 #include "platform/ia_ioctrl.h"
 
-bool g_bShoWBeawayFalg = true;
-bool g_bShoWFisheyeRotateFlag = true;
+std::atomic<bool> g_bShoWBeawayFalg(true);
+std::atomic<bool> g_bShoWFisheyeRotateFlag(true);
 
 void setshowBeawayFalg(bool p_bShow) { g_bShoWBeawayFalg = p_bShow; }
 bool getshowBeawayFalg() { return g_bShoWBeawayFalg; }

@@ -54,7 +54,17 @@ bool ISensorController::getParameter(int p_nKey, int& p_nVal) {
         p_nVal = -1;
         return true;
     }
-    return SNS_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, IA_CMD_OPT_GET, &p_nVal), "get key(%d) val from 2a err", p_nKey);
+    // Some keys share their number with a record-valued IA command (key 17,
+    // KEY_IRIS_UP, is also the auto-exposure record), whose GET writes more
+    // than one int. The IA library therefore answers into a buffer as large as
+    // its largest record; the caller gets the first word, and a dropped read
+    // (zoom/focus lock) leaves the caller's value as it was.
+    int32_t anAnswer[sizeof(ia_dynamic_params_attr_st) / sizeof(int32_t)] = {};
+    anAnswer[0] = p_nVal;
+    const int nRet = doIaCmd(static_cast<u32>(p_nKey), IA_CMD_OPT_GET, anAnswer);
+    p_nVal = anAnswer[0];
+    return SNS_ASSERT_TEXT(SNS_SUCCESS == nRet, "SNS_SUCCESS == doIaCmd(p_nKey, IA_CMD_OPT_GET, &p_nVal)",
+                           "get key(%d) val from 2a err", p_nKey);
 }
 
 bool ISensorController::getParameters(const std::string& p_strIds, std::string& p_strParameters) {

@@ -82,13 +82,21 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
     m_pstKeyValLpr = new (std::nothrow) KeyVal[SNS_FCT_KEYVAL_MAX]();
     SNS_ASSERT(m_pFctKeyVal != nullptr && m_pstKeyValLpr != nullptr, "SNS_FCT_KEYVAL_MAX(%u)\n", SNS_FCT_KEYVAL_MAX);
 
-    // 4. Factory set from the dynamic style.
+    // 4. Factory set from the dynamic style. The set's layout is the layout of
+    // every scheme file, so it is derived with the flags of the first init of
+    // the process (both shown): steps 18 and 19 below may clear them, and a
+    // re-init inside resetParameters that passed the cleared flags would drop
+    // the WDR or LDC records and rewrite the files with a shorter layout, which
+    // the next start then reads misaligned. The style the page shows still
+    // follows the flags (getUIStyleFile).
     m_nKeyValSum = 0;
     if (m_pFctKeyVal != nullptr) {
         char szNoStyle[1] = {0};
         char* szStyle = m_stSysConf.szUIStyle != nullptr ? m_stSysConf.szUIStyle : szNoStyle;
-        SNS_ASSERT_TEXT(SNS_SUCCESS == getFctData(m_nCameraID, szStyle, m_pFctKeyVal, &m_nKeyValSum, m_bShowWDRFalg,
-                                                  m_bShowLDCFlag),
+        const bool bLayoutWdr = true;
+        const bool bLayoutLdc = true;
+        SNS_ASSERT_TEXT(SNS_SUCCESS == getFctData(m_nCameraID, szStyle, m_pFctKeyVal, &m_nKeyValSum, bLayoutWdr,
+                                                  bLayoutLdc),
                         "SNS_SUCCESS == getFctData(m_nCameraID,m_stSysConf.szUIStyle, m_pFctKeyVal, "
                         "&m_nKeyValSum,m_bShowWDRFalg,m_bShowLDCFlag)",
                         "m_nKeyValSum(%d)\n", m_nKeyValSum);

@@ -3,6 +3,7 @@
 // and mode calls.
 #include "ISensorController.h"
 
+#include "SensorFile.h"
 #include "platform/NorvMutex.h"
 #include "platform/NorvTime.h"
 #include "platform/SensorDebug.h"
@@ -27,8 +28,7 @@ int ISensorController::switch_to(int p_nScheme, bool p_bApplyAll) {
     // uinit) is reported and nothing is applied; the result stays SNS_SUCCESS
     // like every other outcome of a switch. A caller may have claimed the
     // switch already (tryBeginSwitch), so the claim is released here too.
-    if (!SNS_ASSERT(m_ppUserKeyVal != nullptr && isValidScheme(static_cast<u32>(p_nScheme)), "p_nScheme(%d)\n",
-                    p_nScheme)) {
+    if (!SNS_ASSERT(isValidScheme(static_cast<u32>(p_nScheme)), "p_nScheme(%d)\n", p_nScheme)) {
         clearStatus(SNS_STATUS_SWITCHING);
         return SNS_SUCCESS;
     }
@@ -55,9 +55,8 @@ int ISensorController::switch_to(int p_nScheme, bool p_bApplyAll) {
 
 int ISensorController::LPR_switch_to(int p_nScheme) {
     // Same guard as switch_to: never index the table with an invalid scheme.
-    if (!SNS_ASSERT(m_ppUserKeyVal != nullptr && m_pstKeyValLpr != nullptr &&
-                        isValidScheme(static_cast<u32>(p_nScheme)),
-                    "p_nScheme(%d)\n", p_nScheme)) {
+    if (!SNS_ASSERT(m_pstKeyValLpr != nullptr && isValidScheme(static_cast<u32>(p_nScheme)), "p_nScheme(%d)\n",
+                    p_nScheme)) {
         clearStatus(SNS_STATUS_SWITCHING);
         return SNS_SUCCESS;
     }
@@ -66,17 +65,20 @@ int ISensorController::LPR_switch_to(int p_nScheme) {
     m_nLastScheme = m_nCurScheme;
     m_nCurScheme = p_nScheme;
 
+    // The scratch array has room for SNS_FCT_KEYVAL_MAX records, the most a
+    // set can hold.
+    const u32 nSum = m_nKeyValSum < SNS_FCT_KEYVAL_MAX ? m_nKeyValSum : SNS_FCT_KEYVAL_MAX;
     const KeyVal* pstScheme = m_ppUserKeyVal[p_nScheme];
-    for (u32 i = 0; i < m_nKeyValSum; ++i) m_pstKeyValLpr[i] = pstScheme[i];
+    for (u32 i = 0; i < nSum; ++i) m_pstKeyValLpr[i] = pstScheme[i];
     // The light decides day and night on an LPR device; the stored scheme
     // keeps its own KEY_DN_MODE.
-    for (u32 i = 0; i < m_nKeyValSum; ++i) {
+    for (u32 i = 0; i < nSum; ++i) {
         if (m_pstKeyValLpr[i].key == KEY_DN_MODE) {
             m_pstKeyValLpr[i].value = 0;
             break;
         }
     }
-    setParameters(m_pstKeyValLpr, m_nKeyValSum, false);
+    setParameters(m_pstKeyValLpr, nSum, false);
 
     clearStatus(SNS_STATUS_SWITCHING);
     return SNS_SUCCESS;
@@ -116,9 +118,8 @@ bool ISensorController::setParamScheme(int p_nScheme) {
     if (!SNS_ASSERT(p_nScheme >= 0 && (u32)p_nScheme <= m_stSysConf.nSchemeSum, "p_nScheme(%d)\n", p_nScheme))
         return false;
 
-    // Only a pass of the sensor thread can hold a busy bit here: reset and
-    // reload set theirs under this mutex. Testing the bits and claiming the
-    // switch is one step, so the thread cannot start a switch in between.
+    // Testing the busy bits and claiming the switch is one atomic step, so no
+    // other switch can start between the test and this one.
     while (!tryBeginSwitch()) NorvTime::wait(kBusyPoll);
 
     return SNS_SUCCESS == switch_to(p_nScheme, false);
@@ -159,7 +160,7 @@ int ISensorController::getParamSchemeTime(int p_nKey) {
     }
     // Before the first switch (m_nCurScheme -1), outside init/uinit, or with a
     // set too short to hold the scheme keys there is no value to read: -1.
-    if (m_ppUserKeyVal == nullptr || !isValidScheme(static_cast<u32>(m_nCurScheme)) || nPos >= m_nKeyValSum)
+    if (!isValidScheme(static_cast<u32>(m_nCurScheme)) || nPos >= m_nKeyValSum)
         return -1;
     return static_cast<int>(m_ppUserKeyVal[m_nCurScheme][nPos].value);
 }

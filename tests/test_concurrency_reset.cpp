@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ControllerFixture.h"
+#include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
 #include "platform/IaSim.h"
@@ -89,9 +90,6 @@ TEST(ConcurrencyReset, SixSchemesWhileTheThreadRunsAndTheHostCalls) {
     TestRoot objRoot;
     ControllerFixture fx(objRoot, ControllerOptions().withDetail("(max_scheme=6)(lensId=1)"));
     ISensorController& objCtrl = fx.ctrl();
-    // Fresh files all hold the factory set with the fixed rule.
-    const std::vector<unsigned char> vecFactory = objRoot.readBytes(fx.schemeFile(1));
-    ASSERT_FALSE(vecFactory.empty());
 
     setAndFlush(objCtrl, 4, KEY_BRIGHTNESS, 44);
     setAndFlush(objCtrl, 5, KEY_BRIGHTNESS, 55);
@@ -119,7 +117,14 @@ TEST(ConcurrencyReset, SixSchemesWhileTheThreadRunsAndTheHostCalls) {
     EXPECT_EQ(0, nScheme);
     EXPECT_EQ(0, nMode);
 
+    // Rebuilt from the new init's factory set (with the fixed rule), whose
+    // layout follows the feature flags the previous init left.
+    const std::vector<unsigned char> vecFactory = keyValBytes(ISensorControllerPeer::setCopy(objCtrl, 6));
+    ASSERT_FALSE(vecFactory.empty());
+    EXPECT_EQ(0u, ISensorControllerPeer::value(objCtrl, 6, KEY_SCHEME_MODE));
     for (u32 s = 0; s < 4; ++s) EXPECT_EQ(vecFactory, objRoot.readBytes(fx.schemeFile(s))) << "scheme " << s;
+    EXPECT_EQ(50u, keyValueOf(fx.readScheme(0), KEY_BRIGHTNESS));
+    EXPECT_EQ(128u, keyValueOf(fx.readScheme(2), KEY_SATURATION));
     EXPECT_EQ(44u, keyValueOf(fx.readScheme(4), KEY_BRIGHTNESS));
     EXPECT_EQ(55u, keyValueOf(fx.readScheme(5), KEY_BRIGHTNESS));
     EXPECT_EQ((std::vector<unsigned char>{8, 0, 0, 0}),

@@ -103,6 +103,9 @@ struct ChannelCase {
     int cameraId;
     bool thermal;
 };
+void PrintTo(const ChannelCase& p_stCase, std::ostream* p_pOs) {
+    *p_pOs << "device type " << p_stCase.deviceType << " channel " << p_stCase.channel;
+}
 
 class SetChannelId : public testing::TestWithParam<ChannelCase> {};
 
@@ -149,6 +152,9 @@ struct WindowCase {
     u32 startHour, startMin, endHour, endMin;
     int expected;
 };
+void PrintTo(const WindowCase& p_stCase, std::ostream* p_pOs) {
+    *p_pOs << p_stCase.startHour << ":" << p_stCase.startMin << " to " << p_stCase.endHour << ":" << p_stCase.endMin;
+}
 
 class ParamCheck : public testing::TestWithParam<WindowCase> {};
 
@@ -343,6 +349,9 @@ struct AutoFocusCase {
     u32 value;
     bool sent;
 };
+void PrintTo(const AutoFocusCase& p_stCase, std::ostream* p_pOs) {
+    *p_pOs << "lens " << p_stCase.hasLens << " thermal " << p_stCase.thermal << " value " << p_stCase.value;
+}
 
 class AutoFocusOnce : public testing::TestWithParam<AutoFocusCase> {};
 

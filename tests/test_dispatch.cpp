@@ -24,7 +24,7 @@ constexpr u32 kSchemes = 4;
 const std::vector<KeyVal> kSet = {
     {8000, 0},  {8001, 0},   {8002, 0},   {8003, 24},  {8004, 0},  {34, 50},   {2337, 128}, {2353, 50},
     {2321, 50}, {96, 0},     {144, 0},    {145, 20},   {146, 60},  {149, 18},  {150, 0},    {151, 6},
-    {152, 0},   {154, 1},    {160, 1},    {161, 0},    {163, 50},  {165, 50},  {167, 40},   {168, 0},
+    {152, 0},   {154, 1},    {160, 1},    {161, 0},    {163, 50},  {165, 50},  {167, 30},   {168, 0},
     {171, 0},   {175, 0},    {200, 0},    {201, 0},    {202, 0},   {224, 0},   {2384, 0},   {2416, 0},
     {8201, 0},  {8217, 0},   {1569, 0},   {10, 0},
 };
@@ -52,6 +52,7 @@ struct DispatchCase {
     int result;
     std::vector<KeyVal> set = kSet;  // the factory set every scheme starts from
 };
+void PrintTo(const DispatchCase& p_stCase, std::ostream* p_pOs) { *p_pOs << p_stCase.name; }
 
 // Writes the key in the first record that holds it.
 void put(std::vector<std::vector<KeyVal>>& p_vecSets, u32 p_nScheme, u32 p_nKey, u32 p_nVal) {
@@ -242,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"SumAbove100Refused", kLimitedIr, {{167, 50}, {34, 1}}, true, {}, {}, -167},
         DispatchCase{"SumOf100AppliedThenOneMoreRefused", kLimitedIr, {{167, 40}, {167, 41}}, true, {{167, 40}}, {{0, 167, 40}, {0, 202, 40}}, -167},
         DispatchCase{"BelowTheBudget", kLimitedIr, {{167, 39}}, true, {{167, 39}}, {{0, 167, 39}, {0, 202, 39}}, 0},
-        DispatchCase{"NearChecksTheFarStrength", kLimitedIr, {{163, 61}}, true, {}, {}, -163},
+        DispatchCase{"NearChecksTheFarStrength", kLimitedIr, {{163, 71}}, true, {}, {}, -163},
         DispatchCase{"WithoutLimitNoCheck", [](ISensorController& c) { Peer::put(c, 0, 163, 60); }, {{167, 90}}, true, {{167, 90}}, {{0, 167, 90}, {0, 202, 90}}, 0},
         withSet(DispatchCase{"PartnerReadFromIa",
                              [](ISensorController& c) {
@@ -392,6 +393,7 @@ struct FailureTraceCase {
     int iaResult;
     bool traced;
 };
+void PrintTo(const FailureTraceCase& p_stCase, std::ostream* p_pOs) { *p_pOs << "ia result " << p_stCase.iaResult; }
 
 class DispatchFailureTrace : public DispatchTraces, public testing::WithParamInterface<FailureTraceCase> {};
 
@@ -486,6 +488,9 @@ struct SchemeModeCase {
     bool timedBefore, dnBefore;
     bool timed, dn;
 };
+void PrintTo(const SchemeModeCase& p_stCase, std::ostream* p_pOs) {
+    *p_pOs << "scheme " << p_stCase.scheme << " mode " << p_stCase.value;
+}
 
 class SchemeModeFlags : public DispatchTraces, public testing::WithParamInterface<SchemeModeCase> {};
 
@@ -507,3 +512,20 @@ INSTANTIATE_TEST_SUITE_P(Values, SchemeModeFlags,
                                          SchemeModeCase{0, 3, false, true, false, false},
                                          SchemeModeCase{1, 2, true, false, true, false},
                                          SchemeModeCase{1, 1, false, true, false, true}));
+
+TEST(DispatchDayNightOwnership, WithOneUserSchemeTheFactorySetIsNotWritten) {
+    // Scheme 1 is then the factory set: keeping it "in step" would overwrite
+    // the defaults.
+    TestRoot objRoot;
+    ISensorController objCtrl;
+    Peer::layOut(objCtrl, 1, kSet);
+    Peer::curScheme(objCtrl) = 0;
+    Peer::dnScheme(objCtrl) = true;
+    KeyVal stRecord = {KEY_DTN_THR, 40};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, objCtrl.setParameters(&stRecord, 1, true));
+    fflush(stdout);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(40u, Peer::value(objCtrl, 0, KEY_DTN_THR));
+    EXPECT_EQ(20u, Peer::value(objCtrl, 1, KEY_DTN_THR));
+}

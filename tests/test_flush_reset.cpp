@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ControllerFixture.h"
+#include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
 #include "platform/IaSim.h"
@@ -254,3 +255,49 @@ TEST(SetMirrorMode, StoresTheCodeOnSuccessOnly) {
     EXPECT_EQ(1u, keyValueOf(fx.readScheme(0), KEY_MIRROR));
     EXPECT_EQ(2, cachedValue(fx.ctrl(), KEY_MIRROR));
 }
+
+struct ReparseCase {
+    const char* name;
+    const char* debugLevel;
+    const char* moduleConfig;  // nullptr: no file
+    u32 schemes;               // nSchemeSum after the reset
+};
+
+class ResetModuleConfig : public testing::TestWithParam<ReparseCase> {};
+
+TEST_P(ResetModuleConfig, DebugLevelAboveFiveReparsesTheModuleConfiguration) {
+    const ReparseCase& stCase = GetParam();
+    TestRoot objRoot;
+    ControllerFixture fx(objRoot);
+    ASSERT_EQ(4u, ISensorControllerPeer::sysConf(fx.ctrl()).nSchemeSum);
+    if (stCase.moduleConfig != nullptr)
+        objRoot.write("/hd1/moduleConfig/moduleConfig.xml", stCase.moduleConfig);
+    else
+        objRoot.remove("/hd1/moduleConfig/moduleConfig.xml");
+    objRoot.setDebugFile({stCase.debugLevel});
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(fx.ctrl().resetParameters());
+    flushedStdout();
+    objRoot.removeDebugFile();
+
+    EXPECT_EQ(stCase.schemes, ISensorControllerPeer::sysConf(fx.ctrl()).nSchemeSum);
+    EXPECT_EQ(3, fx.ctrl().getSensorType());
+    EXPECT_TRUE(fx.ctrl().getSensorStatus());
+}
+
+const char kTwoSchemes[] =
+    "<moduleConfig><hardware model=\"Hi3516EV300\" code=\"C1\">"
+    "<module id=\"3\" detail=\"(max_scheme=2)(lensId=1)\" parameters=\"\"/></hardware></moduleConfig>";
+const char kOtherHardware[] =
+    "<moduleConfig><hardware model=\"Hi3519\" code=\"C1\">"
+    "<module id=\"3\" detail=\"(max_scheme=2)\" parameters=\"\"/></hardware></moduleConfig>";
+
+INSTANTIATE_TEST_SUITE_P(Sources, ResetModuleConfig,
+                         testing::Values(ReparseCase{"reparsed", "6", kTwoSchemes, 2},
+                                         ReparseCase{"copy_at_level_1", "1", kTwoSchemes, 4},
+                                         ReparseCase{"no_entry_for_hardware", "6", kOtherHardware, 4},
+                                         ReparseCase{"no_file", "6", nullptr, 4}),
+                         [](const testing::TestParamInfo<ReparseCase>& p_stInfo) {
+                             return std::string(p_stInfo.param.name);
+                         });

@@ -78,6 +78,9 @@ struct MirrorCase {
     u32 mirror;
     u32 sent;
 };
+void PrintTo(const MirrorCase& p_stCase, std::ostream* p_pOs) {
+    *p_pOs << "corridor " << p_stCase.corridor << " mirror " << p_stCase.mirror;
+}
 
 class MirrorCodes : public Handlers, public testing::WithParamInterface<MirrorCase> {};
 
@@ -224,6 +227,7 @@ struct DnCase {
     std::vector<u32> forgotten;  // keys the current set lacks
     std::vector<int32_t> sent;   // words of the record the IA library receives
 };
+void PrintTo(const DnCase& p_stCase, std::ostream* p_pOs) { *p_pOs << p_stCase.name; }
 
 class DayNightRecords : public Handlers, public testing::WithParamInterface<DnCase> {};
 

@@ -231,6 +231,7 @@ struct ParseCase {
     bool ok;
     std::vector<std::string> items;
 };
+void PrintTo(const ParseCase& p_stCase, std::ostream* p_pOs) { *p_pOs << "text [" << p_stCase.text << "]"; }
 
 class ParseSensorParameter : public testing::TestWithParam<ParseCase> {};
 

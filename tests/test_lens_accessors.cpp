@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "ControllerFixture.h"
 #include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
@@ -419,6 +420,34 @@ TEST_F(LensTest, StoreSettersStoreUnderTheirKeys) {
             iasim::clearFailures();
             iasim::clearCalls();
         }
+    }
+}
+
+// The two setters whose keys have video-coupled handlers, on an initialised
+// channel with its video module.
+TEST(AccessorsVideoCoupled, WdrAndCorridorGoThroughTheirHandlers) {
+    TestRoot objRoot;
+    ControllerFixture fx(objRoot);
+    fx.video().clearNotifications();
+    struct {
+        const char* name;
+        bool (ISensorController::*set)(int&);
+        bool (ISensorController::*get)(int&);
+        int key;
+    } const aCases[] = {
+        {"WDR", &ISensorController::setWDRSwitch, &ISensorController::getWDRSwitch, KEY_WDR_MODE},
+        {"corridor", &ISensorController::setBeaway, &ISensorController::getBeaway, KEY_BEAWAY},
+    };
+    for (const auto& stCase : aCases) {
+        int nVal = 1;
+        EXPECT_TRUE((fx.ctrl().*stCase.set)(nVal)) << stCase.name;
+        int nRead = -1;
+        EXPECT_TRUE((fx.ctrl().*stCase.get)(nRead)) << stCase.name;
+        EXPECT_EQ(1, nRead) << stCase.name;
+        bool bNotified = false;
+        for (const auto& stNote : fx.video().takeNotifications())
+            bNotified = bNotified || (stCase.key == stNote.key && 1 == stNote.value);
+        EXPECT_TRUE(bNotified) << stCase.name;
     }
 }
 

@@ -546,3 +546,22 @@ TEST(LifecycleStamp, ChannelsInitialisedTogetherKeepTheirStoredSets) {
     EXPECT_EQ(11u, keyValueOf(fx1.readScheme(0), KEY_BRIGHTNESS));
     EXPECT_EQ(22u, keyValueOf(fx2.readScheme(0), KEY_BRIGHTNESS));
 }
+
+TEST(LifecycleInit, FactorySetIsBoundedToTheFactoryBuffer) {
+    // A style with more id/value elements than the 170 records init makes room for.
+    std::string strStyle = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Style>\n  <tab key=\"all\">\n";
+    for (int nKey : {8000, 8001, 8002, 8003, 8004}) {
+        strStyle += "    <item id=\"" + std::to_string(nKey) + "\" value=\"" + (8003 == nKey ? "24" : "0") + "\"/>\n";
+    }
+    for (int i = 0; i < 180; ++i) strStyle += "    <item id=\"" + std::to_string(3000 + i) + "\" value=\"1\"/>\n";
+    strStyle += "  </tab>\n</Style>\n";
+    TestRoot objRoot;
+    testing::internal::CaptureStdout();
+    ControllerFixture fx(objRoot, ControllerOptions().withStyle(strStyle));
+    flushedStdout();
+
+    EXPECT_TRUE(fx.ctrl().getSensorStatus());
+    EXPECT_EQ(170u, Peer::keyValSum(fx.ctrl()));
+    EXPECT_EQ(170u * 8, objRoot.readBytes(fx.schemeFile(0)).size());
+    EXPECT_EQ(SNS_SUCCESS, fx.ctrl().flush());
+}

@@ -38,7 +38,9 @@ std::vector<uint8_t> wordsToBytes(const std::vector<int32_t>& p_vecWords) {
 struct Probe {
     uint8_t bytes[320];
     Probe() { memset(bytes, kFill, sizeof(bytes)); }
-    void put(const std::vector<int32_t>& p_vecWords) { memcpy(bytes, p_vecWords.data(), p_vecWords.size() * 4); }
+    void put(const std::vector<int32_t>& p_vecWords) {
+        if (!p_vecWords.empty()) memcpy(bytes, p_vecWords.data(), p_vecWords.size() * 4);
+    }
     int32_t word(size_t p_nIndex) const {
         int32_t n = 0;
         memcpy(&n, bytes + p_nIndex * 4, 4);

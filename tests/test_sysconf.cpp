@@ -1,6 +1,7 @@
 // System configuration: detail-text fields, the style files chosen by device
 // type and channel, the device type report, and the bounds of the copied texts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -262,6 +263,21 @@ TEST(InitSysConf, UnreadableStyleFileGivesAnEmptyStyle) {
     runInitSysConf(1, makeModule(""), stConf);
     ASSERT_NE(nullptr, stConf.szUIStyle);
     EXPECT_STREQ("", stConf.szUIStyle);
+    uinitSysConf(&stConf);
+}
+
+TEST(InitSysConf, HugeStyleFileIsNotRead) {
+    // A style text followed by a sparse hole far beyond any style file: it is
+    // refused as a whole rather than read into a buffer of that size.
+    TestRoot objRoot;
+    writeMarkedStyleFiles(objRoot);
+    writeMachineInfo(objRoot, 1);
+    ASSERT_EQ(0, truncate(objRoot.path(kStylePaths[kPlain]).c_str(), 256LL * 1024 * 1024));
+    SysConfig stConf;
+    const std::string strOut = runInitSysConf(1, makeModule(""), stConf);
+    ASSERT_NE(nullptr, stConf.szUIStyle);
+    EXPECT_STREQ("", stConf.szUIStyle);
+    EXPECT_NE(std::string::npos, strOut.find("~~~Assertion failed."));
     uinitSysConf(&stConf);
 }
 

@@ -60,9 +60,10 @@ void NorvLogger::writeLog(const char* p_szTag, const char* p_szText) {
     if (p_szText == nullptr) p_szText = "";
 
     const NorvDateTime stNow = NorvDeviceTime::getCurrentTime();
-    char szStamp[32];
-    snprintf(szStamp, sizeof(szStamp), "%04u-%02u-%02u %02u:%02u:%02u", stNow.year, stNow.month, stNow.day,
-             stNow.hour, stNow.minute, stNow.second);
+    char szStamp[40];  // six u16 fields at most 36 bytes
+    snprintf(szStamp, sizeof(szStamp), "%04u-%02u-%02u %02u:%02u:%02u", static_cast<unsigned>(stNow.year),
+             static_cast<unsigned>(stNow.month), static_cast<unsigned>(stNow.day), static_cast<unsigned>(stNow.hour),
+             static_cast<unsigned>(stNow.minute), static_cast<unsigned>(stNow.second));
     std::string strEntry = szStamp;
     strEntry += ' ';
     strEntry += p_szTag;

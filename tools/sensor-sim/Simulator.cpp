@@ -1,7 +1,5 @@
 #include "Simulator.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -28,6 +26,7 @@ namespace fs = std::filesystem;
 namespace sensorsim {
 
 std::atomic<bool> g_bInterrupted(false);
+std::atomic<bool> g_bTerminate(false);
 
 void say(const char* p_szFormat, ...) {
     va_list args;
@@ -184,7 +183,8 @@ bool Simulator::start(const Options& p_stOptions, std::string& p_strError) {
         return false;
     }
     if (!readModuleConfigs(p_strError)) return false;
-    return bringUp(p_strError);
+    bringUp();
+    return true;
 }
 
 void Simulator::stop() {
@@ -227,8 +227,7 @@ bool Simulator::readModuleConfigs(std::string& p_strError) {
     return true;
 }
 
-bool Simulator::bringUp(std::string& p_strError) {
-    (void)p_strError;
+void Simulator::bringUp() {
     for (int nChannel = 1; nChannel <= m_stProfile.nChannels; ++nChannel) {
         ISensorController* pCtrl = new ISensorController();
         pCtrl->setChannelID(nChannel);
@@ -256,7 +255,6 @@ bool Simulator::bringUp(std::string& p_strError) {
         say("init sent %d video notifications", nNotes);
     }
     if (m_nChannel > channelCount()) m_nChannel = 1;
-    return true;
 }
 
 void Simulator::takeDown() {
@@ -327,7 +325,7 @@ bool Simulator::execute(const Command& p_stCmd, std::string& p_strError) {
 
     case CommandId::Help:
         if (p_stCmd.text.empty()) {
-            say("commands (on the selected channel unless stated; ch<N> in logs is the IA channel + 1):");
+            say("commands (they act on the selected channel; chN in the IA log is IA channel index N-1):");
             std::istringstream objLines(helpText());
             std::string strLine;
             while (std::getline(objLines, strLine)) say("%s", strLine.c_str());
@@ -421,7 +419,11 @@ bool Simulator::execute(const Command& p_stCmd, std::string& p_strError) {
         int nResult = pCtrl->flush();
         int nScheme = -1;
         pCtrl->getParamScheme(nScheme);
-        if (nResult == 0)
+        int nSum = 4;
+        detailField(m_vecModules[nCh - 1].getDetail(), "max_scheme", nSum);
+        if (nResult == 0 && (nScheme < 0 || nScheme >= nSum))
+            say("flush on channel %d: ok, nothing written (scheme %d has no file)", nCh, nScheme);
+        else if (nResult == 0)
             say("flush on channel %d: ok (scheme %d)", nCh, nScheme);
         else
             say("flush on channel %d: refused, result %d (%s)", nCh, nResult,
@@ -494,11 +496,11 @@ bool Simulator::execute(const Command& p_stCmd, std::string& p_strError) {
         }
         return true;
 
-    case CommandId::Wait:
-        waitMillis(p_stCmd.millis);
-        say("waited %u.%03u s%s", p_stCmd.millis / 1000, p_stCmd.millis % 1000,
-            g_bInterrupted.load() ? " (interrupted)" : "");
+    case CommandId::Wait: {
+        unsigned nWaited = waitMillis(p_stCmd.millis);
+        say("waited %u.%03u s%s", nWaited / 1000, nWaited % 1000, g_bInterrupted.load() ? " (interrupted)" : "");
         return true;
+    }
 
     case CommandId::IaLog:
         cmdIaLog();
@@ -534,7 +536,8 @@ bool Simulator::execute(const Command& p_stCmd, std::string& p_strError) {
             p_strError = "restart: " + p_strError;
             return false;
         }
-        return bringUp(p_strError);
+        bringUp();
+        return true;
     }
     }
     return true;
@@ -790,14 +793,17 @@ bool Simulator::cmdLens(const Command& p_stCmd) {
     }
 }
 
-void Simulator::waitMillis(unsigned p_nMillis) {
-    auto objEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(p_nMillis);
-    while (!g_bInterrupted.load()) {
-        auto objNow = std::chrono::steady_clock::now();
-        if (objNow >= objEnd) break;
+unsigned Simulator::waitMillis(unsigned p_nMillis) {
+    auto objStart = std::chrono::steady_clock::now();
+    auto objEnd = objStart + std::chrono::milliseconds(p_nMillis);
+    auto objNow = objStart;
+    while (!g_bInterrupted.load() && objNow < objEnd) {
         auto objLeft = std::chrono::duration_cast<std::chrono::milliseconds>(objEnd - objNow);
         std::this_thread::sleep_for(std::min(objLeft, std::chrono::milliseconds(20)));
+        objNow = std::chrono::steady_clock::now();
     }
+    if (objNow >= objEnd) return p_nMillis;
+    return static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(objNow - objStart).count());
 }
 
 }  // namespace sensorsim

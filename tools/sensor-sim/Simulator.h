@@ -19,6 +19,8 @@ namespace sensorsim {
 
 // Set from the signal handler: the running wait ends early, scripts stop.
 extern std::atomic<bool> g_bInterrupted;
+// Set by SIGTERM and SIGHUP: the interactive prompt ends too.
+extern std::atomic<bool> g_bTerminate;
 
 // Output of the simulator's own lines, all tagged "[sim] " so they stand
 // apart from the library's traces on the same standard output.
@@ -65,7 +67,8 @@ public:
 
 private:
     bool execute(const Command& p_stCmd, std::string& p_strError);
-    bool bringUp(std::string& p_strError);
+    // Constructs, sets up and initialises one controller per channel.
+    void bringUp();
     void takeDown();
     bool readModuleConfigs(std::string& p_strError);
     // IA channel index the library uses for a 1-based simulator channel.
@@ -80,7 +83,8 @@ private:
     bool cmdDebug(const Command& p_stCmd, std::string& p_strError);
     bool cmdStyle(const std::string& p_strFile, std::string& p_strError);
     bool cmdLens(const Command& p_stCmd);
-    void waitMillis(unsigned p_nMillis);
+    // Sleeps up to p_nMillis, less when interrupted; returns the time slept.
+    unsigned waitMillis(unsigned p_nMillis);
 
     Options m_stOptions;
     Profile m_stProfile;

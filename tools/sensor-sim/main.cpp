@@ -62,7 +62,10 @@ struct Arguments {
     bool bDemo = false;
 };
 
-void onSignal(int) { g_bInterrupted.store(true); }
+void onSignal(int p_nSignal) {
+    g_bInterrupted.store(true);
+    if (p_nSignal != SIGINT) g_bTerminate.store(true);
+}
 
 void installSignals() {
     struct sigaction stAction;
@@ -73,6 +76,7 @@ void installSignals() {
     stAction.sa_flags = 0;
     sigaction(SIGINT, &stAction, nullptr);
     sigaction(SIGTERM, &stAction, nullptr);
+    sigaction(SIGHUP, &stAction, nullptr);
 }
 
 bool parseArguments(int p_nArgc, char** p_ppArgv, Arguments& p_stArgs, std::string& p_strError) {
@@ -227,13 +231,14 @@ int runInteractive(Simulator& p_objSim) {
     rl_attempted_completion_function = completeCommand;
 #endif
     say("type help for the commands, quit or Ctrl-D to leave; Ctrl-C cancels a line or a wait");
-    while (!p_objSim.quitRequested()) {
+    while (!p_objSim.quitRequested() && !g_bTerminate.load()) {
         g_bInterrupted.store(false);
         std::string strLine;
         if (!promptLine(strLine)) {
             fputc('\n', stdout);
             break;
         }
+        if (g_bTerminate.load()) break;
         if (g_bInterrupted.load()) {
             fputc('\n', stdout);
             continue;
@@ -291,7 +296,7 @@ int main(int argc, char** argv) {
         readScript("-", vecLines);
         nExit = runLines(objSim, vecLines, "<stdin>", stArgs.bKeepGoing);
     }
-    if (g_bInterrupted.load() && !bInteractive) nExit = kExitInterrupted;
+    if ((g_bInterrupted.load() && !bInteractive) || g_bTerminate.load()) nExit = kExitInterrupted;
     say("shutting down: uinit and destroy the controllers");
     objSim.stop();
     return nExit;

@@ -15,7 +15,6 @@ dynamic 56 2 1 2 3 4
 dynamic 768 0 0 1 2 3
 dynamic 2368 0 0 1 2
 dynamic 2497 25 25 30
-range 82 2560 256 25600
 # lens and iris positions as the motors report them
 default 1568 16384
 default 1552 1200

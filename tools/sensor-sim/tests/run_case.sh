@@ -15,7 +15,8 @@ failures=0
 
 # run ARGS...: runs the simulator, output (stdout and stderr) in $out, status in $status.
 run() {
-  "$sim" "$@" >"$out" 2>&1 </dev/null
+  # SIM_EMULATOR: the cross build's emulator command, word-split on purpose.
+  ${SIM_EMULATOR:-} "$sim" "$@" >"$out" 2>&1 </dev/null
   status=$?
   echo "---- sensor-sim $* (exit $status)"
   cat "$out"
@@ -83,7 +84,7 @@ restart_loads_flushed)
   expect_record "$cfg/sensor1_0.cfg" 34 77
   ;;
 reset_rebuilds_files)
-  # A fresh root's scheme file is the reference for the factory contents.
+  # A fresh camera's scheme files are the reference for the factory contents.
   run --profile bullet --root "$work/fresh" -c "files sensor1_0"
   expect_status 0
   run --profile bullet --root "$root" --script "$dir/flush.sim"
@@ -93,11 +94,27 @@ reset_rebuilds_files)
   expect_status 0
   expect_line "factory reset of channel 1: ok"
   expect_line "get (34,8000) on channel 1: (34,50)(8000,0)"
+  # Every scheme file is made again from the factory set, as long as the set.
+  pairs=$(sed -n 's/^\[sim\] all parameters of channel 1: ok, \([0-9]*\) pairs$/\1/p' "$out")
+  [ -n "$pairs" ] || fail "no pair count from all"
   for s in 0 1 2 3; do
+    expect_record "$cfg/sensor1_$s.cfg" 34 50
+    expect_record "$cfg/sensor1_$s.cfg" 8000 0
+    size=$(stat -c %s "$cfg/sensor1_$s.cfg" 2>/dev/null || echo 0)
+    [ "$size" -eq $((8 * ${pairs:-0})) ] || fail "sensor1_$s.cfg has $size bytes, the set has ${pairs:-?} records"
     cmp -s "$cfg/sensor1_$s.cfg" "$work/fresh/mnt/mtd/code/config_file/sensor1_$s.cfg" ||
       fail "sensor1_$s.cfg after the reset differs from a fresh camera's"
   done
   [ "$(od -An -t u4 "$cfg/snsversion.cfg" | tr -d ' ')" = 8 ] || fail "version stamp is not 8"
+  ;;
+reset_then_restart)
+  # The files a factory reset leaves must load cleanly at the next start.
+  run --profile bullet --root "$root" --script "$dir/reset.sim"
+  expect_status 0
+  run --profile bullet --root "$root" -c "get (34)"
+  expect_status 0
+  expect_line "get (34) on channel 1: (34,50)"
+  expect_no_line "[sensor assert]"
   ;;
 bad_command_stops_script)
   run --profile bullet --root "$root" --script "$dir/bad.sim"
