@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -68,8 +69,9 @@ void makeRoot() {
     iasim::addDynamicParam(0, 49, 4, {1, 2, 4, 8, 16, 33});
     iasim::addDynamicParam(0, 51, 16, {1, 2, 4, 8, 16});
     iasim::addDynamicParam(0, 16, 0, {0, 1, 2, 3});
-    // The sensor thread's one-second sleep is a wait, not work: skip it.
-    NorvTime::setWaitDivisor(0);
+    // The sensor thread sleeps a real second between passes, as on the camera,
+    // so it does not compete with the measured paths.
+    NorvTime::setWaitDivisor(1);
     g_objModule.setModuleId(3);
     g_objModule.setDetail("(max_scheme=4)(lensId=1)(sensorType=imx385)");
 }
@@ -225,10 +227,14 @@ BENCHMARK(BM_getUIStyleFile);
 void BM_init_uinit_used_root(benchmark::State& p_state) {
     ISensorController objCtrl;
     objCtrl.setChannelID(2);
+    // init's direct sensor pass begins with a one-second sleep: a wait, not
+    // work, so it is skipped here.
+    NorvTime::setWaitDivisor(0);
     for (auto _ : p_state) {
         objCtrl.init(g_objModule);
         objCtrl.uinit();
     }
+    NorvTime::setWaitDivisor(1);
 }
 BENCHMARK(BM_init_uinit_used_root)->Unit(benchmark::kMicrosecond);
 
@@ -305,6 +311,8 @@ int main(int argc, char** argv) {
 
     benchmark::Initialize(&argc, argv);
     RatioReporter objReporter;
+    objReporter.SetOutputStream(&std::cerr);
+    objReporter.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&objReporter);
 
     const double dExist = objReporter.ns("BM_floor_existence_test");

@@ -75,6 +75,9 @@ void failOn(int p_nChannel, int p_nCmd, int p_nOpt, int p_nResult = -1);
 void clearFailures();
 
 // Call log.
+// Logging is on after reset(); off, calls are executed but not recorded (long
+// benchmark runs).
+void setCallLogging(bool p_bOn);
 std::vector<Call> calls();
 std::vector<Call> takeCalls();  // returns and clears
 void clearCalls();

@@ -42,6 +42,7 @@ struct State {
     std::map<int, Channel> mapChannels;
     std::vector<Failure> vecFailures;
     std::vector<iasim::Call> vecCalls;
+    bool bLogCalls = true;
 };
 
 State& state() {
@@ -256,6 +257,8 @@ extern "C" int ia_ioctrl_v2(int p_nChannel, ia_cmd_e p_eCmd, int p_nOpt, void* p
     const int nCmd = static_cast<int>(p_eCmd);
     const size_t nSize = dataSize(nCmd, p_nOpt);
 
+    if (!objState.bLogCalls) return execute(objState, p_nChannel, nCmd, p_nOpt, p_pData, nSize);
+
     iasim::Call stCall;
     stCall.channel = p_nChannel;
     stCall.cmd = nCmd;
@@ -281,6 +284,13 @@ void reset() {
     objState.mapChannels.clear();
     objState.vecFailures.clear();
     objState.vecCalls.clear();
+    objState.bLogCalls = true;
+}
+
+void setCallLogging(bool p_bOn) {
+    State& objState = state();
+    std::lock_guard<std::mutex> objGuard(objState.mutex);
+    objState.bLogCalls = p_bOn;
 }
 
 void setValue(int p_nChannel, int p_nCmd, int32_t p_nValue) {
