@@ -8,7 +8,9 @@
 #include "CommandParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize) {
-    const std::string strText(reinterpret_cast<const char*>(p_pData), p_nSize);
+    // One line of a script or of -c: the simulator reads lines, so none holds a line feed.
+    std::string strText(reinterpret_cast<const char*>(p_pData), p_nSize);
+    strText = strText.substr(0, strText.find('\n'));
     std::vector<std::string> vecLines;
     std::string strError;
     if (!sensorsim::splitCommandList(strText, vecLines, strError)) {
