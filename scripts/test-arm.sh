@@ -22,6 +22,6 @@ dir=build/armhf
 cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/armhf-toolchain.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j "$(nproc)"
 echo "== armhf tests (qemu-user) =="
-QEMU_LD_PREFIX=/usr/arm-linux-gnueabihf ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600
 arm-linux-gnueabihf-strip -o "$dir/libcalvetta.stripped.so" "$dir/src/libcalvetta.so"
 echo "stripped libcalvetta.so (armhf): $(stat -c %s "$dir/libcalvetta.stripped.so") bytes"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: plain, under AddressSanitizer+UndefinedBehaviorSanitizer,
-# and the concurrency tests under ThreadSanitizer. Fails on any failure or report.
+# the concurrency tests under ThreadSanitizer, the whole suite cross-built for
+# 32-bit ARM under qemu-user, and each fuzz target for a short bounded time.
+# Fails on any failure or report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-deps.sh
@@ -24,4 +26,6 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 run_suite plain ""
 run_suite asan "address,undefined"
 run_suite tsan "thread" concurrency
+bash scripts/test-arm.sh
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
 echo "all test runs passed"

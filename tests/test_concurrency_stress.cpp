@@ -26,7 +26,6 @@
 #include "TestRoot.h"
 #include "platform/IaSim.h"
 #include "platform/NorvMutex.h"
-#include "platform/NorvTime.h"
 
 namespace {
 
@@ -40,7 +39,7 @@ constexpr int kHostThreadsPerChannel = 2;
 constexpr int kHostIterations = 3000;
 constexpr u32 kSchemeSum = 4;
 
-// A pass sleeps 5 ms, the busy poll of the scheme setters 2.5 ms.
+// A pass sleeps 1 ms, the busy poll of the scheme setters 0.5 ms.
 constexpr unsigned kWaitDivisor = 1000;
 
 // Far beyond a normal run (a few seconds, more under ThreadSanitizer).
@@ -49,19 +48,25 @@ constexpr std::chrono::seconds kWatchdogLimit(180);
 // Keys applied by the plain IA gateway under their own command, outside the
 // day/night and light-type rules: the IA library's value must follow the cache.
 const int kPlainKeys[] = {KEY_BRIGHTNESS, KEY_SATURATION, KEY_CONTRAST, 96, KEY_EXPOSE_MODE};
+constexpr int kPlainKeyCount = sizeof(kPlainKeys) / sizeof(kPlainKeys[0]);
 
-// Ends the process when the test has not finished in time.
+// Ends the process when the test has not finished in time, naming where each
+// watched controller's mutex was taken by its holder.
 class Watchdog {
 public:
     explicit Watchdog(std::chrono::seconds p_nLimit) : m_bDone(false) {
         m_objThread = std::thread([this, p_nLimit] {
             std::unique_lock<std::mutex> objLock(m_objMutex);
-            if (!m_objCond.wait_for(objLock, p_nLimit, [this] { return m_bDone; })) {
-                fprintf(stderr, "stress run still going after %lld s: deadlock or livelock\n",
-                        static_cast<long long>(p_nLimit.count()));
-                fflush(stderr);
-                std::_Exit(3);
+            if (m_objCond.wait_for(objLock, p_nLimit, [this] { return m_bDone; })) return;
+            fprintf(stderr, "stress run still going after %lld s: deadlock or livelock\n",
+                    static_cast<long long>(p_nLimit.count()));
+            for (const Watched& stWatched : m_vecWatched) {
+                const char* szFile = stWatched.mutex->ownerFile();
+                fprintf(stderr, "  %s: mutex %s %s:%d\n", stWatched.name.c_str(), szFile != nullptr ? "held at" : "free",
+                        szFile != nullptr ? szFile : "-", stWatched.mutex->ownerLine());
             }
+            fflush(stderr);
+            std::_Exit(3);
         });
     }
     ~Watchdog() {
@@ -72,12 +77,43 @@ public:
         m_objCond.notify_all();
         m_objThread.join();
     }
+    void watch(const std::string& p_strName, NorvMutex& p_objMutex) {
+        std::lock_guard<std::mutex> objLock(m_objMutex);
+        m_vecWatched.push_back(Watched{p_strName, &p_objMutex});
+    }
 
 private:
+    struct Watched {
+        std::string name;
+        NorvMutex* mutex;
+    };
     std::mutex m_objMutex;
     std::condition_variable m_objCond;
     bool m_bDone;
+    std::vector<Watched> m_vecWatched;
     std::thread m_objThread;
+};
+
+// Keeps the library's console output (a line per applied list, range texts)
+// out of the test log. What was captured is handed to stderr when the test
+// has failed by the time the capture ends, since gtest's own failure lines
+// went into it too.
+class QuietStdout {
+public:
+    QuietStdout() : m_bActive(true) { testing::internal::CaptureStdout(); }
+    ~QuietStdout() {
+        if (!m_bActive) return;
+        const std::string strOut = take();
+        if (testing::Test::HasFailure()) fputs(strOut.c_str(), stderr);
+    }
+    std::string take() {
+        fflush(stdout);
+        m_bActive = false;
+        return testing::internal::GetCapturedStdout();
+    }
+
+private:
+    bool m_bActive;
 };
 
 // Day/night state from the IA library's point of view, channel by channel out of step.
@@ -94,17 +130,26 @@ void useDayNightRule(ISensorController& c) {
     c.setParameter(KEY_SCHEME_MODE, 2, true);
 }
 
-// One host thread: a fixed mix of calls; the thread with p_bResets also
-// resets the channel twice during its run.
+// One host thread: a fixed mix of calls, one kind per iteration in turn;
+// p_nRound counts the turns, so the rarer variants come up on every thread.
+// The thread with p_bResets also resets the channel three times in its run.
 void hostLoad(ISensorController& c, int p_nSeed, bool p_bResets, std::atomic<int>& p_nFailures) {
+    constexpr int kKinds = 11;
+    constexpr int kResetEvery = kHostIterations / 3;
     for (int i = 0; i < kHostIterations; ++i) {
+        if (p_bResets && kResetEvery / 2 == i % kResetEvery) {
+            if (!c.resetParameters()) ++p_nFailures;
+            useDayNightRule(c);
+        }
+        const int nRound = (p_nSeed + i) / kKinds;
         const int nValue = (p_nSeed * 7 + i) % 100;
+        const int nKey = kPlainKeys[nRound % kPlainKeyCount];
         int nOut = 0;
         int nDefault = 0;
         std::string strOut;
-        switch ((p_nSeed + i) % 12) {
+        switch ((p_nSeed + i) % kKinds) {
             case 0:
-                if (0 != c.setParameter(kPlainKeys[i % 5], nValue, true)) ++p_nFailures;
+                if (0 != c.setParameter(nKey, nValue, true)) ++p_nFailures;
                 break;
             case 1: {
                 char szText[64];
@@ -113,7 +158,7 @@ void hostLoad(ISensorController& c, int p_nSeed, bool p_bResets, std::atomic<int
                 break;
             }
             case 2:
-                if (!c.getParameter(kPlainKeys[i % 5], nOut)) ++p_nFailures;
+                if (!c.getParameter(nKey, nOut)) ++p_nFailures;
                 break;
             case 3:
                 if (!c.getAllParameters(strOut) || strOut.empty()) ++p_nFailures;
@@ -121,7 +166,7 @@ void hostLoad(ISensorController& c, int p_nSeed, bool p_bResets, std::atomic<int
             case 4:
                 // User schemes only: while the factory set is current set calls
                 // reach the IA library without being stored, by design.
-                c.setParamScheme(i % static_cast<int>(kSchemeSum));
+                c.setParamScheme(nRound % static_cast<int>(kSchemeSum));
                 break;
             case 5:
                 c.getParamScheme(nOut);
@@ -129,13 +174,13 @@ void hostLoad(ISensorController& c, int p_nSeed, bool p_bResets, std::atomic<int
                 break;
             case 6:
                 // Mostly on: with the mode at 0 the thread leaves the scheme alone.
-                c.setParamMode(0 == i % 36 ? 0 : 1);
+                c.setParamMode(0 == nRound % 4 ? 0 : 1);
                 break;
             case 7:
                 if (SNS_SUCCESS != c.flush()) ++p_nFailures;
                 break;
             case 8:
-                if (0 == i % 24) {
+                if (0 == nRound % 4) {
                     if (c.getUIStyleFile().empty()) ++p_nFailures;
                 } else {
                     c.getParameters("(34,2337)", strOut);
@@ -144,14 +189,8 @@ void hostLoad(ISensorController& c, int p_nSeed, bool p_bResets, std::atomic<int
             case 9:
                 c.getSensorParamRange(KEY_MAX_SHUTTER, nDefault, strOut);
                 break;
-            case 10:
-                if (0 == i % 30) useDayNightRule(c);
-                break;
             default:
-                if (p_bResets && (kHostIterations / 3 == i || 2 * kHostIterations / 3 == i)) {
-                    c.resetParameters();
-                    useDayNightRule(c);
-                }
+                if (0 == nRound % 3) useDayNightRule(c);
                 break;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -191,6 +230,7 @@ int currentScheme(ISensorController& c) {
 TEST(ConcurrencyStress, TwoChannelsUnderLoadStayWholeAndConsistent) {
     TestRoot objRoot(kWaitDivisor);
     Watchdog objWatchdog(kWatchdogLimit);
+    std::unique_ptr<QuietStdout> pQuiet(new QuietStdout());
     // A dynamic shutter parameter on both channels gives the range query an answer.
     for (int ch = 0; ch < kChannels; ++ch) iasim::addDynamicParam(ch, KEY_MAX_SHUTTER, 4, {2, 4, 6, 8});
 
@@ -198,6 +238,7 @@ TEST(ConcurrencyStress, TwoChannelsUnderLoadStayWholeAndConsistent) {
     std::vector<std::unique_ptr<ControllerFixture>> vecFx;
     for (int nChannel = 1; nChannel <= kChannels; ++nChannel)
         vecFx.emplace_back(new ControllerFixture(objRoot, ControllerOptions(stBase).withChannel(nChannel)));
+    for (auto& pFx : vecFx) objWatchdog.watch("channel " + std::to_string(pFx->cameraId()), Peer::mutex(pFx->ctrl()));
     ASSERT_FALSE(vecFx[0]->thermal());
     ASSERT_TRUE(vecFx[1]->thermal());
     for (auto& pFx : vecFx) {
@@ -207,9 +248,10 @@ TEST(ConcurrencyStress, TwoChannelsUnderLoadStayWholeAndConsistent) {
         ASSERT_EQ(0, pFx->ctrl().setParameter(KEY_SCHEME_MODE, 2, true));
     }
 
-    // The load. The call log would grow with every call; values are still kept.
-    iasim::setCallLogging(true);
-    testing::internal::CaptureStdout();
+    // The load; its console output is looked at below.
+    iasim::clearCalls();
+    pQuiet->take();
+    pQuiet.reset(new QuietStdout());
     std::atomic<int> nFailures(0);
     {
         std::atomic<bool> bStop(false);
@@ -225,9 +267,15 @@ TEST(ConcurrencyStress, TwoChannelsUnderLoadStayWholeAndConsistent) {
         bStop = true;
         objFlipper.join();
     }
-    { auto v = iasim::calls(); int n153=0, nset=0; for (auto& c: v) { if (c.cmd==153) ++n153; if (c.opt==0) ++nset; } fprintf(stderr, "calls %zu dnget %d sets %d waits %lu\n", v.size(), n153, nset, NorvTime::waitCount()); }
-    fflush(stdout);
-    const std::string strLoadOutput = testing::internal::GetCapturedStdout();
+    const std::string strLoadOutput = pQuiet->take();
+    pQuiet.reset(new QuietStdout());
+    // Both threads ran passes under the rule while the host called in.
+    for (int ch = 0; ch < kChannels; ++ch) {
+        int nQueries = 0;
+        for (const iasim::Call& stCall : iasim::callsFor(ch, IA_CMD_OPT_GET))
+            if (IA_CMD_DN_STATE == stCall.cmd) ++nQueries;
+        EXPECT_GT(nQueries, 0) << "no day/night decision on IA channel " << ch;
+    }
     EXPECT_EQ(0, nFailures.load()) << "host calls failed under load";
     EXPECT_EQ(std::string::npos, strLoadOutput.find("[sensor assert]"))
         << strLoadOutput.substr(0, std::min<size_t>(strLoadOutput.size(), 4000));
@@ -263,15 +311,14 @@ TEST(ConcurrencyStress, TwoChannelsUnderLoadStayWholeAndConsistent) {
         }
 
         // Known values, none of which the load used.
-        iasim::setCallLogging(true);
         iasim::clearCalls();
-        for (size_t i = 0; i < sizeof(kPlainKeys) / sizeof(kPlainKeys[0]); ++i)
-            ASSERT_EQ(0, c.setParameter(kPlainKeys[i], 200 + 10 * ch + static_cast<int>(i), true));
+        for (int i = 0; i < kPlainKeyCount; ++i)
+            ASSERT_EQ(0, c.setParameter(kPlainKeys[i], 200 + 10 * ch + i, true));
         EXPECT_EQ(SNS_SUCCESS, c.flush());
         const std::vector<KeyVal> vecFile = fx.readScheme(0);
-        for (size_t i = 0; i < sizeof(kPlainKeys) / sizeof(kPlainKeys[0]); ++i) {
+        for (int i = 0; i < kPlainKeyCount; ++i) {
             const int nKey = kPlainKeys[i];
-            const int nWant = 200 + 10 * ch + static_cast<int>(i);
+            const int nWant = 200 + 10 * ch + i;
             int nCached = -1;
             EXPECT_TRUE(c.getParameter(nKey, nCached));
             EXPECT_EQ(nWant, nCached) << "cache, key " << nKey;
@@ -295,9 +342,5 @@ TEST(ConcurrencyStress, TwoChannelsUnderLoadStayWholeAndConsistent) {
         }
     }
     EXPECT_EQ((std::vector<unsigned char>{8, 0, 0, 0}), objRoot.readBytes("/mnt/mtd/code/config_file/snsversion.cfg"));
-
-    testing::internal::CaptureStdout();
     vecFx.clear();
-    fflush(stdout);
-    testing::internal::GetCapturedStdout();
 }
