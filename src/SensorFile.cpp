@@ -42,6 +42,13 @@ bool tempNameOf(const char* p_szTarget, char* p_szOut, size_t p_nSize) {
     return nLen > 0 && static_cast<size_t>(nLen) < p_nSize;
 }
 
+// Opens "<target>.tmp" afresh for writing, its name in p_szTemp. The caller
+// reports a failure, so that the report names the caller.
+bool openTemp(NorvFile& p_objFile, const char* p_szTarget, char (&p_szTemp)[PATH_MAX]) {
+    return tempNameOf(p_szTarget, p_szTemp, sizeof(p_szTemp)) &&
+           p_objFile.open(p_szTemp, NorvFile::modeWrite | NorvFile::modeTruncate);
+}
+
 // Puts the written temporary file in place of the target, or removes it when
 // the write was incomplete or a step fails; the target then keeps its old content.
 // True when the target was replaced.
@@ -147,8 +154,7 @@ int saveToFile(char* file_name, char* data, INT64 p_nLen) {
     NorvMutexManager objLock(replaceMutex(), __FILE__, __LINE__);
     char szTemp[PATH_MAX];
     NorvFile file;
-    const bool bOpen = tempNameOf(file_name, szTemp, sizeof(szTemp)) &&
-                       file.open(szTemp, NorvFile::modeWrite | NorvFile::modeTruncate);
+    const bool bOpen = openTemp(file, file_name, szTemp);
     SNS_ASSERT_TEXT(bOpen, "file.open(file_name, NorvFile::modeWrite | NorvFile::modeTruncate)", "file_name(%s)\n",
                     file_name);
     // A negative count writes nothing (it would read far past the data), and
@@ -184,8 +190,7 @@ int keyValToFile(char* file_name, KeyVal* p_pKeyval, u32 p_nKeyValSum) {
     NorvMutexManager objLock(replaceMutex(), __FILE__, __LINE__);
     char szTemp[PATH_MAX];
     NorvFile file;
-    const bool bOpen = tempNameOf(file_name, szTemp, sizeof(szTemp)) &&
-                       file.open(szTemp, NorvFile::modeWrite | NorvFile::modeTruncate);
+    const bool bOpen = openTemp(file, file_name, szTemp);
     SNS_ASSERT_TEXT(bOpen, "file.open(file_name, NorvFile::modeWrite | NorvFile::modeTruncate)", "file_name(%s)\n",
                     file_name);
     const u32 nWant = static_cast<u32>(sizeof(KeyVal)) * p_nKeyValSum;

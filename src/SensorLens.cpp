@@ -37,37 +37,44 @@ int findOption(const int* p_pnList, int p_nCount, int p_nValue) {
     return -1;
 }
 
+// Index of the IA library's current KEY_MAX_SHUTTER among the listed options;
+// -1 when the read fails or the value is not listed.
+int currentShutterIndex(ISensorController& p_objCtrl, const int* p_pnList, int p_nCount) {
+    int nCur = 0;
+    if (0 != p_objCtrl.doIaCmd(KEY_MAX_SHUTTER, IA_CMD_OPT_GET, &nCur)) return -1;
+    return findOption(p_pnList, p_nCount, nCur);
+}
+
+// A manual focus step; the auto focus mode is set first, whatever it answers.
+bool focusStep(ISensorController& p_objCtrl, u32 p_nKey) {
+    int nVal = 1;
+    p_objCtrl.doIaCmd(KEY_AUTO_FOCUS_MODE, IA_CMD_OPT_SET, &nVal);
+    nVal = 1;
+    return 0 == p_objCtrl.doIaCmd(p_nKey, IA_CMD_OPT_SET, &nVal);
+}
+
+// An iris command, sent only once the exposure mode is the iris mode.
+bool irisCommand(ISensorController& p_objCtrl, u32 p_nCmd, int p_nValue) {
+    int nMode = kExposeModeIris;
+    if (0 != p_objCtrl.doIaCmd(KEY_EXPOSE_MODE, IA_CMD_OPT_SET, &nMode)) return false;
+    return 0 == p_objCtrl.doIaCmd(p_nCmd, IA_CMD_OPT_SET, &p_nValue);
+}
+
 }  // namespace
 
 bool ISensorController::focusFar() {
     if (!m_bHasLens) return true;
-    int nVal = 1;
-    doIaCmd(KEY_AUTO_FOCUS_MODE, IA_CMD_OPT_SET, &nVal);
-    nVal = 1;
-    return 0 == doIaCmd(KEY_FOCUS_FAR, IA_CMD_OPT_SET, &nVal);
+    return focusStep(*this, KEY_FOCUS_FAR);
 }
 
 bool ISensorController::focusNear() {
     if (!m_bHasLens) return true;
-    int nVal = 1;
-    doIaCmd(KEY_AUTO_FOCUS_MODE, IA_CMD_OPT_SET, &nVal);
-    nVal = 1;
-    return 0 == doIaCmd(KEY_FOCUS_NEAR, IA_CMD_OPT_SET, &nVal);
+    return focusStep(*this, KEY_FOCUS_NEAR);
 }
 
-bool ISensorController::irisUp() {
-    int nVal = kExposeModeIris;
-    if (0 != doIaCmd(KEY_EXPOSE_MODE, IA_CMD_OPT_SET, &nVal)) return false;
-    nVal = 1;
-    return 0 == doIaCmd(IA_CMD_IRIS_UP, IA_CMD_OPT_SET, &nVal);
-}
+bool ISensorController::irisUp() { return irisCommand(*this, IA_CMD_IRIS_UP, 1); }
 
-bool ISensorController::irisDown() {
-    int nVal = kExposeModeIris;
-    if (0 != doIaCmd(KEY_EXPOSE_MODE, IA_CMD_OPT_SET, &nVal)) return false;
-    nVal = 1;
-    return 0 == doIaCmd(IA_CMD_IRIS_DOWN, IA_CMD_OPT_SET, &nVal);
-}
+bool ISensorController::irisDown() { return irisCommand(*this, IA_CMD_IRIS_DOWN, 1); }
 
 bool ISensorController::zoomIn() {
     int nVal = 1;
@@ -141,10 +148,7 @@ bool ISensorController::setIrisValue(int p_nVal) {
         nIris = kIrisLowest;
     else if (p_nVal > kIrisManualMax)
         nIris = kIrisBeyondMax;
-
-    int nMode = kExposeModeIris;
-    if (0 != doIaCmd(KEY_EXPOSE_MODE, IA_CMD_OPT_SET, &nMode)) return false;
-    return 0 == doIaCmd(KEY_IRIS_POSITION, IA_CMD_OPT_SET, &nIris);
+    return irisCommand(*this, KEY_IRIS_POSITION, nIris);
 }
 
 int ISensorController::parseShutterList(int* p_pnList, int p_nMax) {
@@ -174,10 +178,7 @@ int ISensorController::parseShutterList(int* p_pnList, int p_nMax) {
 bool ISensorController::getShutterValue(int& p_nIndex) {
     int anList[kShutterMax];
     const int nCount = parseShutterList(anList, kShutterMax);
-
-    int nCur = 0;
-    if (0 != doIaCmd(KEY_MAX_SHUTTER, IA_CMD_OPT_GET, &nCur)) return false;
-    const int nIndex = findOption(anList, nCount, nCur);
+    const int nIndex = currentShutterIndex(*this, anList, nCount);
     if (nIndex < 0) return false;
     p_nIndex = nIndex;
     return true;
@@ -193,26 +194,20 @@ bool ISensorController::setShutterValue(int p_nIndex) {
 bool ISensorController::shutterUp() {
     int anList[kShutterMax];
     const int nCount = parseShutterList(anList, kShutterMax);
-
-    int nCur = 0;
-    if (0 != doIaCmd(KEY_MAX_SHUTTER, IA_CMD_OPT_GET, &nCur)) return false;
-    const int nIndex = findOption(anList, nCount, nCur);
+    const int nIndex = currentShutterIndex(*this, anList, nCount);
     if (nIndex < 0) return false;
     // At the last option the current value is applied again.
-    if (nIndex < nCount - 1) nCur = anList[nIndex + 1];
-    return 0 == setParameter(KEY_MAX_SHUTTER, nCur, true);
+    const int nNext = nIndex < nCount - 1 ? nIndex + 1 : nIndex;
+    return 0 == setParameter(KEY_MAX_SHUTTER, anList[nNext], true);
 }
 
 bool ISensorController::shutterDown() {
     int anList[kShutterMax];
     const int nCount = parseShutterList(anList, kShutterMax);
-
-    int nCur = 0;
-    if (0 != doIaCmd(KEY_MAX_SHUTTER, IA_CMD_OPT_GET, &nCur)) return false;
-    const int nIndex = findOption(anList, nCount, nCur);
+    const int nIndex = currentShutterIndex(*this, anList, nCount);
     if (nIndex < 0) return false;
-    if (nIndex > 0) nCur = anList[nIndex - 1];
-    return 0 == setParameter(KEY_MAX_SHUTTER, nCur, true);
+    const int nNext = nIndex > 0 ? nIndex - 1 : nIndex;
+    return 0 == setParameter(KEY_MAX_SHUTTER, anList[nNext], true);
 }
 
 int ISensorController::getSensorZoomFocusParam(SensorZoomFocusParam& p_objParam) {

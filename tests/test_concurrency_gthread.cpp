@@ -13,6 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "TestUtil.h"
 #include "platform/GThread.h"
 #include "platform/NorvFunction.h"
 #include "platform/NorvMutex.h"
@@ -313,6 +314,14 @@ struct Payload {
     int value = 5;
 };
 
+// Drops the reference of a count record when a case ends, also when the case
+// raises.
+struct ReleaseOnExit {
+    ref_count* pRc;
+    const void* pTarget;
+    ~ReleaseOnExit() noexcept(false) { RefCountManager::dec_reference(pRc, pTarget); }
+};
+
 struct ErrorCase {
     const char* name;
     std::function<void()> action;
@@ -369,11 +378,7 @@ std::vector<ErrorCase> errorCases() {
              Payload objA;
              Payload objB;
              ref_count* pRc = RefCountManager::create(&objA);
-             struct Release {
-                 ref_count* pRc;
-                 const void* pTarget;
-                 ~Release() noexcept(false) { RefCountManager::dec_reference(pRc, pTarget); }
-             } stRelease{pRc, &objA};
+             const ReleaseOnExit stRelease{pRc, &objA};
              RefCountManager::inc_reference(pRc, &objB);
          },
          "not valid pointer in inc_reference ", false},
@@ -384,11 +389,7 @@ std::vector<ErrorCase> errorCases() {
              Payload objA;
              Payload objB;
              ref_count* pRc = RefCountManager::create(&objA);
-             struct Release {
-                 ref_count* pRc;
-                 const void* pTarget;
-                 ~Release() noexcept(false) { RefCountManager::dec_reference(pRc, pTarget); }
-             } stRelease{pRc, &objA};
+             const ReleaseOnExit stRelease{pRc, &objA};
              RefCountManager::dec_reference(pRc, &objB);
          },
          "not valid pointer in dec_reference", false},
@@ -406,8 +407,7 @@ TEST_P(SafePointerErrorTest, RaisesWithItsReport) {
     } catch (const NorvRuntimeError& objError) {
         strWhat = objError.what();
     }
-    fflush(stdout);
-    const std::string strOut = testing::internal::GetCapturedStdout();
+    const std::string strOut = flushedStdout();
     EXPECT_EQ(c.message, strWhat);
     EXPECT_EQ(c.printed ? c.message + "\n" : std::string(), strOut);
 }

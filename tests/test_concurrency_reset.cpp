@@ -16,6 +16,7 @@
 #include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "platform/IaSim.h"
 #include "platform/NorvFileRoot.h"
 #include "platform/sy_system.h"
@@ -76,12 +77,6 @@ void setAndFlush(ISensorController& p_objCtrl, int p_nScheme, int p_nKey, int p_
     ASSERT_TRUE(p_objCtrl.setParamScheme(p_nScheme));
     ASSERT_EQ(0, p_objCtrl.setParameter(p_nKey, p_nValue, true));
     ASSERT_EQ(SNS_SUCCESS, p_objCtrl.flush());
-}
-
-int cachedValue(ISensorController& p_objCtrl, int p_nKey) {
-    int nValue = -12345;
-    EXPECT_TRUE(p_objCtrl.getParameter(p_nKey, nValue)) << p_nKey;
-    return nValue;
 }
 
 }  // namespace

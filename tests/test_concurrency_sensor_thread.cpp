@@ -17,6 +17,7 @@
 #include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "platform/IaSim.h"
 #include "platform/NorvMutex.h"
 #include "platform/NorvTime.h"
@@ -24,26 +25,12 @@
 namespace {
 
 using Peer = ISensorControllerPeer;
-using Applied = std::vector<std::pair<int, int>>;
 
 const char kFovFile[] = "/mnt/mtd/hd1/program/config/sync_fov.ini";
 
 const std::vector<KeyVal> kFactorySet = {
     {8000, 0}, {8001, 0}, {8002, 0}, {8003, 0}, {8004, 0}, {34, 50}, {2337, 128}, {144, 1},
 };
-
-Applied takeApplied(int p_nChannel = 0) {
-    Applied vecOut;
-    for (const iasim::Call& stCall : iasim::takeCalls())
-        if (IA_CMD_OPT_SET == stCall.opt && p_nChannel == stCall.channel)
-            vecOut.emplace_back(stCall.cmd, stCall.value());
-    return vecOut;
-}
-
-std::string captured() {
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 // Polls p_fnDone every millisecond for up to five seconds.
 template <class F>
@@ -88,13 +75,6 @@ private:
     std::thread m_objThread;
 };
 
-void setWindow(ISensorController& c, u32 p_nScheme, u32 p_nStartH, u32 p_nEndH) {
-    Peer::put(c, p_nScheme, KEY_SCHEME_START_HOUR, p_nStartH);
-    Peer::put(c, p_nScheme, KEY_SCHEME_START_MIN, 0);
-    Peer::put(c, p_nScheme, KEY_SCHEME_END_HOUR, p_nEndH);
-    Peer::put(c, p_nScheme, KEY_SCHEME_END_MIN, 0);
-}
-
 // Passes run on the test thread, one call at a time, without sleeping: four
 // user schemes, each with its own brightness (50, 61, 62, 63) and every time
 // window empty.
@@ -135,7 +115,7 @@ protected:
 TEST_F(SensorPassTest, ModeZeroOnlySleepsAndServesTheRequest) {
     m_objRoot.write(kFovFile, "zoom1=2300,focus1=1500,\n");
     iasim::setDayNightState(0, 1);
-    setWindow(m_objCtrl, 2, 0, 24);
+    setWindow(m_objCtrl, 2, 0, 0, 24, 0);
     makeCurrent(0);
     Peer::paramMode(m_objCtrl) = 0;
 
@@ -147,7 +127,7 @@ TEST_F(SensorPassTest, ModeZeroOnlySleepsAndServesTheRequest) {
 
         testing::internal::CaptureStdout();
         pass();
-        captured();
+        flushedStdout();
 
         EXPECT_EQ(nWaits + 1, NorvTime::waitCount()) << "one sleep per pass";
         EXPECT_EQ((Applied{{KEY_MZ_POSITION, 2300}}), takeApplied()) << "only the zoom of the request";
@@ -195,7 +175,7 @@ TEST_F(SensorPassTest, DayNightSwitchesOncePerChange) {
 
 TEST_F(SensorPassTest, NoRuleNeverSwitches) {
     iasim::setDayNightState(0, 1);
-    setWindow(m_objCtrl, 2, 0, 24);
+    setWindow(m_objCtrl, 2, 0, 0, 24, 0);
     makeCurrent(0);
     Peer::dnScheme(m_objCtrl) = false;
     Peer::timedScheme(m_objCtrl) = false;
@@ -220,7 +200,7 @@ TEST(SensorPassFewSchemes, DayNightStaysOnUserSchemes) {
             iasim::setDayNightState(0, nState);
             testing::internal::CaptureStdout();
             objCtrl.sensorThread();
-            const std::string strOut = captured();
+            const std::string strOut = flushedStdout();
             EXPECT_EQ(nBefore, Peer::curScheme(objCtrl)) << nSchemes << " schemes, state " << nState;
             EXPECT_EQ(std::string::npos, strOut.find("Assertion failed")) << strOut;
         }
@@ -230,8 +210,8 @@ TEST(SensorPassFewSchemes, DayNightStaysOnUserSchemes) {
 
 TEST_F(SensorPassTest, TimedRuleTakesTheLowestWindow) {
     useRule(1);
-    setWindow(m_objCtrl, 1, 10, 14);
-    setWindow(m_objCtrl, 2, 11, 13);
+    setWindow(m_objCtrl, 1, 10, 0, 14, 0);
+    setWindow(m_objCtrl, 2, 11, 0, 13, 0);
     makeCurrent(0);
 
     pass();
@@ -256,7 +236,7 @@ protected:
         Peer::lprMode(m_objCtrl) = true;
         useRule(1);
         for (u32 s = 0; s < 4; ++s) Peer::put(m_objCtrl, s, KEY_DN_MODE, 2);
-        setWindow(m_objCtrl, 2, 11, 13);
+        setWindow(m_objCtrl, 2, 11, 0, 13, 0);
     }
 };
 
@@ -395,7 +375,7 @@ TEST_P(SyncFov, ReadsTheChannelsEntries) {
 
     testing::internal::CaptureStdout();
     EXPECT_TRUE(objCtrl.sync_fov());
-    EXPECT_EQ(stCase.printed, captured());
+    EXPECT_EQ(stCase.printed, flushedStdout());
 
     const Applied vecApplied = takeApplied(stCase.channel - 1);
     if (0 == stCase.zoomApplied) {
@@ -442,7 +422,7 @@ TEST(SensorThreadCrossChannel, Key8104OnChannelTwoZoomsChannelOne) {
     });
     fxOne.destroy();
     fxTwo.destroy();
-    const std::string strOut = captured();
+    const std::string strOut = flushedStdout();
 
     EXPECT_TRUE(bZoomed);
     EXPECT_NE(std::string::npos, strOut.find("zoom= 2300,focus= 1500 \n"));
@@ -541,7 +521,7 @@ TEST(SensorThreadLive, HostCallsAgainstTheRunningThread) {
     });
     bStop = true;
     fx.destroy();
-    captured();
+    flushedStdout();
     EXPECT_TRUE(bNight);
     EXPECT_TRUE(bDay);
 }

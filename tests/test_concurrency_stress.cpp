@@ -1,14 +1,14 @@
 // Load on two channels of a visible + thermal device at once: both sensor
-// threads follow a day/night state that flips every millisecond while host
-// threads call every kind of member, now and then a factory reset among them.
+// threads follow a day/night state that flips about every millisecond while host
+// threads set, get, switch schemes, flush and query the style and ranges, now
+// and then a factory reset among them.
 // The run is bounded by iteration counts and ends by itself; a watchdog ends
 // the process when it does not, so a deadlock is reported instead of hanging.
 // Afterwards every scheme file is a whole set in the factory order, and the
 // cache, the IA library and the files agree with the values applied last.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -47,7 +47,7 @@ constexpr std::chrono::seconds kWatchdogLimit(180);
 
 // Keys applied by the plain IA gateway under their own command, outside the
 // day/night and light-type rules: the IA library's value must follow the cache.
-const int kPlainKeys[] = {KEY_BRIGHTNESS, KEY_SATURATION, KEY_CONTRAST, 96, KEY_EXPOSE_MODE};
+const int kPlainKeys[] = {KEY_BRIGHTNESS, KEY_SATURATION, KEY_CONTRAST, KEY_METER_AREA, KEY_EXPOSE_MODE};
 constexpr int kPlainKeyCount = sizeof(kPlainKeys) / sizeof(kPlainKeys[0]);
 
 // Ends the process when the test has not finished in time, naming where each
@@ -131,7 +131,7 @@ void useDayNightRule(ISensorController& c) {
 }
 
 // One host thread: a fixed mix of calls, one kind per iteration in turn;
-// p_nRound counts the turns, so the rarer variants come up on every thread.
+// nRound counts the turns, so the rarer variants come up on every thread.
 // The thread with p_bResets also resets the channel three times in its run.
 void hostLoad(ISensorController& c, int p_nSeed, bool p_bResets, std::atomic<int>& p_nFailures) {
     constexpr int kKinds = 11;
@@ -166,7 +166,7 @@ void hostLoad(ISensorController& c, int p_nSeed, bool p_bResets, std::atomic<int
             case 4:
                 // User schemes only: while the factory set is current set calls
                 // reach the IA library without being stored, by design.
-                c.setParamScheme(nRound % static_cast<int>(kSchemeSum));
+                if (!c.setParamScheme(nRound % static_cast<int>(kSchemeSum))) ++p_nFailures;
                 break;
             case 5:
                 c.getParamScheme(nOut);
@@ -174,7 +174,7 @@ void hostLoad(ISensorController& c, int p_nSeed, bool p_bResets, std::atomic<int
                 break;
             case 6:
                 // Mostly on: with the mode at 0 the thread leaves the scheme alone.
-                c.setParamMode(0 == nRound % 4 ? 0 : 1);
+                if (!c.setParamMode(0 == nRound % 4 ? 0 : 1)) ++p_nFailures;
                 break;
             case 7:
                 if (SNS_SUCCESS != c.flush()) ++p_nFailures;
@@ -183,11 +183,11 @@ void hostLoad(ISensorController& c, int p_nSeed, bool p_bResets, std::atomic<int
                 if (0 == nRound % 4) {
                     if (c.getUIStyleFile().empty()) ++p_nFailures;
                 } else {
-                    c.getParameters("(34,2337)", strOut);
+                    if (!c.getParameters("(34,2337)", strOut)) ++p_nFailures;
                 }
                 break;
             case 9:
-                c.getSensorParamRange(KEY_MAX_SHUTTER, nDefault, strOut);
+                if (!c.getSensorParamRange(KEY_MAX_SHUTTER, nDefault, strOut) || strOut.empty()) ++p_nFailures;
                 break;
             default:
                 if (0 == nRound % 3) useDayNightRule(c);

@@ -8,6 +8,7 @@
 #include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "platform/IaSim.h"
 #include "platform/NorvFileRoot.h"
 #include "platform/ia_ioctrl.h"
@@ -228,18 +229,16 @@ TEST_F(ControllerCore, GetKeyValFromCacheSchemeBounds) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(-1, m_objCtrl.getKeyValFromCache(kSchemes + 1, 34, nVal));
     EXPECT_EQ(-1, m_objCtrl.getKeyValFromCache(static_cast<u32>(-1), 34, nVal));
-    fflush(stdout);
     EXPECT_EQ("\x1b[0m\x1b[0mcan not find val, invalid sheme(5) \n\x1b[0m"
               "\x1b[0m\x1b[0mcan not find val, invalid sheme(-1) \n\x1b[0m",
-              testing::internal::GetCapturedStdout());
+              flushedStdout());
     EXPECT_EQ(7u, nVal);
 
     // Below level 6 the refusal is silent.
     m_objRoot.removeDebugFile();
     testing::internal::CaptureStdout();
     EXPECT_EQ(-1, m_objCtrl.getKeyValFromCache(kSchemes + 1, 34, nVal));
-    fflush(stdout);
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", flushedStdout());
 }
 
 TEST_F(ControllerCore, CacheRoutinesWithoutTables) {
@@ -296,8 +295,7 @@ TEST_F(ControllerCore, ZoomFocusLockDropsTheLensRangeThroughTheDispatch) {
     KeyVal astRecords[] = {{KEY_ZOOM_IN, 1}, {KEY_LENS_RESET, 1}, {KEY_AUTO_FOCUS_MODE, 1}, {1617, 1}};
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, m_objCtrl.setParameters(astRecords, 4, false));
-    fflush(stdout);
-    testing::internal::GetCapturedStdout();
+    flushedStdout();
     EXPECT_EQ(std::vector<int>{1617}, iaCommands());
 
     // Reads are dropped the same way and leave the value alone.
@@ -310,8 +308,7 @@ TEST_F(ControllerCore, ZoomFocusLockDropsTheLensRangeThroughTheDispatch) {
     Peer::zoomFocusParam(m_objCtrl).setLockZoomFocusEnable(false);
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, m_objCtrl.setParameters(astRecords, 4, false));
-    fflush(stdout);
-    testing::internal::GetCapturedStdout();
+    flushedStdout();
     EXPECT_EQ((std::vector<int>{1569, 1616, 1536, 1617}), iaCommands());
 }
 
@@ -338,8 +335,7 @@ TEST_F(ControllerCore, UserActionDuringASwitchCountsAsApplied) {
     KeyVal stRecord = {KEY_ZOOM_IN, 1};
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, m_objCtrl.setParameters(&stRecord, 1, true));
-    fflush(stdout);
-    testing::internal::GetCapturedStdout();
+    flushedStdout();
     EXPECT_TRUE(iasim::calls().empty());
 }
 
@@ -408,8 +404,7 @@ TEST_F(ControllerCore, SyncFovRequestIsPostedForChannelOne) {
     KeyVal stRecord = {KEY_MIXSTREAM_THERMAL_TO_VISION_SYNC_FOV, 1};
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, m_objCtrl.setParameters(&stRecord, 1, true));
-    fflush(stdout);
-    testing::internal::GetCapturedStdout();
+    flushedStdout();
     EXPECT_TRUE(iasim::calls().empty());
     EXPECT_EQ(1, ISensorController::m_nChanneldDosomething);
     EXPECT_EQ(8104, ISensorController::m_nPassKeycmd);
@@ -484,6 +479,5 @@ TEST(ControllerObject, PrintDebugMsgPrintsNothing) {
     ISensorController objCtrl;
     testing::internal::CaptureStdout();
     objCtrl.printDebugMsg();
-    fflush(stdout);
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", flushedStdout());
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "platform/SensorDebug.h"
 
 namespace {
@@ -76,15 +77,6 @@ std::vector<std::string> logEntries(const TestRoot& p_objRoot) {
     return vecEntries;
 }
 
-template <typename F>
-std::string captureStdout(F p_fnBody) {
-    fflush(stdout);
-    testing::internal::CaptureStdout();
-    p_fnBody();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
 struct DiagCase {
     const char* name;
     bool controlFile;
@@ -136,7 +128,7 @@ TEST_P(Diagnostics, PrintsAndLogsExactly) {
     EXPECT_EQ(stCase.level, g_nDebugLevel.load());
     EXPECT_EQ(stCase.enAssert, g_bEnAssert.load());
 
-    const std::string strOut = captureStdout([&] {
+    const std::string strOut = captureOutput([&] {
         for (Action eAction : stCase.actions) run(eAction);
     });
     EXPECT_EQ(stCase.out, strOut);
@@ -174,11 +166,11 @@ TEST_F(DiagnosticsRoot, ChangesTakeEffectAtTheNextOutputAndDeletingRestores) {
     EXPECT_TRUE(g_bEnAssert.load());
     // Written without updateDebugLevel: the trace itself must re-read the file.
     m_objRoot.write("/tmp/Debug.sign", "6\n");
-    EXPECT_EQ(kPlainOut, captureStdout([] { run(kPlain); }));
+    EXPECT_EQ(kPlainOut, captureOutput([] { run(kPlain); }));
     EXPECT_EQ(6, g_nDebugLevel.load());
     EXPECT_FALSE(g_bEnAssert.load());
     m_objRoot.remove("/tmp/Debug.sign");
-    EXPECT_EQ("", captureStdout([] { run(kPlain); }));
+    EXPECT_EQ("", captureOutput([] { run(kPlain); }));
     EXPECT_EQ(1, g_nDebugLevel.load());
     EXPECT_FALSE(g_bEnAssert.load());
 }
@@ -190,13 +182,12 @@ TEST_F(DiagnosticsRoot, MacrosReportTheCallSite) {
     fflush(stdout);
     testing::internal::CaptureStdout();
     bResult = SNS_ASSERT(nValue == 4, "v(%d)", nValue);
-    fflush(stdout);
-    const std::string strOut = testing::internal::GetCapturedStdout();
+    const std::string strOut = flushedStdout();
     EXPECT_FALSE(bResult);
     EXPECT_NE(std::string::npos, strOut.find("[sensor assert] file:test_diagnostics.cpp fun:TestBody line:"));
     EXPECT_NE(std::string::npos, strOut.find("\nnValue == 4   ~~~Assertion failed.\n"));
     EXPECT_NE(std::string::npos, strOut.find("\033[0m\033[31mv(3)\033[0m"));
-    EXPECT_EQ("", captureStdout([&] { bResult = SNS_ASSERT_TEXT(nValue == 3, "other text", ""); }));
+    EXPECT_EQ("", captureOutput([&] { bResult = SNS_ASSERT_TEXT(nValue == 3, "other text", ""); }));
     EXPECT_TRUE(bResult);
 }
 
@@ -205,7 +196,7 @@ TEST_F(DiagnosticsRoot, MacrosReportTheCallSite) {
 TEST_F(DiagnosticsRoot, LongTextIsCutInTheLogOnly) {
     const std::string strLong(1200, 'x');
     const std::string strExpr(700, 'e');
-    const std::string strOut = captureStdout([&] {
+    const std::string strOut = captureOutput([&] {
         sensordiag::message("f.cpp", "fn", 42, "%s", strLong.c_str());
         sensordiag::assertReport(strExpr.c_str(), strLong.c_str(), "fn", "void fn()", 42, "%s%s", strLong.c_str(),
                                  strLong.c_str());

@@ -11,6 +11,7 @@
 #include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "platform/IaSim.h"
 #include "platform/RecordingVideoModule.h"
 #include "platform/ia_ioctrl.h"
@@ -29,13 +30,6 @@ const std::vector<KeyVal> kSet = {
     {8201, 0},  {8217, 0},   {1569, 0},   {10, 0},
 };
 
-struct IaSet {
-    int cmd;
-    int value;
-    bool operator==(const IaSet& o) const { return cmd == o.cmd && value == o.value; }
-};
-std::ostream& operator<<(std::ostream& os, const IaSet& s) { return os << "(" << s.cmd << "," << s.value << ")"; }
-
 struct Stored {
     u32 scheme;
     u32 key;
@@ -47,7 +41,7 @@ struct DispatchCase {
     std::function<void(ISensorController&)> arrange;
     std::vector<KeyVal> records;
     bool save;
-    std::vector<IaSet> iaSets;
+    Applied iaSets;
     std::vector<Stored> stored;
     int result;
     std::vector<KeyVal> set = kSet;  // the factory set every scheme starts from
@@ -99,13 +93,10 @@ TEST_P(Dispatch, Rule) {
     std::vector<KeyVal> vecRecords = stCase.records;
     testing::internal::CaptureStdout();
     const int nRet = m_objCtrl.setParameters(vecRecords.data(), static_cast<u32>(vecRecords.size()), stCase.save);
-    fflush(stdout);
-    const std::string strOut = testing::internal::GetCapturedStdout();
+    const std::string strOut = flushedStdout();
 
     EXPECT_EQ(stCase.result, nRet);
-    std::vector<IaSet> vecSent;
-    for (const iasim::Call& stCall : iasim::callsFor(0, IA_CMD_OPT_SET)) vecSent.push_back({stCall.cmd, stCall.value()});
-    EXPECT_EQ(stCase.iaSets, vecSent);
+    EXPECT_EQ(stCase.iaSets, iaApplied());
     const std::vector<std::vector<KeyVal>> vecAfter = allSets(m_objCtrl);
     for (u32 s = 0; s <= kSchemes; ++s)
         for (size_t i = 0; i < vecAfter[s].size(); ++i)
@@ -339,8 +330,7 @@ protected:
     std::string run(std::vector<KeyVal> p_vecRecords, bool p_bSave = true) {
         testing::internal::CaptureStdout();
         m_nResult = m_objCtrl.setParameters(p_vecRecords.data(), static_cast<u32>(p_vecRecords.size()), p_bSave);
-        fflush(stdout);
-        return testing::internal::GetCapturedStdout();
+        return flushedStdout();
     }
     TestRoot m_objRoot;
     ISensorController m_objCtrl;
@@ -428,15 +418,13 @@ TEST_F(DispatchTraces, PartnerReadReportsArePrintedAtEveryLevel) {
     KeyVal stRecord = {KEY_IR_MANUAL_STRG_NEAR, 70};
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, objCtrl.setParameters(&stRecord, 1, true));
-    fflush(stdout);
-    EXPECT_EQ("### KEY_IR_MANUAL_STRG_FAR doIaCmd sucess\n\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("### KEY_IR_MANUAL_STRG_FAR doIaCmd sucess\n\n", flushedStdout());
 
     iasim::failOn(0, KEY_IR_MANUAL_STRG_FAR, IA_CMD_OPT_GET, -1);
     stRecord = {KEY_IR_MANUAL_STRG_NEAR, 80};
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, objCtrl.setParameters(&stRecord, 1, true));
-    fflush(stdout);
-    const std::string strOut = testing::internal::GetCapturedStdout();
+    const std::string strOut = flushedStdout();
     const size_t nDetail = strOut.find("\x1b[0m\x1b[31mget key(167) val from 2a err\x1b[0m");
     const size_t nLine = strOut.find("### KEY_IR_MANUAL_STRG_FAR doIaCmd error\n");
     EXPECT_NE(std::string::npos, nDetail);
@@ -454,8 +442,7 @@ TEST(DispatchWithoutInit, FailsWithTheFirstKeyAndTouchesNothing) {
     EXPECT_EQ(-1, objCtrl.setParameters(&stZero, 1, false));
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, objCtrl.setParameters(astRecords, 0, true));
-    fflush(stdout);
-    EXPECT_EQ("\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("\n", flushedStdout());
     EXPECT_TRUE(iasim::calls().empty());
 
     Peer::layOut(objCtrl, kSchemes, kSet);
@@ -476,8 +463,7 @@ TEST(DispatchHandlerValue, WhatTheHandlerLeavesIsStored) {
     KeyVal stRecord = {KEY_WDR_MODE, 2};
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, objCtrl.setParameters(&stRecord, 1, true));
-    fflush(stdout);
-    testing::internal::GetCapturedStdout();
+    flushedStdout();
     EXPECT_EQ(0u, stRecord.value);
     EXPECT_EQ(0u, Peer::value(objCtrl, 0, KEY_WDR_MODE));
 }
@@ -524,8 +510,7 @@ TEST(DispatchDayNightOwnership, WithOneUserSchemeTheFactorySetIsNotWritten) {
     KeyVal stRecord = {KEY_DTN_THR, 40};
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, objCtrl.setParameters(&stRecord, 1, true));
-    fflush(stdout);
-    testing::internal::GetCapturedStdout();
+    flushedStdout();
     EXPECT_EQ(40u, Peer::value(objCtrl, 0, KEY_DTN_THR));
     EXPECT_EQ(20u, Peer::value(objCtrl, 1, KEY_DTN_THR));
 }

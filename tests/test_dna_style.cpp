@@ -10,41 +10,23 @@
 #include "ISensorController.h"
 #include "SensorFile.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "XmlUtil.h"
 #include "platform/IaSim.h"
 
 namespace {
-
-size_t countOf(const std::string& p_strText, const std::string& p_strPart) {
-    size_t nCount = 0;
-    for (size_t nPos = p_strText.find(p_strPart); nPos != std::string::npos; nPos = p_strText.find(p_strPart, nPos + 1))
-        ++nCount;
-    return nCount;
-}
 
 // Channel 1 is IA channel 0.
 constexpr int kIa = 0;
 
 class DnaStyleTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_bBeaway = g_bShoWBeawayFalg;
-        m_bFisheye = g_bShoWFisheyeRotateFlag;
-        g_bShoWBeawayFalg = true;
-        g_bShoWFisheyeRotateFlag = true;
-    }
-    void TearDown() override {
-        g_bShoWBeawayFalg = m_bBeaway;
-        g_bShoWFisheyeRotateFlag = m_bFisheye;
-    }
-
     // Builds the dynamic style of channel 1, keeping the console output.
     std::string dna(const std::string& p_strStyle, bool p_bWdr = true, bool p_bLdc = true) {
         std::string strResult;
         testing::internal::CaptureStdout();
         EXPECT_EQ(0, getDnaStyle(1, p_strStyle.c_str(), strResult, p_bWdr, p_bLdc));
-        fflush(stdout);
-        m_strOut = testing::internal::GetCapturedStdout();
+        m_strOut = flushedStdout();
         return strResult;
     }
 
@@ -71,8 +53,7 @@ protected:
 
     TestRoot m_objRoot;
     std::string m_strOut;
-    bool m_bBeaway = true;
-    bool m_bFisheye = true;
+    StyleFlagsOn m_objStyleFlags;
 };
 
 const char* const kFlagStyle =
@@ -324,8 +305,7 @@ TEST_F(TreeTest, CustomisedListStopsAt64Items) {
     memset(&stParam, 0x5A, sizeof(stParam));
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, doCustomizeStyle(pRoot, 49, &stParam));
-    fflush(stdout);
-    const std::string strOut = testing::internal::GetCapturedStdout();
+    const std::string strOut = flushedStdout();
     EXPECT_EQ(64, stParam.items_cnt);
     EXPECT_EQ(100, stParam.min_val);
     EXPECT_EQ(163, stParam.max_val);

@@ -11,6 +11,7 @@
 #include "ISensorController.h"
 #include "SensorFile.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "XmlUtil.h"
 #include "platform/IaSim.h"
 #include "platform/MachineInfo.h"
@@ -21,26 +22,8 @@ namespace {
 
 typedef std::vector<std::pair<u32, u32>> Pairs;
 
-size_t countOf(const std::string& p_strText, const std::string& p_strPart) {
-    size_t nCount = 0;
-    for (size_t nPos = p_strText.find(p_strPart); nPos != std::string::npos; nPos = p_strText.find(p_strPart, nPos + 1))
-        ++nCount;
-    return nCount;
-}
-
 class FactorySetTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_bBeaway = g_bShoWBeawayFalg;
-        m_bFisheye = g_bShoWFisheyeRotateFlag;
-        g_bShoWBeawayFalg = true;
-        g_bShoWFisheyeRotateFlag = true;
-    }
-    void TearDown() override {
-        g_bShoWBeawayFalg = m_bBeaway;
-        g_bShoWFisheyeRotateFlag = m_bFisheye;
-    }
-
     Pairs factorySet(const std::string& p_strStyle, bool p_bWdr = true, bool p_bLdc = true, int p_nChannel = 1) {
         std::vector<char> vecStyle(p_strStyle.begin(), p_strStyle.end());
         vecStyle.push_back('\0');
@@ -49,8 +32,7 @@ protected:
         u32 nCount = 12345;
         testing::internal::CaptureStdout();
         EXPECT_EQ(0, getFctData(p_nChannel, vecStyle.data(), astSet, &nCount, p_bWdr, p_bLdc));
-        fflush(stdout);
-        m_strOut = testing::internal::GetCapturedStdout();
+        m_strOut = flushedStdout();
         EXPECT_LE(nCount, SNS_FCT_KEYVAL_MAX);
         Pairs vecSet;
         for (u32 i = 0; i < nCount && i < SNS_FCT_KEYVAL_MAX; ++i) vecSet.emplace_back(astSet[i].key, astSet[i].value);
@@ -59,8 +41,7 @@ protected:
 
     TestRoot m_objRoot;
     std::string m_strOut;
-    bool m_bBeaway = true;
-    bool m_bFisheye = true;
+    StyleFlagsOn m_objStyleFlags;
 };
 
 struct StyleCase {
@@ -140,8 +121,7 @@ TEST_F(FactorySetTest, Style2KeyValAppendsAndNeverOverruns) {
     nCount = SNS_FCT_KEYVAL_MAX - 1;
     testing::internal::CaptureStdout();
     style2KeyVal(objDoc.RootElement(), astSet, &nCount);
-    fflush(stdout);
-    testing::internal::GetCapturedStdout();
+    flushedStdout();
     EXPECT_EQ(SNS_FCT_KEYVAL_MAX, nCount);
     EXPECT_EQ(0xDEADu, astSet[SNS_FCT_KEYVAL_MAX].key);
     EXPECT_EQ(0xBEEFu, astSet[SNS_FCT_KEYVAL_MAX].value);
@@ -187,8 +167,7 @@ TEST_P(SampleDataTest, FactorySetStartsWithTheSchemeKeys) {
     SysConfig stConf;
     testing::internal::CaptureStdout();
     initSysConf(stCase.nChannel, vecModules[stCase.nChannel - 1], &stConf);
-    fflush(stdout);
-    const std::string strInitOut = testing::internal::GetCapturedStdout();
+    const std::string strInitOut = flushedStdout();
     EXPECT_EQ(0u, countOf(strInitOut, "~~~Assertion failed.")) << strInitOut;
 
     const Pairs vecSet = factorySet(stConf.szUIStyle, true, true, stCase.nChannel);

@@ -1,7 +1,6 @@
 // flush, restore, restoreAeMode, resetToLastParameters and setMirrorMode on a
 // controller brought up with a real init.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -11,43 +10,8 @@
 #include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "platform/IaSim.h"
-
-static bool operator==(const KeyVal& p_stA, const KeyVal& p_stB) {
-    return p_stA.key == p_stB.key && p_stA.value == p_stB.value;
-}
-
-namespace {
-
-std::vector<iasim::Call> iaSets(int p_nChannel, int p_nCmd) {
-    std::vector<iasim::Call> vecOut;
-    for (const iasim::Call& stCall : iasim::callsFor(p_nChannel, 0))
-        if (stCall.cmd == p_nCmd) vecOut.push_back(stCall);
-    return vecOut;
-}
-
-ino_t inodeOf(const TestRoot& p_objRoot, const std::string& p_strCameraPath) {
-    struct stat stInfo {};
-    if (0 != stat(p_objRoot.path(p_strCameraPath).c_str(), &stInfo)) return 0;
-    return stInfo.st_ino;
-}
-
-std::string flushedStdout() {
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
-bool contains(const std::string& p_strText, const std::string& p_strPart) {
-    return p_strText.find(p_strPart) != std::string::npos;
-}
-
-int cachedValue(ISensorController& p_objCtrl, int p_nKey) {
-    int nValue = -12345;
-    EXPECT_TRUE(p_objCtrl.getParameter(p_nKey, nValue)) << p_nKey;
-    return nValue;
-}
-
-}  // namespace
 
 TEST(Flush, FactorySetCurrentWritesNothing) {
     TestRoot objRoot;

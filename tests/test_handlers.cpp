@@ -11,6 +11,7 @@
 #include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "platform/IaSim.h"
 #include "platform/RecordingVideoModule.h"
 #include "platform/ia_ioctrl.h"
@@ -153,8 +154,7 @@ TEST_F(Handlers, WdrResultIsTheVideoModulesAnswer) {
     iasim::failOn(0, KEY_WDR_MODE, IA_CMD_OPT_SET, -1);
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, apply(KEY_WDR_MODE, 1));
-    fflush(stdout);
-    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(
+    EXPECT_NE(std::string::npos, flushedStdout().find(
                                      "SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)   ~~~Assertion failed.\n"));
     EXPECT_EQ(1u, cached(KEY_WDR_MODE));
     timeline(m_objVideo);
@@ -197,8 +197,7 @@ TEST_F(Handlers, StabilisationNotifiesThenApplies) {
     iasim::failOn(0, KEY_ANTI_SHAKE_SWITCH, IA_CMD_OPT_SET, -5);
     testing::internal::CaptureStdout();
     EXPECT_EQ(-2416, apply(KEY_ANTI_SHAKE_SWITCH, 0));
-    fflush(stdout);
-    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(
+    EXPECT_NE(std::string::npos, flushedStdout().find(
                                      "SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal)   ~~~Assertion failed.\n"));
     EXPECT_EQ(1u, cached(KEY_ANTI_SHAKE_SWITCH));
 }
@@ -264,8 +263,7 @@ TEST_F(Handlers, DayNightTraceShowsTheRecordAsSent) {
     EXPECT_EQ(0, m_objCtrl.doDNThr(145, IA_CMD_OPT_SET, &nVal));
     nVal = 30;
     EXPECT_EQ(0, m_objCtrl.doDNTime(150, IA_CMD_OPT_SET, &nVal));
-    fflush(stdout);
-    const std::string strOut = testing::internal::GetCapturedStdout();
+    const std::string strOut = flushedStdout();
     EXPECT_NE(std::string::npos,
               strOut.find("\x1b[0m\x1b[0mm_nCurScheme(0) dn_thr_st.d2n_thr(40) dn_thr_st.n2d_thr(60)  "
                           "dn_thr_st.dn_sensitivity(0)\n\x1b[0m"));
@@ -310,8 +308,7 @@ TEST_F(Handlers, PanoramaTuningOnlyNotifiesAndAlwaysSucceeds) {
     m_objVideo.setNotifyResult(-1);
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, apply(9302, 6));
-    fflush(stdout);
-    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(
+    EXPECT_NE(std::string::npos, flushedStdout().find(
                                      "SNS_SUCCESS == notifyToVideo(nKey, nVal)   ~~~Assertion failed.\n"));
     EXPECT_EQ(6u, cached(9302));
     u32 nVal = 1;
@@ -323,8 +320,7 @@ TEST_F(Handlers, TestKeysNotifyAndAlwaysSucceedSilently) {
     m_objVideo.setNotifyResult(-1);
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, apply(KEY_TEST_PARAM2, 7));
-    fflush(stdout);
-    EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStdout().find("Assertion failed"));
+    EXPECT_EQ(std::string::npos, flushedStdout().find("Assertion failed"));
     EXPECT_EQ((std::vector<std::string>{video(1, 191, 7)}), timeline(m_objVideo));
     EXPECT_EQ(7u, cached(KEY_TEST_PARAM2));
 }

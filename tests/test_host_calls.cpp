@@ -7,6 +7,7 @@
 #include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "platform/IaSim.h"
 #include "platform/ia_ioctrl.h"
 
@@ -21,33 +22,12 @@ const std::vector<KeyVal> kSet = {
     {2353, 50}, {168, 0}, {171, 0},  {175, 0},   {224, 0},  {1552, 3},
 };
 
-struct IaSet {
-    int cmd;
-    int value;
-    bool operator==(const IaSet& o) const { return cmd == o.cmd && value == o.value; }
-};
-std::ostream& operator<<(std::ostream& os, const IaSet& s) { return os << "(" << s.cmd << "," << s.value << ")"; }
-
-std::vector<IaSet> iaSets() {
-    std::vector<IaSet> vecOut;
-    for (const iasim::Call& stCall : iasim::callsFor(0, IA_CMD_OPT_SET)) vecOut.push_back({stCall.cmd, stCall.value()});
-    return vecOut;
-}
-
 class HostCalls : public testing::Test {
 protected:
     void SetUp() override { layOut(kSet); }
     void layOut(const std::vector<KeyVal>& p_vecSet) {
         Peer::layOut(m_objCtrl, kSchemes, p_vecSet);
         Peer::curScheme(m_objCtrl) = 0;
-    }
-    // Runs p_fn with standard output captured and returns what it printed.
-    template <class F>
-    std::string captured(F p_fn) {
-        testing::internal::CaptureStdout();
-        p_fn();
-        fflush(stdout);
-        return testing::internal::GetCapturedStdout();
     }
     u32 cached(u32 p_nScheme, u32 p_nKey) { return Peer::value(m_objCtrl, p_nScheme, p_nKey); }
 
@@ -58,71 +38,71 @@ protected:
 }  // namespace
 
 TEST_F(HostCalls, SetParameterSkipsWhatIsStoredAlready) {
-    captured([&] { EXPECT_EQ(0, m_objCtrl.setParameter(34, 50, true)); });
+    captureOutput([&] { EXPECT_EQ(0, m_objCtrl.setParameter(34, 50, true)); });
     EXPECT_TRUE(iasim::calls().empty());
 
-    captured([&] { EXPECT_EQ(0, m_objCtrl.setParameter(34, 50, false)); });
-    EXPECT_EQ((std::vector<IaSet>{{34, 50}}), iaSets());
+    captureOutput([&] { EXPECT_EQ(0, m_objCtrl.setParameter(34, 50, false)); });
+    EXPECT_EQ((Applied{{34, 50}}), iaApplied());
 
-    captured([&] { EXPECT_EQ(0, m_objCtrl.setParameter(34, 61, false)); });
+    captureOutput([&] { EXPECT_EQ(0, m_objCtrl.setParameter(34, 61, false)); });
     EXPECT_EQ(50u, cached(0, 34));
-    captured([&] { EXPECT_EQ(0, m_objCtrl.setParameter(34, 62, true)); });
+    captureOutput([&] { EXPECT_EQ(0, m_objCtrl.setParameter(34, 62, true)); });
     EXPECT_EQ(62u, cached(0, 34));
-    EXPECT_EQ((std::vector<IaSet>{{34, 50}, {34, 61}, {34, 62}}), iaSets());
+    EXPECT_EQ((Applied{{34, 50}, {34, 61}, {34, 62}}), iaApplied());
 }
 
 TEST_F(HostCalls, SetParameterCarriesNegativeValuesAsTheirBitPattern) {
-    captured([&] { EXPECT_EQ(0, m_objCtrl.setParameter(2337, -1, true)); });
+    captureOutput([&] { EXPECT_EQ(0, m_objCtrl.setParameter(2337, -1, true)); });
     EXPECT_EQ(0xFFFFFFFFu, cached(0, 2337));
-    EXPECT_EQ((std::vector<IaSet>{{2337, -1}}), iaSets());
+    EXPECT_EQ((Applied{{2337, -1}}), iaApplied());
 }
 
 TEST_F(HostCalls, SetParameterReturnsTheDispatchFailure) {
     iasim::failOn(0, 2353, IA_CMD_OPT_SET, -1);
-    captured([&] { EXPECT_EQ(-2353, m_objCtrl.setParameter(2353, 1, true)); });
+    captureOutput([&] { EXPECT_EQ(-2353, m_objCtrl.setParameter(2353, 1, true)); });
     EXPECT_EQ(50u, cached(0, 2353));
 }
 
 TEST_F(HostCalls, SetParameterTrace) {
     m_objRoot.setDebugFile({"6"});
-    const std::string strOut = captured([&] { m_objCtrl.setParameter(34, 50, true); });
+    const std::string strOut = captureOutput([&] { m_objCtrl.setParameter(34, 50, true); });
     EXPECT_NE(std::string::npos, strOut.find("[sensor dbg] file:"));
     EXPECT_NE(std::string::npos, strOut.find("p_Parameters22222222222(34, 50)\n"));
 }
 
 TEST_F(HostCalls, SetParametersStringAppliesThePairsInOrder) {
     m_objRoot.setDebugFile({"6"});
-    const std::string strOut = captured([&] { EXPECT_EQ(0, m_objCtrl.setParameters("(34,60)(2337,100)", true)); });
+    const std::string strOut = captureOutput([&] { EXPECT_EQ(0, m_objCtrl.setParameters("(34,60)(2337,100)", true)); });
     EXPECT_NE(std::string::npos, strOut.find("p_Parameters1111111111((34,60)(2337,100))\n"));
-    EXPECT_EQ((std::vector<IaSet>{{34, 60}, {2337, 100}}), iaSets());
+    EXPECT_EQ((Applied{{34, 60}, {2337, 100}}), iaApplied());
     EXPECT_EQ(60u, cached(0, 34));
     EXPECT_EQ(100u, cached(0, 2337));
 }
 
 TEST_F(HostCalls, SetParametersStringWithoutPairsAppliesNothing) {
-    captured([&] { EXPECT_EQ(0, m_objCtrl.setParameters("no pairs here", true)); });
-    captured([&] { EXPECT_EQ(0, m_objCtrl.setParameters("", true)); });
+    captureOutput([&] { EXPECT_EQ(0, m_objCtrl.setParameters("no pairs here", true)); });
+    captureOutput([&] { EXPECT_EQ(0, m_objCtrl.setParameters("", true)); });
     EXPECT_TRUE(iasim::calls().empty());
 }
 
 TEST_F(HostCalls, SetParametersStringIgnoresPairsBeyondTheSet) {
     // Seven records: the scratch array holds seven pairs.
     layOut({{8000, 0}, {8001, 0}, {8002, 0}, {8003, 24}, {8004, 0}, {34, 50}, {2337, 128}});
-    captured([&] {
+    captureOutput([&] {
         EXPECT_EQ(0, m_objCtrl.setParameters("(34,1)(2337,2)(2353,3)(2321,4)(96,5)(16,6)(49,7)(50,8)(51,9)", false));
     });
-    EXPECT_EQ((std::vector<IaSet>{{34, 1}, {2337, 2}, {2353, 3}, {2321, 4}, {96, 5}, {16, 6}, {49, 7}}), iaSets());
+    EXPECT_EQ((Applied{{34, 1}, {2337, 2}, {2353, 3}, {2321, 4}, {96, 5}, {16, 6}, {49, 7}}), iaApplied());
 }
 
 TEST_F(HostCalls, FactorySetCurrentRefusesTheStoreButWritesPartners) {
     Peer::curScheme(m_objCtrl) = kSchemes;
     Peer::put(m_objCtrl, kSchemes, KEY_LIGHT_TYPE, 2);
     m_objRoot.setDebugFile({"6"});
-    const std::string strOut = captured([&] {
+    const std::string strOut = captureOutput([&] {
         EXPECT_EQ(0, m_objCtrl.setParameter(34, 60, true));
         EXPECT_EQ(0, m_objCtrl.setParameter(175, 3, true));
     });
-    EXPECT_EQ((std::vector<IaSet>{{34, 60}, {169, 3}}), iaSets());
+    EXPECT_EQ((Applied{{34, 60}, {169, 3}}), iaApplied());
     EXPECT_EQ(50u, cached(kSchemes, 34));
     EXPECT_EQ(3u, cached(kSchemes, 171));
     EXPECT_EQ(0u, cached(kSchemes, 175));
@@ -135,7 +115,7 @@ TEST_F(HostCalls, GetParameterAnswersFromTheCurrentSet) {
     Peer::curScheme(m_objCtrl) = 2;
     Peer::put(m_objCtrl, 2, 2337, 0xFFFFFFFEu);
     int nVal = 0;
-    captured([&] { EXPECT_TRUE(m_objCtrl.getParameter(2337, nVal)); });
+    captureOutput([&] { EXPECT_TRUE(m_objCtrl.getParameter(2337, nVal)); });
     EXPECT_EQ(-2, nVal);
     EXPECT_TRUE(iasim::calls().empty());
 }
@@ -143,7 +123,7 @@ TEST_F(HostCalls, GetParameterAnswersFromTheCurrentSet) {
 TEST_F(HostCalls, GetParameterOfAnUncachedInfraredKeyIsMinusOne) {
     for (int nKey : {160, 161, 163, 165, 167}) {
         int nVal = 5;
-        captured([&] { EXPECT_TRUE(m_objCtrl.getParameter(nKey, nVal)); });
+        captureOutput([&] { EXPECT_TRUE(m_objCtrl.getParameter(nKey, nVal)); });
         EXPECT_EQ(-1, nVal) << nKey;
     }
     EXPECT_TRUE(iasim::calls().empty());
@@ -152,7 +132,7 @@ TEST_F(HostCalls, GetParameterOfAnUncachedInfraredKeyIsMinusOne) {
 TEST_F(HostCalls, GetParameterReadsWhatTheSetLacksFromTheIaLibrary) {
     iasim::setValue(0, KEY_FREEZE, 77);
     int nVal = 0;
-    captured([&] { EXPECT_TRUE(m_objCtrl.getParameter(KEY_FREEZE, nVal)); });
+    captureOutput([&] { EXPECT_TRUE(m_objCtrl.getParameter(KEY_FREEZE, nVal)); });
     EXPECT_EQ(77, nVal);
     const std::vector<iasim::Call> vecCalls = iasim::calls();
     ASSERT_EQ(1u, vecCalls.size());
@@ -162,14 +142,14 @@ TEST_F(HostCalls, GetParameterReadsWhatTheSetLacksFromTheIaLibrary) {
     // Before the first switch every key goes to the IA library.
     Peer::curScheme(m_objCtrl) = -1;
     iasim::setValue(0, 34, 12);
-    captured([&] { EXPECT_TRUE(m_objCtrl.getParameter(34, nVal)); });
+    captureOutput([&] { EXPECT_TRUE(m_objCtrl.getParameter(34, nVal)); });
     EXPECT_EQ(12, nVal);
 }
 
 TEST_F(HostCalls, GetParameterReportsAnIaFailure) {
     iasim::failOn(0, KEY_FREEZE, IA_CMD_OPT_GET, -1);
     int nVal = 4;
-    const std::string strOut = captured([&] { EXPECT_FALSE(m_objCtrl.getParameter(KEY_FREEZE, nVal)); });
+    const std::string strOut = captureOutput([&] { EXPECT_FALSE(m_objCtrl.getParameter(KEY_FREEZE, nVal)); });
     EXPECT_NE(std::string::npos,
               strOut.find("SNS_SUCCESS == doIaCmd(p_nKey, IA_CMD_OPT_GET, &p_nVal)   ~~~Assertion failed.\n"));
     EXPECT_NE(std::string::npos, strOut.find("\x1b[0m\x1b[31mget key(2512) val from 2a err\x1b[0m"));
@@ -180,17 +160,17 @@ TEST_F(HostCalls, GetParameterOfALockedLensCommandLeavesTheValue) {
     Peer::zoomFocusParam(m_objCtrl).setLockZoomFocusEnable(true);
     iasim::setValue(0, KEY_ZOOM_IN, 9);
     int nVal = 4;
-    captured([&] { EXPECT_TRUE(m_objCtrl.getParameter(KEY_ZOOM_IN, nVal)); });
+    captureOutput([&] { EXPECT_TRUE(m_objCtrl.getParameter(KEY_ZOOM_IN, nVal)); });
     EXPECT_EQ(4, nVal);
     // A cached lens key is still answered from the set.
-    captured([&] { EXPECT_TRUE(m_objCtrl.getParameter(KEY_MF_POSITION, nVal)); });
+    captureOutput([&] { EXPECT_TRUE(m_objCtrl.getParameter(KEY_MF_POSITION, nVal)); });
     EXPECT_EQ(3, nVal);
     EXPECT_TRUE(iasim::calls().empty());
 }
 
 TEST_F(HostCalls, GetParametersListsThePairsInOrder) {
     std::string strOut = "stale";
-    const std::string strPrinted = captured([&] { EXPECT_TRUE(m_objCtrl.getParameters("(34,2337)", strOut)); });
+    const std::string strPrinted = captureOutput([&] { EXPECT_TRUE(m_objCtrl.getParameters("(34,2337)", strOut)); });
     EXPECT_EQ("(34,50)(2337,128)", strOut);
     EXPECT_EQ("@@ out_Parameters = (34,50)(2337,128) @@\n", strPrinted);
 }
@@ -198,7 +178,7 @@ TEST_F(HostCalls, GetParametersListsThePairsInOrder) {
 TEST_F(HostCalls, GetParametersLeavesOutAKeyThatCannotBeRead) {
     iasim::failOn(0, KEY_FREEZE, IA_CMD_OPT_GET, -1);
     std::string strOut;
-    captured([&] { EXPECT_TRUE(m_objCtrl.getParameters("(34,2512,161)", strOut)); });
+    captureOutput([&] { EXPECT_TRUE(m_objCtrl.getParameters("(34,2512,161)", strOut)); });
     EXPECT_EQ("(34,50)(161,-1)", strOut);
 }
 
@@ -206,7 +186,7 @@ TEST_F(HostCalls, GetParametersCarriesTheLastValueOverALockedRead) {
     // A locked lens read leaves v as the previous key set it.
     Peer::zoomFocusParam(m_objCtrl).setLockZoomFocusEnable(true);
     std::string strOut;
-    captured([&] { EXPECT_TRUE(m_objCtrl.getParameters("(2337,1569)", strOut)); });
+    captureOutput([&] { EXPECT_TRUE(m_objCtrl.getParameters("(2337,1569)", strOut)); });
     EXPECT_EQ("(2337,128)(1569,128)", strOut);
 }
 
@@ -214,7 +194,7 @@ class GetParametersMalformed : public HostCalls, public testing::WithParamInterf
 
 TEST_P(GetParametersMalformed, FailsAndLeavesTheOutput) {
     std::string strOut = "untouched";
-    const std::string strPrinted = captured([&] { EXPECT_FALSE(m_objCtrl.getParameters(GetParam(), strOut)); });
+    const std::string strPrinted = captureOutput([&] { EXPECT_FALSE(m_objCtrl.getParameters(GetParam(), strOut)); });
     EXPECT_EQ("untouched", strOut);
     const std::string strTail = std::string(" getParameters fail p_strIds = ") + GetParam() + " \n";
     ASSERT_GE(strPrinted.size(), strTail.size());
@@ -279,8 +259,7 @@ TEST(HostCallsWithoutInit, EveryCallFailsWithoutTouchingTables) {
     EXPECT_EQ(-34, objCtrl.setParameter(34, 1, true));
     EXPECT_EQ(-1, objCtrl.setParameters("(34,1)", true));
     EXPECT_FALSE(objCtrl.getParameter(34, nVal));
-    fflush(stdout);
-    testing::internal::GetCapturedStdout();
+    flushedStdout();
     EXPECT_EQ(3, nVal);
     EXPECT_TRUE(iasim::calls().empty());
 }

@@ -12,6 +12,7 @@
 #include "ISensorController.h"
 #include "KeyCmdMap.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 
 namespace {
 
@@ -235,8 +236,7 @@ TEST(FindFromKeyCmdMap, HitCopiesTheEntryMissLeavesTheOutputAndTraces) {
     const keycmd stBefore = stOut;
     testing::internal::CaptureStdout();
     EXPECT_EQ(-1, objCtrl.findFromKeyCmdMap(pMap, 201, stOut));
-    fflush(stdout);
-    const std::string strOut = testing::internal::GetCapturedStdout();
+    const std::string strOut = flushedStdout();
     EXPECT_EQ("\x1b[0m\x1b[0mcand not find key-cmd while key=201\n\x1b[0m", strOut);
     EXPECT_EQ(stBefore.key, stOut.key);
     EXPECT_STREQ(stBefore.name, stOut.name);

@@ -4,13 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "SensorDefs.h"
 #include "SensorKeyVal.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "platform/IaSim.h"
 #include "platform/ia_ioctrl.h"
 
@@ -132,21 +132,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<St2StrCase>& p_stInfo) { return p_stInfo.param.name; });
 
 // ---- keyval_correct ----
-
-std::string captureOutput(const std::function<void()>& p_fnCall) {
-    testing::internal::CaptureStdout();
-    p_fnCall();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
-size_t countOf(const std::string& p_strText, const std::string& p_strPiece) {
-    size_t nCount = 0;
-    for (size_t nPos = p_strText.find(p_strPiece); nPos != std::string::npos;
-         nPos = p_strText.find(p_strPiece, nPos + 1))
-        ++nCount;
-    return nCount;
-}
 
 std::vector<iasim::Call> correctCalls(int p_nChannel) { return iasim::callsFor(p_nChannel, IA_CMD_OPT_CORRECT_PARAM); }
 

@@ -12,13 +12,13 @@
 #include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "platform/IaSim.h"
 #include "platform/SensorParams.h"
 
 namespace {
 
 using Peer = ISensorControllerPeer;
-using Applied = std::vector<std::pair<int, int>>;
 
 const std::vector<KeyVal> kSet = {
     {8000, 0},  {8001, 0},   {8002, 0},   {8003, 24},  {8004, 0},   {34, 50},    {49, 1},     {144, 1},
@@ -26,18 +26,6 @@ const std::vector<KeyVal> kSet = {
     {2304, 21}, {2305, 22},  {2306, 23},  {2307, 24},  {2308, 25},  {2309, 26},  {2312, 27},  {2313, 28},
     {2368, 31}, {2369, 32},  {2384, 33},  {2385, 34},  {2400, 35},  {2401, 36},
 };
-
-Applied takeApplied() {
-    Applied vecOut;
-    for (const iasim::Call& stCall : iasim::takeCalls())
-        if (IA_CMD_OPT_SET == stCall.opt && 0 == stCall.channel) vecOut.emplace_back(stCall.cmd, stCall.value());
-    return vecOut;
-}
-
-std::string captured() {
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 void lockZoomFocus(ISensorController& c, bool p_bLock) {
     SensorZoomFocusParam objParam;
@@ -260,7 +248,7 @@ TEST_F(ShutterTest, StepsAlongTheOfferedOptions) {
     iasim::setValue(0, KEY_MAX_SHUTTER, 1);
     EXPECT_TRUE(m_objCtrl.shutterDown());
     EXPECT_EQ(std::vector<int>{1}, shutterSets());
-    captured();
+    flushedStdout();
 }
 
 TEST_F(ShutterTest, SetByIndexWithinTheList) {
@@ -274,7 +262,7 @@ TEST_F(ShutterTest, SetByIndexWithinTheList) {
     EXPECT_TRUE(m_objCtrl.setShutterValue(1));
     EXPECT_EQ(std::vector<int>{2}, shutterSets());
     EXPECT_EQ(2u, cached(KEY_MAX_SHUTTER));
-    captured();
+    flushedStdout();
 }
 
 TEST_F(ShutterTest, OnlyTheFirstThirtyOptionsCount) {
@@ -295,7 +283,7 @@ TEST_F(ShutterTest, OnlyTheFirstThirtyOptionsCount) {
     nIndex = -1;
     EXPECT_FALSE(m_objCtrl.getShutterValue(nIndex));
     EXPECT_EQ(-1, nIndex);
-    captured();
+    flushedStdout();
 }
 
 TEST_F(ShutterTest, EmptyOrForeignListFailsAndStoresNothing) {
@@ -315,14 +303,14 @@ TEST_F(ShutterTest, EmptyOrForeignListFailsAndStoresNothing) {
     EXPECT_FALSE(m_objCtrl.getShutterValue(nIndex));
     EXPECT_FALSE(m_objCtrl.shutterUp());
     EXPECT_FALSE(m_objCtrl.shutterDown());
-    captured();
+    flushedStdout();
     EXPECT_EQ(-1, nIndex);
     EXPECT_TRUE(shutterSets().empty());
 
     iasim::failOn(0, KEY_MAX_SHUTTER, IA_CMD_OPT_GET);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(m_objCtrl.shutterUp());
-    captured();
+    flushedStdout();
 }
 
 // ---- typed accessors: cache and store paths ----
@@ -376,7 +364,7 @@ TEST(AccessorsUnreadable, OnlyGetDNModeAnswersTrue) {
     int nVal = 0;
     EXPECT_TRUE(objCtrl.getDNMode(nVal));
     EXPECT_FALSE(objCtrl.getWDRSwitch(nVal));
-    captured();
+    flushedStdout();
 }
 
 struct StoreCase {
@@ -658,7 +646,7 @@ TEST_F(LensTest, SensorCheckRefusalsAndBadLists) {
     strIds = "5,2,7";
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, m_objCtrl.SensorCheck(strIds));
-    const std::string strOut = captured();
+    const std::string strOut = flushedStdout();
     EXPECT_NE(std::string::npos, strOut.find(" getParameters fail p_strIds = 5,2,7 \n")) << strOut;
     EXPECT_EQ(0u, strOut.find("SensorAccessors.cpp")) << strOut;
     EXPECT_EQ("5,2,7", strIds);
@@ -675,7 +663,7 @@ TEST_F(RangeTest, ItemsAppendedAsRangeText) {
     std::string strRange = "abc";
     testing::internal::CaptureStdout();
     EXPECT_TRUE(m_objCtrl.getSensorParamRange(KEY_MAX_SHUTTER, nDefault, strRange));
-    EXPECT_EQ("cmd=49 DefaltParam=2 strParamRange=abc1 2 3\n", captured());
+    EXPECT_EQ("cmd=49 DefaltParam=2 strParamRange=abc1 2 3\n", flushedStdout());
     EXPECT_EQ(2, nDefault);
     EXPECT_EQ("abc1 2 3", strRange);
 }
@@ -691,7 +679,7 @@ TEST_F(RangeTest, EligibleKeysOnlyWhenListed) {
         EXPECT_EQ(nKey, nDefault);
         EXPECT_EQ(std::to_string(-nKey), strRange);
     }
-    captured();
+    flushedStdout();
 
     // Listed but not eligible, and eligible but not listed.
     iasim::clearDynamicParams(0);
@@ -712,14 +700,14 @@ TEST_F(RangeTest, ZeroItemsOrMinMaxType) {
     std::string strRange;
     testing::internal::CaptureStdout();
     EXPECT_TRUE(m_objCtrl.getSensorParamRange(KEY_MIN_SHUTTER, nDefault, strRange));
-    EXPECT_EQ("cmd=51 DefaltParam=9 strParamRange=\n", captured());
+    EXPECT_EQ("cmd=51 DefaltParam=9 strParamRange=\n", flushedStdout());
     EXPECT_EQ(9, nDefault);
     EXPECT_EQ("", strRange);
 
     nDefault = -7;
     testing::internal::CaptureStdout();
     EXPECT_TRUE(m_objCtrl.getSensorParamRange(KEY_IRIS_POSITION, nDefault, strRange));
-    EXPECT_EQ("", captured());
+    EXPECT_EQ("", flushedStdout());
     EXPECT_EQ(-7, nDefault) << "a min/max range is not handed out";
 }
 
@@ -730,7 +718,7 @@ TEST_F(RangeTest, FocusLimitUnderTheLockIsClearedRecord) {
     std::string strRange;
     testing::internal::CaptureStdout();
     EXPECT_TRUE(m_objCtrl.getSensorParamRange(KEY_AUTO_FOCUS_NEAR_LIMIT, nDefault, strRange));
-    EXPECT_EQ("cmd=1537 DefaltParam=0 strParamRange=\n", captured());
+    EXPECT_EQ("cmd=1537 DefaltParam=0 strParamRange=\n", flushedStdout());
     EXPECT_EQ(0, nDefault);
     EXPECT_EQ("", strRange);
 }
@@ -742,5 +730,5 @@ TEST_F(RangeTest, FailedListQueryIsReported) {
     std::string strRange;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(m_objCtrl.getSensorParamRange(KEY_MAX_SHUTTER, nDefault, strRange));
-    EXPECT_NE(std::string::npos, captured().find("Assertion failed"));
+    EXPECT_NE(std::string::npos, flushedStdout().find("Assertion failed"));
 }

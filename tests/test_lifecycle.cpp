@@ -1,7 +1,6 @@
 // init and uinit of one channel: version stamp, scheme files, detail hints,
 // the first scheme, the video module's feature answers and the states.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -12,13 +11,10 @@
 #include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "platform/IaSim.h"
 #include "platform/NorvFileRoot.h"
 #include "platform/sy_system.h"
-
-static bool operator==(const KeyVal& p_stA, const KeyVal& p_stB) {
-    return p_stA.key == p_stB.key && p_stA.value == p_stB.value;
-}
 
 namespace {
 
@@ -39,29 +35,6 @@ std::string versionWarning(unsigned p_nLocal) {
 std::string deleteCommand(int p_nChannel) {
     return "rm -rf " + NorvFileRoot::shellPrefix() + "/mnt/mtd/code/config*/sensor" + std::to_string(p_nChannel) +
            "_[0-3].cfg";
-}
-
-// SET calls of one IA command on a 0-based channel, in order.
-std::vector<iasim::Call> iaSets(int p_nChannel, int p_nCmd) {
-    std::vector<iasim::Call> vecOut;
-    for (const iasim::Call& stCall : iasim::callsFor(p_nChannel, 0))
-        if (stCall.cmd == p_nCmd) vecOut.push_back(stCall);
-    return vecOut;
-}
-
-ino_t inodeOf(const TestRoot& p_objRoot, const std::string& p_strCameraPath) {
-    struct stat stInfo {};
-    if (0 != stat(p_objRoot.path(p_strCameraPath).c_str(), &stInfo)) return 0;
-    return stInfo.st_ino;
-}
-
-std::string flushedStdout() {
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
-bool contains(const std::string& p_strText, const std::string& p_strPart) {
-    return p_strText.find(p_strPart) != std::string::npos;
 }
 
 // Lays down the files of a fresh init, then takes that controller down.

@@ -12,6 +12,7 @@
 #include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "platform/GThread.h"
 #include "platform/IaSim.h"
 #include "platform/NorvTime.h"
@@ -19,15 +20,6 @@
 namespace {
 
 using Peer = ISensorControllerPeer;
-
-std::string flushedStdout() {
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
-bool contains(const std::string& p_strText, const std::string& p_strPart) {
-    return p_strText.find(p_strPart) != std::string::npos;
-}
 
 }  // namespace
 

@@ -11,13 +11,13 @@
 #include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "platform/IaSim.h"
 #include "platform/NorvTime.h"
 
 namespace {
 
 using Peer = ISensorControllerPeer;
-using Applied = std::vector<std::pair<int, int>>;
 
 // Scheme keys first (window 0:00-24:00), then keys the map sends to the IA
 // library under their own number.
@@ -26,26 +26,6 @@ const std::vector<KeyVal> kFactorySet = {
     {34, 50},  {2337, 128}, {2353, 50}, {16, 0},  {144, 1},
 };
 const Applied kAllOfFactory = {{34, 50}, {2337, 128}, {2353, 50}, {16, 0}, {144, 1}};
-
-// (command, value) of every IA set call of channel index 0, in order; clears the log.
-Applied takeApplied() {
-    Applied vecOut;
-    for (const iasim::Call& stCall : iasim::takeCalls())
-        if (IA_CMD_OPT_SET == stCall.opt && 0 == stCall.channel) vecOut.emplace_back(stCall.cmd, stCall.value());
-    return vecOut;
-}
-
-std::string captured() {
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
-void setWindow(ISensorController& c, u32 p_nScheme, u32 p_nStartH, u32 p_nStartM, u32 p_nEndH, u32 p_nEndM) {
-    ASSERT_TRUE(Peer::put(c, p_nScheme, KEY_SCHEME_START_HOUR, p_nStartH));
-    ASSERT_TRUE(Peer::put(c, p_nScheme, KEY_SCHEME_START_MIN, p_nStartM));
-    ASSERT_TRUE(Peer::put(c, p_nScheme, KEY_SCHEME_END_HOUR, p_nEndH));
-    ASSERT_TRUE(Peer::put(c, p_nScheme, KEY_SCHEME_END_MIN, p_nEndM));
-}
 
 // Four user schemes laid out from kFactorySet; scheme 1 differs in brightness
 // and contrast, scheme 3 in saturation; no scheme current yet.
@@ -114,7 +94,7 @@ TEST_F(SchemeTest, FailedApplyIsReportedAndTheSchemeStaysCurrent) {
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(SNS_SUCCESS, m_objCtrl.switch_to(1, false));
-    const std::string strOut = captured();
+    const std::string strOut = flushedStdout();
 
     EXPECT_NE(std::string::npos,
               strOut.find("SNS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true)   ~~~Assertion failed."));
@@ -128,7 +108,7 @@ TEST_F(SchemeTest, InvalidSchemeIsReportedAndNothingIsApplied) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(SNS_SUCCESS, m_objCtrl.switch_to(nScheme, false));
         EXPECT_EQ(SNS_SUCCESS, m_objCtrl.LPR_switch_to(nScheme));
-        const std::string strOut = captured();
+        const std::string strOut = flushedStdout();
         EXPECT_NE(std::string::npos, strOut.find("p_nScheme(" + std::to_string(nScheme) + ")")) << strOut;
         EXPECT_TRUE(takeApplied().empty());
         EXPECT_EQ(-1, Peer::curScheme(m_objCtrl));
@@ -218,7 +198,7 @@ TEST_P(SetParamSchemeBounds, FactorySetAllowedBeyondRefusedWithReport) {
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(stCase.accepted, m_objCtrl.setParamScheme(stCase.scheme));
-    const std::string strOut = captured();
+    const std::string strOut = flushedStdout();
 
     int nCur = -7;
     EXPECT_TRUE(m_objCtrl.getParamScheme(nCur));
@@ -266,7 +246,7 @@ TEST_F(SchemeTest, SetParamModeStoresEveryValueAndReportsOutsideZeroOne) {
     for (const auto& stCase : aCases) {
         testing::internal::CaptureStdout();
         EXPECT_TRUE(m_objCtrl.setParamMode(stCase.mode));
-        const std::string strOut = captured();
+        const std::string strOut = flushedStdout();
         int nMode = -7;
         EXPECT_TRUE(m_objCtrl.getParamMode(nMode));
         EXPECT_EQ(stCase.mode, nMode);
@@ -311,7 +291,7 @@ TEST(SchemesWithoutSets, BeforeInitAndAfterUinit) {
         EXPECT_EQ(SNS_SUCCESS, c.switch_to(0, false));
         EXPECT_EQ(SNS_SUCCESS, c.switch_to(0, true));
         EXPECT_EQ(SNS_SUCCESS, c.LPR_switch_to(0));
-        captured();
+        flushedStdout();
         EXPECT_EQ(-1, c.getParamSchemeTime(KEY_SCHEME_END_HOUR));
         int nScheme = -7;
         int nSchedule = -7;

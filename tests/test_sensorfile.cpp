@@ -16,6 +16,7 @@
 #include "SensorFile.h"
 #include "SensorKeyVal.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "platform/NorvFile.h"
 
 namespace {
@@ -31,13 +32,6 @@ struct Report {
     std::string expression;
     std::string detail;
 };
-
-std::string captureOutput(const std::function<void()>& p_fnCall) {
-    testing::internal::CaptureStdout();
-    p_fnCall();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 // Assertion reports on the console: the expression line ends in
 // "   ~~~Assertion failed.", the detail follows in its own colour block.

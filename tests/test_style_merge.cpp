@@ -9,6 +9,7 @@
 
 #include "SensorFile.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "XmlUtil.h"
 #include "sensor.h"
 
@@ -32,9 +33,8 @@ MergeResult runMerge(const std::string& p_strStyle, const char* p_szDiversity, c
     std::string strDiversity = p_szDiversity != nullptr ? p_szDiversity : "";
     testing::internal::CaptureStdout();
     const int nRet = mergeStyle(p_nChannel, &stModule, &szStyle, p_szDiversity != nullptr ? &strDiversity[0] : nullptr);
-    fflush(stdout);
     MergeResult stResult;
-    stResult.strOut = testing::internal::GetCapturedStdout();
+    stResult.strOut = flushedStdout();
     EXPECT_EQ(0, nRet);
     stResult.strText = szStyle != nullptr ? szStyle : "(null)";
     free(szStyle);
@@ -55,13 +55,6 @@ std::string tabsOf(const std::string& p_strStyle) {
         strTabs += std::string(szKey != nullptr ? szKey : "?") + ":" + (szV != nullptr ? szV : "?");
     }
     return strTabs;
-}
-
-size_t countOf(const std::string& p_strText, const std::string& p_strPart) {
-    size_t nCount = 0;
-    for (size_t nPos = p_strText.find(p_strPart); nPos != std::string::npos; nPos = p_strText.find(p_strPart, nPos + 1))
-        ++nCount;
-    return nCount;
 }
 
 struct MergeCase {
@@ -184,8 +177,7 @@ TEST(UpdateStyleTab, DocumentWithoutTabsIsReported) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, updateStyleTab(&objDoc, "AddAfter", "a", &objTab));
     EXPECT_EQ(0, updateStyleTab(nullptr, "Delete", "a", nullptr));
-    fflush(stdout);
-    const std::string strOut = testing::internal::GetCapturedStdout();
+    const std::string strOut = flushedStdout();
     EXPECT_EQ(2u, countOf(strOut, "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())"));
     EXPECT_EQ(nullptr, objDoc.RootElement()->FirstChildElement());
 }

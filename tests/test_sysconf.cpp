@@ -10,6 +10,7 @@
 
 #include "SensorFile.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "platform/ModuleConfigure.h"
 #include "platform/SensorDebug.h"
 #include "sensor.h"
@@ -70,16 +71,6 @@ TEST(DetailField, NullTextsAreAbsent) {
 
 // ---- initSysConf ----
 
-const char* const kStylePaths[] = {
-    "/hd1/moduleConfig/sensorConfig/style/Style.xml",
-    "/hd1/moduleConfig/sensorConfig/style/Style_dome.xml",
-    "/hd1/moduleConfig/sensorConfig/style/Style_Thermal.xml",
-};
-const char* const kDiversityPaths[] = {
-    "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml",
-    "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_dome.xml",
-    "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_Thermal.xml",
-};
 const char* const kSetNames[] = {"plain", "dome", "thermal"};
 enum { kPlain, kDome, kThermal };
 
@@ -88,8 +79,8 @@ enum { kPlain, kDome, kThermal };
 void writeMarkedStyleFiles(const TestRoot& p_objRoot) {
     for (int i = 0; i < 3; ++i) {
         const std::string strSet = kSetNames[i];
-        p_objRoot.write(kStylePaths[i], "<sensor set=\"" + strSet + "\"><tab key=\"first\"/></sensor>");
-        p_objRoot.write(kDiversityPaths[i], "<model mark=\"1\"><AddAfter tab_key=\"first\"><tab key=\"div-" + strSet +
+        p_objRoot.write(kStyleFiles[i], "<sensor set=\"" + strSet + "\"><tab key=\"first\"/></sensor>");
+        p_objRoot.write(kDiversityFiles[i], "<model mark=\"1\"><AddAfter tab_key=\"first\"><tab key=\"div-" + strSet +
                                                 "\"/></AddAfter></model>");
     }
 }
@@ -110,8 +101,7 @@ ModuleConfigure makeModule(const std::string& p_strDetail, const std::string& p_
 std::string runInitSysConf(int p_nChannel, const ModuleConfigure& p_objModule, SysConfig& p_stConf) {
     testing::internal::CaptureStdout();
     initSysConf(p_nChannel, p_objModule, &p_stConf);
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    return flushedStdout();
 }
 
 const char* const kDeviceTypeReport = "machineinfo, devicetype(%d) error, must be 1 or 4 or 8 or 9 or 13\n";
@@ -257,8 +247,8 @@ TEST(InitSysConf, UnreadableStyleFileGivesAnEmptyStyle) {
     TestRoot objRoot;
     writeMarkedStyleFiles(objRoot);
     writeMachineInfo(objRoot, 1);
-    objRoot.remove(kStylePaths[kPlain]);
-    objRoot.write(std::string(kStylePaths[kPlain]) + "/inside", "x");
+    objRoot.remove(kStyleFiles[kPlain]);
+    objRoot.write(std::string(kStyleFiles[kPlain]) + "/inside", "x");
     SysConfig stConf;
     runInitSysConf(1, makeModule(""), stConf);
     ASSERT_NE(nullptr, stConf.szUIStyle);
@@ -272,7 +262,7 @@ TEST(InitSysConf, HugeStyleFileIsNotRead) {
     TestRoot objRoot;
     writeMarkedStyleFiles(objRoot);
     writeMachineInfo(objRoot, 1);
-    ASSERT_EQ(0, truncate(objRoot.path(kStylePaths[kPlain]).c_str(), 256LL * 1024 * 1024));
+    ASSERT_EQ(0, truncate(objRoot.path(kStyleFiles[kPlain]).c_str(), 256LL * 1024 * 1024));
     SysConfig stConf;
     const std::string strOut = runInitSysConf(1, makeModule(""), stConf);
     ASSERT_NE(nullptr, stConf.szUIStyle);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "TestUtil.h"
+
 namespace {
 
 struct StyleParam {
@@ -14,17 +16,6 @@ void appendParams(std::ostringstream& p_objOut, const std::vector<StyleParam>& p
     for (const StyleParam& stParam : p_vecParams)
         p_objOut << "    <item id=\"" << stParam.key << "\" value=\"" << stParam.value << "\"/>\n";
 }
-
-const char* const kStyleFiles[] = {
-    "/hd1/moduleConfig/sensorConfig/style/Style.xml",
-    "/hd1/moduleConfig/sensorConfig/style/Style_dome.xml",
-    "/hd1/moduleConfig/sensorConfig/style/Style_Thermal.xml",
-};
-const char* const kDiversityFiles[] = {
-    "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml",
-    "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_dome.xml",
-    "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_Thermal.xml",
-};
 
 // A condition on a detail field that no fixture detail carries.
 const char kNoMatchDiversity[] =

@@ -1,0 +1,76 @@
+// Small helpers that many test files use: console capture, text search, the
+// IA stand-in's call log, file identity, scheme windows and the process-wide
+// style flags.
+#ifndef TEST_UTIL_H
+#define TEST_UTIL_H
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ISensorController.h"
+#include "platform/IaSim.h"
+
+class TestRoot;
+
+inline bool operator==(const KeyVal& p_stA, const KeyVal& p_stB) {
+    return p_stA.key == p_stB.key && p_stA.value == p_stB.value;
+}
+
+// ---- console ----
+// Ends a capture begun with testing::internal::CaptureStdout(); the library
+// prints with printf, so its buffer is flushed into the capture first.
+std::string flushedStdout();
+// What p_fnCall prints; output still buffered from before is flushed out of
+// the capture first.
+std::string captureOutput(const std::function<void()>& p_fnCall);
+
+// ---- text ----
+bool contains(const std::string& p_strText, const std::string& p_strPart);
+// Occurrences of p_strPart in p_strText, overlapping ones included.
+size_t countOf(const std::string& p_strText, const std::string& p_strPart);
+
+// ---- IA call log ----
+// (command, value) of IA set calls, in order.
+using Applied = std::vector<std::pair<int, int>>;
+// The set calls of a 0-based channel; the log is kept.
+Applied iaApplied(int p_nChannel = 0);
+// The same, and the whole log is cleared.
+Applied takeApplied(int p_nChannel = 0);
+// Set calls of one IA command on a 0-based channel, in order.
+std::vector<iasim::Call> iaSets(int p_nChannel, int p_nCmd);
+
+// ---- files ----
+// Inode of a camera path below the root, 0 when it does not exist.
+ino_t inodeOf(const TestRoot& p_objRoot, const std::string& p_strCameraPath);
+// Style and style diversity files, in the order plain, dome, thermal.
+extern const char* const kStyleFiles[3];
+extern const char* const kDiversityFiles[3];
+
+// ---- controller ----
+// The cached value of p_nKey in the current scheme (-12345 when the read fails,
+// which is also reported as a failure).
+int cachedValue(ISensorController& p_objCtrl, int p_nKey);
+// Stores a scheme's time window in the cache.
+void setWindow(ISensorController& p_objCtrl, u32 p_nScheme, u32 p_nStartH, u32 p_nStartM, u32 p_nEndH,
+               u32 p_nEndM);
+
+// Switches both process-wide style flags on for its lifetime and puts back
+// what they were.
+class StyleFlagsOn {
+public:
+    StyleFlagsOn();
+    ~StyleFlagsOn();
+    StyleFlagsOn(const StyleFlagsOn&) = delete;
+    StyleFlagsOn& operator=(const StyleFlagsOn&) = delete;
+
+private:
+    bool m_bBeaway;
+    bool m_bFisheye;
+};
+
+#endif
