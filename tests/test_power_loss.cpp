@@ -78,13 +78,24 @@ constexpr bool kThreadSanitizer = false;
 constexpr bool kThreadSanitizer = false;
 #endif
 
-// Threads of this process; a fork is safe only while it is 1.
+// Threads of this process; a fork is safe only while no library thread runs.
 int threadCount() {
     std::ifstream objStatus("/proc/self/status");
     std::string strLine;
     while (std::getline(objStatus, strLine))
         if (0 == strLine.compare(0, 8, "Threads:")) return atoi(strLine.c_str() + 8);
     return -1;
+}
+
+// The thread count once joined threads are gone: natively at once, under
+// qemu-user the emulator ends a joined thread's host thread a little later.
+int settledThreadCount(int p_nWanted) {
+    int nCount = threadCount();
+    for (int i = 0; i < 2000 && nCount > p_nWanted; ++i) {
+        usleep(1000);
+        nCount = threadCount();
+    }
+    return nCount;
 }
 
 void writeReport(int p_nFd, u32 p_nWord) {
@@ -147,6 +158,9 @@ bool waitReadable(int p_nFd, int p_nTimeoutMillis) {
 
 TEST(PowerLoss, KilledFlushLoopLeavesWholeSingleGenerationFiles) {
     if (kThreadSanitizer) GTEST_SKIP() << "forks a single-threaded parent: runs in the plain and address builds";
+    // The threads the process has before any controller exists: none but the
+    // main thread natively, plus the emulator's own under qemu-user.
+    const int nBaseThreads = threadCount();
     TestRoot objRoot;
     const ControllerOptions stOptions = powerLossOptions();
     const std::string strStampFile = "/mnt/mtd/code/config_file/snsversion.cfg";
@@ -179,7 +193,7 @@ TEST(PowerLoss, KilledFlushLoopLeavesWholeSingleGenerationFiles) {
     long long nStartMicros = 0;
     for (int nKill = 0; nKill < kKills; ++nKill) {
         SCOPED_TRACE("kill " + std::to_string(nKill));
-        ASSERT_EQ(1, threadCount()) << "fork needs a single-threaded parent";
+        ASSERT_EQ(nBaseThreads, settledThreadCount(nBaseThreads)) << "fork needs a parent without library threads";
         int aPipe[2];
         ASSERT_EQ(0, pipe(aPipe));
         fflush(stdout);
