@@ -6,7 +6,6 @@ cd "$(dirname "$0")/.."
 bash scripts/setup-deps.sh
 if ! dpkg --print-foreign-architectures | grep -qx armhf; then
   dpkg --add-architecture armhf
-  rm -f /var/lib/apt/lists/lock
   apt-get update -qq
 fi
 need=()
