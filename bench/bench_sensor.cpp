@@ -201,9 +201,6 @@ void BM_getParameter_cached(benchmark::State& p_state) {
 }
 BENCHMARK(BM_getParameter_cached);
 
-// Records applied by a switch between schemes 0 and 1 (they differ in every
-// plain key, see setUpSchemes).
-int g_nSwitchApplied = 0;
 
 void BM_switch_to_full(benchmark::State& p_state) {
     int nScheme = 0;
@@ -242,9 +239,14 @@ BENCHMARK(BM_init_uinit_used_root)->Unit(benchmark::kMicrosecond);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& p_vecRuns) override {
-        for (const Run& objRun : p_vecRuns)
-            if (objRun.run_type == Run::RT_Iteration) m_mapNs[objRun.benchmark_name()] = objRun.GetAdjustedRealTime() *
-                                                                                      unitToNs(objRun.time_unit);
+        // The median of the repetitions where there are several, else the one run.
+        for (const Run& objRun : p_vecRuns) {
+            const double dNs = objRun.GetAdjustedRealTime() * unitToNs(objRun.time_unit);
+            if (objRun.run_type == Run::RT_Iteration)
+                m_mapNs[objRun.run_name.function_name] = dNs;
+            else if (objRun.aggregate_name == "median")
+                m_mapNs[objRun.run_name.function_name] = dNs;
+        }
         ConsoleReporter::ReportRuns(p_vecRuns);
     }
     double ns(const std::string& p_strName) const {
@@ -264,6 +266,38 @@ private:
     std::map<std::string, double> m_mapNs;
 };
 
+// What one call of a path costs at its floor: the traces it makes (each one
+// existence test of the debug control file) and the IA calls it makes.
+struct PathCost {
+    int nTraces = 0;
+    int nIaCalls = 0;
+};
+
+// Runs the path once with every trace switched on and counts what it printed
+// (each trace is wrapped in three escape sequences) and what reached the IA
+// stand-in. The library's output goes back to the benchmark file afterwards.
+template <class Fn>
+PathCost measureCost(Fn p_fnPath) {
+    writeFile("/tmp/Debug.sign", "6\n");
+    const std::string strCapture = g_strRoot + "/tmp/calibration.txt";
+    fflush(stdout);
+    if (freopen(strCapture.c_str(), "w", stdout) == nullptr) abort();
+    iasim::clearCalls();
+    p_fnPath();
+    fflush(stdout);
+    PathCost stCost;
+    stCost.nIaCalls = static_cast<int>(iasim::calls().size());
+    unlink((g_strRoot + "/tmp/Debug.sign").c_str());
+    redirectLibraryOutput();
+    const std::string strOut = readFile(strCapture);
+    int nEscapes = 0;
+    for (size_t nPos = strOut.find("\x1b["); nPos != std::string::npos; nPos = strOut.find("\x1b[", nPos + 1)) ++nEscapes;
+    stCost.nTraces = nEscapes / 3;
+    return stCost;
+}
+
+PathCost g_stChanged, g_stUnchanged, g_stTwenty, g_stCached, g_stSwitch;
+
 // Schemes 0 and 1 differ in every record that a plain IA call applies, so a
 // switch between them applies each of those records.
 void setUpSchemes() {
@@ -281,12 +315,18 @@ void setUpSchemes() {
     ctrl().setParameters(strChanged, true);
     ctrl().setParamScheme(0);
     ctrl().setParamMode(0);
-    g_nSwitchApplied = 0;
-    iasim::clearCalls();
-    ctrl().switch_to(1, false);
-    for (const iasim::Call& objCall : iasim::calls())
-        if (objCall.opt == IA_CMD_OPT_SET) ++g_nSwitchApplied;
+    g_stSwitch = measureCost([] { ctrl().switch_to(1, false); });
     ctrl().switch_to(0, false);
+    ctrl().setParameter(KEY_BRIGHTNESS, 10, true);
+    g_stChanged = measureCost([] { ctrl().setParameter(KEY_BRIGHTNESS, 11, true); });
+    g_stUnchanged = measureCost([] { ctrl().setParameter(KEY_BRIGHTNESS, 11, true); });
+    g_stCached = measureCost([] {
+        int nVal = 0;
+        ctrl().getParameter(KEY_BRIGHTNESS, nVal);
+    });
+    std::string strTwenty;
+    for (u32 nKey : kTwentyKeys) strTwenty += "(" + std::to_string(nKey) + ",77)";
+    g_stTwenty = measureCost([&strTwenty] { ctrl().setParameters(strTwenty, true); });
 }
 
 void printRow(const char* p_szPath, double p_dPathNs, double p_dFloorNs, double p_dTarget) {
@@ -318,20 +358,24 @@ int main(int argc, char** argv) {
     const double dExist = objReporter.ns("BM_floor_existence_test");
     const double dIa = objReporter.ns("BM_floor_raw_ia_call");
     const double dParse = objReporter.ns("BM_floor_style_parse_print");
-    // Traces per path: setParameter makes its own debug trace and the dispatch's
-    // coloured "set" trace per applied record; a skipped record makes none.
+    // Each path's floor: the traces it makes (one existence test each) and the
+    // raw IA calls it makes, as counted by measureCost.
+    auto floorOf = [&](const PathCost& p_stCost) { return p_stCost.nTraces * dExist + p_stCost.nIaCalls * dIa; };
     fprintf(stderr, "\n| path | path ns | floor ns | ratio | target | |\n|---|---|---|---|---|---|\n");
-    printRow("setParameter, changed", objReporter.ns("BM_setParameter_changed"), 2 * dExist + dIa, 1.25);
-    printRow("setParameter, unchanged", objReporter.ns("BM_setParameter_unchanged"), dExist, 1.25);
-    printRow("setParameters, 20 pairs", objReporter.ns("BM_setParameters_20_pairs"), 20 * (2 * dExist + dIa), 1.25);
-    printRow("getParameter, cached", objReporter.ns("BM_getParameter_cached"), dExist, 1.25);
-    printRow("switch_to, full schemes", objReporter.ns("BM_switch_to_full"), g_nSwitchApplied * (dExist + dIa), 1.25);
+    printRow("setParameter, changed", objReporter.ns("BM_setParameter_changed"), floorOf(g_stChanged), 1.25);
+    printRow("setParameter, unchanged", objReporter.ns("BM_setParameter_unchanged"), floorOf(g_stUnchanged), 1.25);
+    printRow("setParameters, 20 pairs", objReporter.ns("BM_setParameters_20_pairs"), 20 * floorOf(g_stChanged), 1.25);
+    printRow("getParameter, cached", objReporter.ns("BM_getParameter_cached"), floorOf(g_stCached), 1.25);
+    printRow("switch_to, full schemes", objReporter.ns("BM_switch_to_full"), floorOf(g_stSwitch), 1.25);
     printRow("flush", objReporter.ns("BM_flush"), objReporter.ns("BM_floor_power_safe_write_scheme"), 1.1);
     printRow("getUIStyleFile", objReporter.ns("BM_getUIStyleFile"), dParse + objReporter.ns("BM_floor_dna_ia_calls"),
              2.0);
     printRow("init + uinit, used root", objReporter.ns("BM_init_uinit_used_root"),
              3 * dParse + objReporter.ns("BM_floor_power_safe_write_stamp"), 4.0);
-    fprintf(stderr, "\nrecords applied per switch: %d\n", g_nSwitchApplied);
+    fprintf(stderr, "\ntraces / IA calls per call: setParameter changed %d/%d, unchanged %d/%d, 20 pairs %d/%d, "
+                    "getParameter %d/%d, switch_to %d/%d\n",
+            g_stChanged.nTraces, g_stChanged.nIaCalls, g_stUnchanged.nTraces, g_stUnchanged.nIaCalls, g_stTwenty.nTraces,
+            g_stTwenty.nIaCalls, g_stCached.nTraces, g_stCached.nIaCalls, g_stSwitch.nTraces, g_stSwitch.nIaCalls);
     fprintf(stderr, "heap in use per initialised controller: %zu bytes\n", nHeapAfter - nHeapBefore);
 
     g_pCtrl->uinit();
