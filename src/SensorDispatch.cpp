@@ -143,7 +143,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave
                 if (!SNS_ASSERT_TEXT(-1 != findFromKeyCmdMap(m_pKeyCmdMap, nDispatchKey, stKeyCmdTmp),
                                      "-1 != findFromKeyCmdMap(m_pKeyCmdMap, nKey, stKeyCmdTmp)",
                                      "p_pKeyval[%u].key(%u)", i, nDispatchKey)) {
-                    SNS_TRACE(32, "not find (%d) \n", nDispatchKey);
+                    SNS_TRACE(sensordiag::kColourGreen, "not find (%d) \n", nDispatchKey);
                     // An unknown key goes to the IA library as its own command.
                     stKeyCmdTmp.key = nDispatchKey;
                     stKeyCmdTmp.ia_cmd = nDispatchKey;
@@ -152,7 +152,8 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave
                     snprintf(stKeyCmdTmp.handler_name, sizeof(stKeyCmdTmp.handler_name), "%s",
                              "ISensorController::doIaCmd");
                 }
-                SNS_TRACE(31, "====================== set %s (%d,%d) func:%s ia_cmd:%d =====================\n",
+                SNS_TRACE(sensordiag::kColourRed,
+                          "====================== set %s (%d,%d) func:%s ia_cmd:%d =====================\n",
                           stKeyCmdTmp.name, stKeyCmdTmp.key, nVal, stKeyCmdTmp.handler_name, stKeyCmdTmp.ia_cmd);
                 // Entries without a handler are settled before the map and
                 // never get here; should one, it is stored, not called.

@@ -5,16 +5,13 @@
 #include <cstring>
 
 #include "ISensorController.h"
+#include "IaRecords.h"
 #include "SensorDefs.h"
 #include "SensorFile.h"
 #include "XmlUtil.h"
 #include "platform/SensorDebug.h"
 
 namespace {
-
-// Room of the IA records: the caller's arrays must never be indexed past them.
-constexpr int kDnaCmdMax = static_cast<int>(sizeof(ia_dynamic_params_cmds_st::cmd_list) / sizeof(int));
-constexpr int kDnaItemMax = static_cast<int>(sizeof(ia_dynamic_params_attr_st::item) / sizeof(int));
 
 // Keys whose style "value" may override the IA default (100 keeps the default).
 const int kOverrideKeys[] = {KEY_MAX_SHUTTER,       KEY_FIX_SHUTTER,       KEY_MIN_SHUTTER,
@@ -23,8 +20,6 @@ constexpr int kOverrideKeep = 100;
 // A KEY_MAX_SHUTTER value from this one up selects the style's own option list,
 // with the default value - kCustomShutterBase.
 constexpr int kCustomShutterBase = 200;
-
-int clampCount(int p_nCount, int p_nMax) { return p_nCount < 0 ? 0 : (p_nCount > p_nMax ? p_nMax : p_nCount); }
 
 bool isOverrideKey(int p_nCmd) {
     for (int nKey : kOverrideKeys)
@@ -68,7 +63,7 @@ int getDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaSt
     TiXmlElement* pRoot = objDoc.RootElement();
 
     SNS_TRACE_DBG("dnaCmdList.cmd_cnt(%d)\n", dnaCmdList.cmd_cnt);
-    const int nCmdCnt = clampCount(dnaCmdList.cmd_cnt, kDnaCmdMax);
+    const int nCmdCnt = iaCmdCount(dnaCmdList);
     for (int i = 0; i < nCmdCnt; ++i) {
         const int nCmd = dnaCmdList.cmd_list[i];
         SNS_TRACE_DBG("dnaCmdList.cmd_list[%d] = cmd(%d)\n", i, nCmd);
@@ -79,7 +74,7 @@ int getDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaSt
         memset(&dnaParamList, 0, sizeof(dnaParamList));
         nRet = ia_ioctrl_v2(nChannel, static_cast<ia_cmd_e>(nCmd), IA_CMD_OPT_GET_PARAM_RNAGE, &dnaParamList);
         if (!SNS_ASSERT(SNS_SUCCESS == nRet, "cmd(%d) nRet(%d)\n", nCmd, nRet)) continue;
-        dnaParamList.items_cnt = clampCount(dnaParamList.items_cnt, kDnaItemMax);
+        dnaParamList.items_cnt = iaItemCount(dnaParamList);
 
         if (isOverrideKey(nCmd)) {
             int nVal = 0;
@@ -122,7 +117,7 @@ int getDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaSt
 
 int doDnaStyle(TiXmlElement* p_pRoot, int p_nCmd, const ia_dynamic_params_attr_st* p_pstParam) {
     if (p_pstParam == nullptr) return -1;
-    const int nItemCnt = clampCount(p_pstParam->items_cnt, kDnaItemMax);
+    const int nItemCnt = iaItemCount(*p_pstParam);
     int nRet = 0;
     forEachCmdElement(p_pRoot, p_nCmd, [&](TiXmlElement* p_pNode) {
         SNS_TRACE_DBG("_________________cmd(%d) default(%d)__________________\n", p_nCmd, p_pstParam->default_val);
@@ -157,7 +152,7 @@ int doCustomizeStyle(TiXmlElement* p_pRoot, int p_nCmd, ia_dynamic_params_attr_s
             const char* szIndex = pItem->Attribute("index");
             if (szIndex == nullptr) continue;
             // The record holds 64 items; further options are left out of the list.
-            if (!SNS_ASSERT(nCount < kDnaItemMax, "cmd(%d) items beyond %d dropped\n", p_nCmd, kDnaItemMax)) break;
+            if (!SNS_ASSERT(nCount < IA_ITEM_MAX, "cmd(%d) items beyond %d dropped\n", p_nCmd, IA_ITEM_MAX)) break;
             p_pstParam->item[nCount++] = atoi(szIndex);
         }
         p_pstParam->items_cnt = nCount;

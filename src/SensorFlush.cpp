@@ -35,7 +35,7 @@ int ISensorController::flush() {
 
     // The factory set and "no scheme yet" (also before init and after uinit)
     // have no file.
-    if (m_ppUserKeyVal == nullptr || !isUserScheme(static_cast<u32>(m_nCurScheme))) return SNS_SUCCESS;
+    if (!isUserScheme(static_cast<u32>(m_nCurScheme))) return SNS_SUCCESS;
 
     const int nCheck = paramCheck();
     if (SNS_SUCCESS != nCheck) return nCheck;
@@ -48,21 +48,12 @@ int ISensorController::flush() {
 int ISensorController::restore(int p_nKey) {
     NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
 
-    int nPos = -1;
-    if (m_ppUserKeyVal != nullptr && isValidScheme(static_cast<u32>(m_nCurScheme))) {
-        const KeyVal* pstSet = m_ppUserKeyVal[m_nCurScheme];
-        for (u32 i = 0; i < m_nKeyValSum; ++i) {
-            if (pstSet[i].key == static_cast<u32>(p_nKey)) {
-                nPos = static_cast<int>(i);
-                break;
-            }
-        }
-    }
-    if (!SNS_ASSERT(-1 != nPos, "restore key(%d) failed! make sure it is sensor ui key \n", p_nKey)) return -1;
-
     // Applied from a copy: a handler may rewrite the value it is given, and
     // with p_bSave false nothing of that may reach the stored set.
-    KeyVal stKeyVal = m_ppUserKeyVal[m_nCurScheme][nPos];
+    KeyVal stKeyVal = {static_cast<u32>(p_nKey), 0};
+    const u32 nCurScheme = static_cast<u32>(m_nCurScheme);
+    const int nPos = isValidScheme(nCurScheme) ? getKeyValFromCache(nCurScheme, stKeyVal.key, stKeyVal.value) : -1;
+    if (!SNS_ASSERT(-1 != nPos, "restore key(%d) failed! make sure it is sensor ui key \n", p_nKey)) return -1;
     return setParameters(&stKeyVal, 1, false);
 }
 

@@ -72,26 +72,20 @@ int ISensorController::doDNThr(u32 p_nKey, u32 p_nDir, void* p_pVal) {
 }
 
 int ISensorController::doDNTime(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    // A sibling the set lacks is sent as 0.
     dn_time_st stTime = {0, 0, 0, 0};
+    const u32 anKeys[] = {KEY_DTN_H, KEY_DTN_M, KEY_NTD_H, KEY_NTD_M};
+    u32* const apnFields[] = {&stTime.d2n_hour, &stTime.d2n_min, &stTime.n2d_hour, &stTime.n2d_min};
+    // Any key other than the first three carries the minute of the switch to day.
+    u32 nOwn = 3;
+    for (u32 i = 0; i < 3; ++i)
+        if (anKeys[i] == p_nKey) nOwn = i;
     const u32 nCurScheme = static_cast<u32>(m_nCurScheme);
-    getKeyValFromCache(nCurScheme, KEY_DTN_H, stTime.d2n_hour);
-    getKeyValFromCache(nCurScheme, KEY_DTN_M, stTime.d2n_min);
-    getKeyValFromCache(nCurScheme, KEY_NTD_H, stTime.n2d_hour);
-    getKeyValFromCache(nCurScheme, KEY_NTD_M, stTime.n2d_min);
-    const u32 nVal = *static_cast<const u32*>(p_pVal);
-    switch (p_nKey) {
-        case KEY_DTN_H:
-            stTime.d2n_hour = nVal;
-            break;
-        case KEY_DTN_M:
-            stTime.d2n_min = nVal;
-            break;
-        case KEY_NTD_H:
-            stTime.n2d_hour = nVal;
-            break;
-        default:
-            stTime.n2d_min = nVal;
-            break;
+    for (u32 i = 0; i < 4; ++i) {
+        if (i == nOwn)
+            *apnFields[i] = *static_cast<const u32*>(p_pVal);
+        else
+            getKeyValFromCache(nCurScheme, anKeys[i], *apnFields[i]);
     }
     SNS_TRACE(0,
               "m_nCurScheme(%u) dn_time_st.d2n_hour(%u) dn_time_st.d2n_min(%u) dn_time_st.n2d_hour(%u) "

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "IaRecords.h"
 #include "SensorDefs.h"
 #include "platform/SensorDebug.h"
 #include "platform/ia_ioctrl.h"
@@ -97,12 +98,7 @@ int keyval_correct(int p_nChannel, KeyVal* p_pKeyval, u32 p_nSum) {
     const int nRet = ia_ioctrl_v2(p_nChannel, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &stCmds);
     SNS_ASSERT(SNS_SUCCESS == nRet, "cmd(%d) ret(%d)\n", static_cast<int>(IA_CMD_DYNAMIC_PARAMS_CMDS_GET), nRet);
 
-    // cmd_cnt comes from the IA library: bound it to the list it describes.
-    const int nListSize = static_cast<int>(sizeof(stCmds.cmd_list) / sizeof(stCmds.cmd_list[0]));
-    int nCmdCnt = stCmds.cmd_cnt;
-    if (nCmdCnt < 0) nCmdCnt = 0;
-    if (nCmdCnt > nListSize) nCmdCnt = nListSize;
-
+    const int nCmdCnt = iaCmdCount(stCmds);
     for (int i = 0; i < nCmdCnt; ++i) {
         const int nCmd = stCmds.cmd_list[i];
         KeyVal* pEntry = nullptr;

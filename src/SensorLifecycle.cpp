@@ -68,27 +68,26 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
     // it under the running thread: take the controller down first.
     if (hasStatus(SNS_STATUS_INITED)) uinit();
 
-    // 1. Initialising.
     setStatus(SNS_STATUS_INITING);
     clearStatus(SNS_STATUS_INITED);
 
-    // 2. System configuration and merged style.
+    // System configuration and merged style.
     SNS_ASSERT_TEXT(SNS_SUCCESS == initSysConf(m_nCameraID, p_objModuleConfigure, &m_stSysConf),
                     "SNS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf)", "");
 
-    // 3. Factory buffer and the LPR scratch array, 170 records each whatever
+    // Factory buffer and the LPR scratch array, 170 records each whatever
     // m_nKeyCmdSum holds after an earlier init.
     m_pFctKeyVal = new (std::nothrow) KeyVal[SNS_FCT_KEYVAL_MAX]();
     m_pstKeyValLpr = new (std::nothrow) KeyVal[SNS_FCT_KEYVAL_MAX]();
     SNS_ASSERT(m_pFctKeyVal != nullptr && m_pstKeyValLpr != nullptr, "SNS_FCT_KEYVAL_MAX(%u)\n", SNS_FCT_KEYVAL_MAX);
 
-    // 4. Factory set from the dynamic style. The set's layout is the layout of
+    // Factory set from the dynamic style. The set's layout is the layout of
     // every scheme file, so it is derived with the flags of the first init of
-    // the process (both shown): steps 18 and 19 below may clear them, and a
-    // re-init inside resetParameters that passed the cleared flags would drop
-    // the WDR or LDC records and rewrite the files with a shorter layout, which
-    // the next start then reads misaligned. The style the page shows still
-    // follows the flags (getUIStyleFile).
+    // the process (both shown): the video module queries below may clear them,
+    // and a re-init inside resetParameters that passed the cleared flags would
+    // drop the WDR or LDC records and rewrite the files with a shorter layout,
+    // which the next start then reads misaligned. The style the page shows
+    // still follows the flags (getUIStyleFile).
     m_nKeyValSum = 0;
     if (m_pFctKeyVal != nullptr) {
         char szNoStyle[1] = {0};
@@ -106,7 +105,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
     if (!SNS_ASSERT(m_nKeyValSum <= SNS_FCT_KEYVAL_MAX, "m_nKeyValSum(%u)\n", m_nKeyValSum))
         m_nKeyValSum = SNS_FCT_KEYVAL_MAX;
 
-    // 5. One block for the user sets and the factory set, and the table of
+    // One block for the user sets and the factory set, and the table of
     // pointers into it. A scheme count the memory cannot hold (for example a
     // negative "max_scheme" read as unsigned) leaves the factory set alone.
     const u32 nStride = m_nKeyValSum < kSchemeKeyCount ? kSchemeKeyCount : m_nKeyValSum;
@@ -144,7 +143,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
     {
         std::lock_guard<std::mutex> objStampLock(s_objStampMutex);
 
-        // 6. Version stamp: files of another layout are deleted and made anew
+        // Version stamp: files of another layout are deleted and made anew
         // from the factory set below.
         u32 nStoredVersion = 0;
         if (0 != getVersion(&nStoredVersion) || nStoredVersion != m_nVersion) {
@@ -155,14 +154,14 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
             sy_system(strCmd.c_str(), 30);
         }
 
-        // 7. The device type of the machine as it is now.
+        // The device type of the machine as it is now.
         char szPath[512];
         NorvFileRoot::resolve(kMachineInfoFile, szPath, sizeof(szPath));
         SystemInfoParser::parseMachineInfo(szPath, objMachineInfo);
         DeviceType objDeviceType;
         objDeviceType.setDeviceTypeId(objMachineInfo.getDeviceType());
 
-        // 8 to 10. Capability hints of the module detail.
+        // Capability hints of the module detail.
         const char* szDetail = m_stSysConf.moduleConfig.szDetail;
         if (strstr(szDetail, "(isInfrared=17)") != nullptr) {
             printf("#### m_bisLimitedIrPower is true!\n");
@@ -173,7 +172,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
             strstr(szDetail, "(isInfrared=1)") == nullptr)
             m_bLprMode = true;
 
-        // 11. One file per user scheme: created when missing, then loaded.
+        // One file per user scheme: created when missing, then loaded.
         for (u32 s = 0; m_ppUserKeyVal != nullptr && s < nSchemeSum; ++s) {
             char szFile[512];
             schemeFileName(s, szFile, sizeof(szFile));
@@ -212,12 +211,12 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
             }
         }
 
-        // 12. The files now have this library's layout.
+        // The files now have this library's layout.
         SNS_ASSERT_TEXT(SNS_SUCCESS == setVersion(m_nVersion), "SNS_SUCCESS == setVersion(m_nVersion)",
                         "m_nVersion(%d)\n", m_nVersion);
     }
 
-    // 13. Key-command map: room for 170 entries, zero-filled, then the table.
+    // Key-command map: room for 170 entries, zero-filled, then the table.
     m_pKeyCmdMap = new (std::nothrow) keycmd[KEY_CMD_MAP_CAPACITY]();
     if (SNS_ASSERT(m_pKeyCmdMap != nullptr, "m_nKeyCmdSum(%u)\n", m_nKeyCmdSum)) {
         buildKeyCmdMap(m_pKeyCmdMap);
@@ -227,21 +226,20 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
         m_nKeyCmdSum = 0;
     }
 
-    // 14. Scratch array of the string setter, the reload and the whole-set query.
+    // Scratch array of the string setter, the reload and the whole-set query.
     m_pstKeyValTmp = new (std::nothrow) KeyVal[m_nKeyValSum > 0 ? m_nKeyValSum : 1]();
     SNS_ASSERT(m_pstKeyValTmp != nullptr, "m_nKeyValSum(%u)\n", m_nKeyValSum);
 
-    // 15. Without an automatic rule scheme 0 is applied here; with one the pass
+    // Without an automatic rule scheme 0 is applied here; with one the pass
     // below makes the first choice.
     if (!m_bDNScheme && !m_bTimedScheme) switch_to(0, false);
 
-    // 16. One pass on this thread, so the first choice is made before init
+    // One pass on this thread, so the first choice is made before init
     // returns.
     m_bDirectPass = true;
     sensorThread();
     m_bDirectPass = false;
 
-    // 17.
     SNS_ASSERT_TEXT(m_pSensorThread != nullptr && m_pSensorThread->start(), "m_pSensorThread->start()", "");
 
     // The thread runs from here on and its switches read the feature flags
@@ -250,12 +248,13 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
     std::optional<NorvMutexManager> objFlagGuard;
     if (!hasStatus(SNS_STATUS_RESETTING)) objFlagGuard.emplace(m_objMutex, __FILE__, __LINE__);
 
-    // 18. Feature flags start from "offered"; the video module narrows them.
+    // WDR and corridor mode start as offered, LDC as not offered; the video
+    // module's answers below decide.
     m_bShowWDRFalg = true;
     m_bShowLDCFlag = false;
     setshowBeawayFalg(true);
 
-    // 19. Video module queries.
+    // Video module queries.
     if (m_pVideoStreamModule != nullptr) {
         const std::string strModel = objMachineInfo.getHardwareModel();
         std::vector<AVStreamParam> vecStreams;
@@ -278,7 +277,6 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
         }
     }
 
-    // 20 to 22.
     setStatus(SNS_STATUS_INITED);
     clearStatus(SNS_STATUS_INITING);
     SNS_TRACE_DBG("ISensorController::initSensor  success\n");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "IaRecords.h"
 #include "platform/SensorDebug.h"
 #include "platform/ia_ioctrl.h"
 
@@ -17,20 +18,10 @@ constexpr int kRangeKeys[] = {KEY_MAX_SHUTTER,       KEY_FIX_SHUTTER,       KEY_
                                KEY_MIN_SHUTTER_NIGHT, KEY_MAX_SHUTTER_NIGHT, KEY_IRIS_POSITION,
                                KEY_AUTO_FOCUS_NEAR_LIMIT};
 
-constexpr int kCmdListSize = sizeof(ia_dynamic_params_cmds_st::cmd_list) / sizeof(int);
-constexpr int kItemSize = sizeof(ia_dynamic_params_attr_st::item) / sizeof(int);
-
 bool isRangeKey(int p_nKey) {
     for (int nKey : kRangeKeys)
         if (nKey == p_nKey) return true;
     return false;
-}
-
-// The counts come from the IA library; they must not take a read past the
-// record's arrays.
-int boundCount(int p_nCount, int p_nSize) {
-    if (p_nCount < 0) return 0;
-    return p_nCount > p_nSize ? p_nSize : p_nCount;
 }
 
 }  // namespace
@@ -48,7 +39,7 @@ bool ISensorController::getSensorParamRange(int p_nKey, int& p_nDefault, std::st
     SNS_ASSERT(SNS_SUCCESS == nListRet, "p_nKey(%d) ia_ret(%d)\n", p_nKey, nListRet);
 
     bool bListed = false;
-    const int nCmds = boundCount(stCmds.cmd_cnt, kCmdListSize);
+    const int nCmds = iaCmdCount(stCmds);
     for (int i = 0; i < nCmds && !bListed; ++i) bListed = stCmds.cmd_list[i] == p_nKey;
     if (!bListed || !isRangeKey(p_nKey)) return false;
 
@@ -61,7 +52,7 @@ bool ISensorController::getSensorParamRange(int p_nKey, int& p_nDefault, std::st
     if (0 != stAttr.param_type) return true;
 
     p_nDefault = stAttr.default_val;
-    const int nItems = boundCount(stAttr.items_cnt, kItemSize);
+    const int nItems = iaItemCount(stAttr);
     for (int i = 0; i < nItems; ++i) {
         snprintf(szItem, sizeof(szItem), "%d", stAttr.item[i]);
         p_strRange += szItem;

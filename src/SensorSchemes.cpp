@@ -107,7 +107,7 @@ int ISensorController::judgeCurScheme(int& nScheme, int& nSchedule) {
 }
 
 bool ISensorController::setParamScheme(int p_nScheme) {
-    NorvMutexManager objGuard(m_objMutex, SNS_FILE, __LINE__);
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
 
     if (m_ppUserKeyVal == nullptr) {
         SNS_TRACE_ERR("no parameter sets, p_nScheme(%d)\n", p_nScheme);
@@ -126,13 +126,13 @@ bool ISensorController::setParamScheme(int p_nScheme) {
 }
 
 bool ISensorController::getParamScheme(int& p_nScheme) {
-    NorvMutexManager objGuard(m_objMutex, SNS_FILE, __LINE__);
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
     p_nScheme = m_nCurScheme;
     return true;
 }
 
 bool ISensorController::setParamMode(int p_nMode) {
-    NorvMutexManager objGuard(m_objMutex, SNS_FILE, __LINE__);
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
 
     // Stored all the same: the sensor thread treats every non-zero mode as 1.
     SNS_ASSERT(0 == p_nMode || 1 == p_nMode, "p_nMode(%d)\n", p_nMode);
@@ -144,7 +144,7 @@ bool ISensorController::setParamMode(int p_nMode) {
 }
 
 bool ISensorController::getParamMode(int& p_nMode) {
-    NorvMutexManager objGuard(m_objMutex, SNS_FILE, __LINE__);
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
     p_nMode = m_nParamMode;
     return true;
 }

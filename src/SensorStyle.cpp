@@ -47,7 +47,8 @@ void readBackStyle(const char* p_szFile, char** ui_style) {
     }
     *ui_style = szNew;
     memset(*ui_style, 0, static_cast<size_t>(file_len) + 1);
-    SNS_ASSERT(loadFromFile(p_szFile, *ui_style, file_len) > 0, "filename(%s)\n", p_szFile);
+    SNS_ASSERT_TEXT(loadFromFile(p_szFile, *ui_style, file_len) > 0, "loadFromFile(filename, *ui_style, file_len) > 0",
+                    "");
 }
 
 // Replaces the style text by a copy of p_strText.
@@ -89,11 +90,11 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** ui_styl
             if (!SNS_ASSERT_TEXT(NULL != node_second, "NULL != (node_second = node_first->FirstChildElement())", ""))
                 continue;
             for (; node_second != nullptr; node_second = node_second->NextSiblingElement()) {
+                const char* szTabKey = node_second->Attribute("tab_key");
                 SNS_TRACE_DBG("apply %s tab_key(%s): modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n",
-                              node_second->Value(), node_second->Attribute("tab_key"), modi_attr->Name(),
+                              node_second->Value(), szTabKey != nullptr ? szTabKey : "", modi_attr->Name(),
                               modi_attr->Value(), nVal);
-                updateStyleTab(&doc_style, node_second->Value(), node_second->Attribute("tab_key"),
-                               node_second->FirstChildElement());
+                updateStyleTab(&doc_style, node_second->Value(), szTabKey, node_second->FirstChildElement());
                 SNS_TRACE_DBG("applied %s: modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n",
                               node_second->Value(), modi_attr->Name(), modi_attr->Value(), nVal);
             }

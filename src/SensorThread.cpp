@@ -49,7 +49,7 @@ int ISensorController::sensorThread() {
     // mutex already), so that pass neither tries nor takes it.
     std::optional<NorvMutexTryManager> objTry;
     if (!m_bDirectPass) {
-        objTry.emplace(m_objMutex, SNS_FILE, __LINE__);
+        objTry.emplace(m_objMutex, __FILE__, __LINE__);
         if (!objTry->locked()) return 0;
     }
 

@@ -1,0 +1,24 @@
+// Counts read out of the IA library's records, bounded by the arrays they
+// describe: the library fills the counts, and they must never take a loop past
+// cmd_list or item.
+#ifndef IA_RECORDS_H
+#define IA_RECORDS_H
+
+#include "platform/ia_ioctrl.h"
+
+constexpr int IA_CMD_LIST_MAX = static_cast<int>(sizeof(ia_dynamic_params_cmds_st::cmd_list) / sizeof(int));
+constexpr int IA_ITEM_MAX = static_cast<int>(sizeof(ia_dynamic_params_attr_st::item) / sizeof(int));
+
+inline int iaBoundCount(int p_nCount, int p_nMax) { return p_nCount < 0 ? 0 : (p_nCount > p_nMax ? p_nMax : p_nCount); }
+
+// Valid entries of cmd_list.
+inline int iaCmdCount(const ia_dynamic_params_cmds_st& p_stCmds) {
+    return iaBoundCount(p_stCmds.cmd_cnt, IA_CMD_LIST_MAX);
+}
+
+// Valid entries of item.
+inline int iaItemCount(const ia_dynamic_params_attr_st& p_stAttr) {
+    return iaBoundCount(p_stAttr.items_cnt, IA_ITEM_MAX);
+}
+
+#endif
