@@ -13,6 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "TestRoot.h"
 #include "TestUtil.h"
 #include "platform/GThread.h"
 #include "platform/NorvFunction.h"
@@ -22,16 +23,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Spins (yielding) until p_fnCond holds or two seconds pass.
-bool eventually(const std::function<bool()>& p_fnCond) {
-    const auto objEnd = Clock::now() + std::chrono::seconds(2);
-    while (!p_fnCond()) {
-        if (Clock::now() > objEnd) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 // A thread body with hooks that records what ran, in which order.
 class Worker {
@@ -148,8 +139,7 @@ TEST(GThreadTest, EmptyFunBodyRunsAndStops) {
 }
 
 TEST(GThreadTest, WaitIsCutShortByStop) {
-    NorvTime::setWaitDivisor(1);
-    NorvTime::resetWaitCount();
+    TestRoot objRoot(1);  // real-time waits, count from zero
     Worker objWorker;
     objWorker.m_bWaitInBody.store(true);
     std::unique_ptr<GThread> pThread(objWorker.make());
@@ -166,8 +156,10 @@ TEST(GThreadTest, WaitIsCutShortByStop) {
 TEST(GThreadTest, StopIsPendingOnlyOnItsOwnThread) {
     EXPECT_FALSE(GThread::currentThreadStopping());
     struct Probe {
+        std::atomic<bool> bEntered{false};
         std::atomic<int> nSawStopping{-1};
         int body() {
+            bEntered.store(true);
             GThread::sleepInterruptible(20LL * 1000 * 1000);
             nSawStopping.store(GThread::currentThreadStopping() ? 1 : 0);
             return 0;
@@ -176,7 +168,9 @@ TEST(GThreadTest, StopIsPendingOnlyOnItsOwnThread) {
     GThread objThread(function<int>(&stProbe, &Probe::body), "Probe", function<int>(&GThread::emptyFun),
                       function<int>(&GThread::emptyFun));
     ASSERT_TRUE(objThread.start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A stop that came before the first pass would end the loop without one.
+    ASSERT_TRUE(eventually([&] { return stProbe.bEntered.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it sleep
     const auto objStart = Clock::now();
     EXPECT_TRUE(objThread.stop());
     EXPECT_LT(Clock::now() - objStart, std::chrono::seconds(5));

@@ -19,6 +19,7 @@
 #include "TestUtil.h"
 #include "platform/IaSim.h"
 #include "platform/NorvFileRoot.h"
+#include "platform/NorvTime.h"
 #include "platform/sy_system.h"
 
 namespace {
@@ -96,10 +97,11 @@ TEST(ConcurrencyReset, SixSchemesWhileTheThreadRunsAndTheHostCalls) {
 
     HostCaller objHost(objCtrl);
     EXPECT_TRUE(resetWithWatchdog(objCtrl));
-    // Keep calling a little after the reset, against the new sets.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Keep calling after the reset, against the new sets: two more rounds, so
+    // at least one ran from its start after the reset had returned.
+    const int nCallsAtReset = objHost.calls();
+    EXPECT_TRUE(eventually([&] { return objHost.calls() >= nCallsAtReset + 2; })) << "host calls stuck after the reset";
     objHost.stop();
-    EXPECT_GT(objHost.calls(), 0);
 
     EXPECT_EQ(std::vector<std::string>{"rm -rf " + NorvFileRoot::shellPrefix() +
                                        "/mnt/mtd/code/config*/sensor1_[0-3].cfg"},
@@ -159,16 +161,23 @@ TEST(ConcurrencyReset, DayNightSwitchingThreadEndsUpOnTheFixedRule) {
         }
     });
     HostCaller objHost(objCtrl);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The reset comes once the thread has switched to the night scheme at least once.
+    EXPECT_TRUE(eventually([] {
+        for (const iasim::Call& stCall : iasim::callsFor(0, IA_CMD_OPT_SET))
+            if (KEY_BRIGHTNESS == stCall.cmd && 90 == stCall.value()) return true;
+        return false;
+    })) << "the thread never switched";
 
     EXPECT_TRUE(resetWithWatchdog(objCtrl));
     objHost.stop();
     bStop = true;
     objLight.join();
 
-    // The rebuilt scheme 0 says "fixed": night no longer moves the thread.
+    // The rebuilt scheme 0 says "fixed": night no longer moves the thread. Two
+    // more waits of the thread: the pass between them decided on the night.
     iasim::setDayNightState(0, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const unsigned long nWaits = NorvTime::waitCount();
+    EXPECT_TRUE(eventually([nWaits] { return NorvTime::waitCount() >= nWaits + 2; })) << "sensor thread stopped";
     int nScheme = -1;
     objCtrl.getParamScheme(nScheme);
     EXPECT_EQ(0, nScheme);

@@ -32,17 +32,6 @@ const std::vector<KeyVal> kFactorySet = {
     {8000, 0}, {8001, 0}, {8002, 0}, {8003, 0}, {8004, 0}, {34, 50}, {2337, 128}, {144, 1},
 };
 
-// Polls p_fnDone every millisecond for up to five seconds.
-template <class F>
-bool eventually(F p_fnDone) {
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < tEnd) {
-        if (p_fnDone()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return p_fnDone();
-}
-
 // Holds a controller's mutex on another thread, as a host call would.
 class MutexHolder {
 public:

@@ -24,6 +24,7 @@
 #include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "platform/IaSim.h"
 #include "platform/NorvMutex.h"
 
@@ -206,17 +207,6 @@ int lastSet(int p_nChannel, int p_nCmd) {
     for (const iasim::Call& stCall : iasim::callsFor(p_nChannel, IA_CMD_OPT_SET))
         if (p_nCmd == stCall.cmd) nLast = stCall.value();
     return nLast;
-}
-
-// Polls p_fnDone every millisecond for up to ten seconds.
-template <class F>
-bool eventually(F p_fnDone) {
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < tEnd) {
-        if (p_fnDone()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return p_fnDone();
 }
 
 int currentScheme(ISensorController& c) {

@@ -337,22 +337,32 @@ protected:
     int m_nResult = 0;
 };
 
-TEST_F(DispatchTraces, EmptyListPrintsOnlyALineFeed) {
-    m_objRoot.setDebugFile({"7"});
-    EXPECT_EQ("\n", run({}));
+// The whole console output of a list that runs to its end.
+struct TraceOutputCase {
+    const char* name;
+    const char* level;  // first line of the debug control file; nullptr: no file
+    std::vector<KeyVal> records;
+    const char* output;
+};
+void PrintTo(const TraceOutputCase& p_stCase, std::ostream* p_pOs) { *p_pOs << p_stCase.name; }
+
+class DispatchTraceOutput : public DispatchTraces, public testing::WithParamInterface<TraceOutputCase> {};
+
+TEST_P(DispatchTraceOutput, Exactly) {
+    const TraceOutputCase& stCase = GetParam();
+    if (stCase.level != nullptr) m_objRoot.setDebugFile({stCase.level});
+    EXPECT_EQ(stCase.output, run(stCase.records));
     EXPECT_EQ(0, m_nResult);
 }
 
-TEST_F(DispatchTraces, AtLevelOneOnlyTheLineFeed) {
-    EXPECT_EQ("\n", run({{34, 60}, {2337, 1}}));
-}
-
-TEST_F(DispatchTraces, AppliedRecordTraceInRed) {
-    m_objRoot.setDebugFile({"6"});
-    EXPECT_EQ("\x1b[0m\x1b[31m====================== set KEY_WHITE_MODE (171,3) func:&ISensorController::doIaCmd "
-              "ia_cmd:169 =====================\n\x1b[0m\n",
-              run({{171, 3}}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Levels, DispatchTraceOutput,
+    testing::Values(TraceOutputCase{"EmptyListPrintsOnlyALineFeed", "7", {}, "\n"},
+                    TraceOutputCase{"AtLevelOneOnlyTheLineFeed", nullptr, {{34, 60}, {2337, 1}}, "\n"},
+                    TraceOutputCase{"AppliedRecordTraceInRed", "6", {{171, 3}},
+                                    "\x1b[0m\x1b[31m====================== set KEY_WHITE_MODE (171,3) "
+                                    "func:&ISensorController::doIaCmd ia_cmd:169 =====================\n\x1b[0m\n"}),
+    [](const testing::TestParamInfo<TraceOutputCase>& p_info) { return std::string(p_info.param.name); });
 
 TEST_F(DispatchTraces, UnknownKeyIsReportedAndSentThroughTheSubstitute) {
     m_objRoot.setDebugFile({"6"});

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ISensorController.h"
@@ -174,37 +175,55 @@ TEST_F(DnaStyleTest, CustomisedShutterListKeepsEveryStyleOption) {
 
 // ---- failures ----
 
-TEST_F(DnaStyleTest, OptionWithoutIndexReportsOnceAndLaterCommandsRun) {
-    iasim::addDynamicParam(kIa, 16, 3, {0});
-    iasim::addDynamicParam(kIa, 34, 60, {});
-    const std::string strDna =
-        dna("<sensor><tab key=\"t\"><p id=\"16\" value=\"9\"><o index=\"0\"/><o index=\"1\"/><o/><o index=\"5\"/></p>"
-            "<p id=\"34\" value=\"1\"/></tab></sensor>");
-    // Half treated: value written, item 1 removed, the rest untouched.
-    EXPECT_EQ("3|0,?,5", describe(strDna, 16));
-    EXPECT_EQ("60|", describe(strDna, 34));
+// A failing step is reported once; whatever it leaves is kept and the other
+// commands are still annotated.
+struct FailureCase {
+    const char* szLabel;
+    void (*setup)();
+    const char* szStyle;
+    std::vector<std::pair<int, std::string>> vecExpected;  // key, describe()
+};
+void PrintTo(const FailureCase& p_stCase, std::ostream* p_pOs) { *p_pOs << p_stCase.szLabel; }
+
+class DnaFailureTest : public DnaStyleTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DnaFailureTest, ReportsOnceAndKeepsTheRest) {
+    const FailureCase& stCase = GetParam();
+    stCase.setup();
+    const std::string strDna = dna(stCase.szStyle);
+    for (const auto& stExpected : stCase.vecExpected)
+        EXPECT_EQ(stExpected.second, describe(strDna, stExpected.first)) << "key " << stExpected.first;
     EXPECT_EQ(1u, reports()) << m_strOut;
 }
 
-TEST_F(DnaStyleTest, CommandWithoutRangeRecordIsSkipped) {
-    iasim::listDynamicCommandOnly(kIa, 16);
-    iasim::addDynamicParam(kIa, 34, 60, {});
-    const std::string strDna =
-        dna("<sensor><tab key=\"t\"><p id=\"16\" value=\"9\"><o index=\"0\"/><o index=\"1\"/></p>"
-            "<p id=\"34\" value=\"1\"/></tab></sensor>");
-    EXPECT_EQ("9|0,1", describe(strDna, 16));
-    EXPECT_EQ("60|", describe(strDna, 34));
-    EXPECT_EQ(1u, reports()) << m_strOut;
-}
-
-TEST_F(DnaStyleTest, FailedCommandListAnnotatesNothing) {
-    iasim::addDynamicParam(kIa, 34, 60, {});
-    iasim::failOn(kIa, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET);
-    const std::string strDna = dna("<sensor><tab key=\"t\"><p id=\"34\" value=\"1\"/><p id=\"10\"/></tab></sensor>");
-    EXPECT_EQ("1|", describe(strDna, 34));
-    EXPECT_EQ("absent", describe(strDna, 10));
-    EXPECT_EQ(1u, reports()) << m_strOut;
-}
+INSTANTIATE_TEST_SUITE_P(
+    Steps, DnaFailureTest,
+    testing::Values(
+        // Half treated: value written, item 1 removed, the rest untouched.
+        FailureCase{"OptionWithoutIndex",
+                    [] {
+                        iasim::addDynamicParam(kIa, 16, 3, {0});
+                        iasim::addDynamicParam(kIa, 34, 60, {});
+                    },
+                    "<sensor><tab key=\"t\"><p id=\"16\" value=\"9\"><o index=\"0\"/><o index=\"1\"/><o/>"
+                    "<o index=\"5\"/></p><p id=\"34\" value=\"1\"/></tab></sensor>",
+                    {{16, "3|0,?,5"}, {34, "60|"}}},
+        FailureCase{"CommandWithoutRangeRecordSkipped",
+                    [] {
+                        iasim::listDynamicCommandOnly(kIa, 16);
+                        iasim::addDynamicParam(kIa, 34, 60, {});
+                    },
+                    "<sensor><tab key=\"t\"><p id=\"16\" value=\"9\"><o index=\"0\"/><o index=\"1\"/></p>"
+                    "<p id=\"34\" value=\"1\"/></tab></sensor>",
+                    {{16, "9|0,1"}, {34, "60|"}}},
+        FailureCase{"FailedCommandListAnnotatesNothing",
+                    [] {
+                        iasim::addDynamicParam(kIa, 34, 60, {});
+                        iasim::failOn(kIa, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET);
+                    },
+                    "<sensor><tab key=\"t\"><p id=\"34\" value=\"1\"/><p id=\"10\"/></tab></sensor>",
+                    {{34, "1|"}, {10, "absent"}}}),
+    [](const testing::TestParamInfo<FailureCase>& p_info) { return p_info.param.szLabel; });
 
 TEST_F(DnaStyleTest, UnparsableStyleGivesAReportNotACrash) {
     iasim::addDynamicParam(kIa, 34, 60, {});
@@ -231,6 +250,7 @@ protected:
         parseXmlText(m_objDoc, p_szText, TIXML_ENCODING_UTF8);
         return m_objDoc.RootElement();
     }
+    TestRoot m_objRoot;  // failed checks write the error log
     TiXmlDocument m_objDoc;
 };
 

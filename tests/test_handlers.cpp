@@ -136,13 +136,6 @@ TEST_F(Handlers, CorridorResultIsTheCorridorCommandsOnly) {
     EXPECT_EQ(1u, cached(KEY_BEAWAY));
 }
 
-TEST_F(Handlers, CorridorSwitchedOffStoresZeroAndSendsNothing) {
-    setshowBeawayFalg(false);
-    EXPECT_EQ(0, apply(KEY_BEAWAY, 1));
-    EXPECT_EQ(0u, cached(KEY_BEAWAY));
-    EXPECT_TRUE(timeline(m_objVideo).empty());
-}
-
 TEST_F(Handlers, WdrModeIsBracketedForTheVideoModule) {
     EXPECT_EQ(0, apply(KEY_WDR_MODE, 2));
     EXPECT_EQ((std::vector<std::string>{video(1, 2370, 0), video(1, 2368, 2), ia(2368, 2), video(1, 2370, 1)}),
@@ -168,13 +161,33 @@ TEST_F(Handlers, WdrResultIsTheVideoModulesAnswer) {
               timeline(m_objVideo));
 }
 
-TEST_F(Handlers, WdrSwitchedOffStoresZeroAndSendsNothing) {
-    m_objCtrl.setShowWDRFalg(false);
-    Peer::put(m_objCtrl, 0, KEY_WDR_MODE, 3);
-    EXPECT_EQ(0, apply(KEY_WDR_MODE, 2));
-    EXPECT_EQ(0u, cached(KEY_WDR_MODE));
+// A feature the style does not offer: its handler answers 0, which is stored,
+// and neither the video module nor the IA library hears of it.
+struct SwitchedOffCase {
+    const char* name;
+    void (*switchOff)(ISensorController&);
+    u32 key;
+    u32 before;  // cached before the request
+    u32 requested;
+};
+void PrintTo(const SwitchedOffCase& p_stCase, std::ostream* p_pOs) { *p_pOs << p_stCase.name; }
+
+class SwitchedOff : public Handlers, public testing::WithParamInterface<SwitchedOffCase> {};
+
+TEST_P(SwitchedOff, StoresZeroAndSendsNothing) {
+    const SwitchedOffCase& stCase = GetParam();
+    stCase.switchOff(m_objCtrl);
+    Peer::put(m_objCtrl, 0, stCase.key, stCase.before);
+    EXPECT_EQ(0, apply(stCase.key, stCase.requested));
+    EXPECT_EQ(0u, cached(stCase.key));
     EXPECT_TRUE(timeline(m_objVideo).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, SwitchedOff,
+    testing::Values(SwitchedOffCase{"Corridor", [](ISensorController&) { setshowBeawayFalg(false); }, KEY_BEAWAY, 0, 1},
+                    SwitchedOffCase{"Wdr", [](ISensorController& c) { c.setShowWDRFalg(false); }, KEY_WDR_MODE, 3, 2}),
+    [](const testing::TestParamInfo<SwitchedOffCase>& p_info) { return std::string(p_info.param.name); });
 
 TEST_F(Handlers, TwoSensorDeviceNotifiesChannelOne) {
     Peer::cameraId(m_objCtrl) = 2;

@@ -217,6 +217,7 @@ class ParseSensorParameter : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseSensorParameter, IdList) {
     const ParseCase& stCase = GetParam();
+    TestRoot objRoot;  // the constructor reads the machine information
     ISensorController objCtrl;
     std::vector<std::string> vecItems;
     EXPECT_EQ(stCase.ok, objCtrl.parseSensorParameter(stCase.text, vecItems)) << stCase.text;
@@ -235,6 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseSensorParameter,
                                          ParseCase{")34(", false, {}}));
 
 TEST(ParseSensorParameterAppend, ItemsAreAppended) {
+    TestRoot objRoot;
     ISensorController objCtrl;
     std::vector<std::string> vecItems = {"old"};
     EXPECT_TRUE(objCtrl.parseSensorParameter("(1,2)", vecItems));

@@ -394,28 +394,40 @@ TEST(Logger, RotatesAtItsSizeKeepingMaxFiles) {
     EXPECT_NE(0, access((strPath + ".3").c_str(), F_OK));
 }
 
-TEST(Logger, OneFileInAllStartsAgain) {
+// Limits at their edges: the log holds what the case names, and no rotated
+// file ".1" is made.
+struct LogLimitCase {
+    const char* name;
+    int maxSize;
+    int maxFiles;
+    std::vector<const char*> entries;
+    std::vector<const char*> kept;  // found in the log
+    std::vector<const char*> gone;  // not found in it
+};
+
+std::ostream& operator<<(std::ostream& p_objOut, const LogLimitCase& p_stCase) { return p_objOut << p_stCase.name; }
+
+class LoggerLimitTest : public ::testing::TestWithParam<LogLimitCase> {};
+
+TEST_P(LoggerLimitTest, KeepsWhatFits) {
+    const LogLimitCase& c = GetParam();
     TestRoot objRoot;
-    const std::string strPath = objRoot.path("/mnt/mtd/log/one.log");
+    const std::string strPath = objRoot.path("/mnt/mtd/log/limit.log");
     NorvLogger objLog;
-    ASSERT_TRUE(objLog.init(strPath.c_str(), 40, 1));
-    objLog.writeLog("[t]", "first");
-    objLog.writeLog("[t]", "second");
+    ASSERT_TRUE(objLog.init(strPath.c_str(), c.maxSize, c.maxFiles));
+    for (const char* szEntry : c.entries) objLog.writeLog("[t]", szEntry);
     const std::string strLog = readWholeFile(strPath);
-    EXPECT_EQ(std::string::npos, strLog.find("first"));
-    EXPECT_NE(std::string::npos, strLog.find("second"));
+    for (const char* szKept : c.kept) EXPECT_NE(std::string::npos, strLog.find(szKept)) << szKept;
+    for (const char* szGone : c.gone) EXPECT_EQ(std::string::npos, strLog.find(szGone)) << szGone;
     EXPECT_NE(0, access((strPath + ".1").c_str(), F_OK));
 }
 
-TEST(Logger, EntryLargerThanTheLimitStillWritten) {
-    TestRoot objRoot;
-    const std::string strPath = objRoot.path("/mnt/mtd/log/big.log");
-    NorvLogger objLog;
-    ASSERT_TRUE(objLog.init(strPath.c_str(), 10, 2));
-    objLog.writeLog("[t]", "much longer than ten bytes");
-    EXPECT_NE(std::string::npos, readWholeFile(strPath).find("much longer"));
-    EXPECT_NE(0, access((strPath + ".1").c_str(), F_OK));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoggerLimitTest,
+    ::testing::Values(LogLimitCase{"OneFileInAllStartsAgain", 40, 1, {"first", "second"}, {"second"}, {"first"}},
+                      LogLimitCase{"EntryLargerThanTheLimitStillWritten", 10, 2, {"much longer than ten bytes"},
+                                   {"much longer"}, {}}),
+    [](const ::testing::TestParamInfo<LogLimitCase>& p_stInfo) { return std::string(p_stInfo.param.name); });
 
 TEST(Logger, BadArgumentsAndUnwritablePathsNeverCrash) {
     TestRoot objRoot;

@@ -28,6 +28,7 @@
 #include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "platform/ModuleConfigure.h"
 #include "platform/RecordingVideoModule.h"
 
@@ -90,12 +91,8 @@ int threadCount() {
 // The thread count once joined threads are gone: natively at once, under
 // qemu-user the emulator ends a joined thread's host thread a little later.
 int settledThreadCount(int p_nWanted) {
-    int nCount = threadCount();
-    for (int i = 0; i < 2000 && nCount > p_nWanted; ++i) {
-        usleep(1000);
-        nCount = threadCount();
-    }
-    return nCount;
+    eventually([p_nWanted] { return threadCount() <= p_nWanted; });
+    return threadCount();
 }
 
 void writeReport(int p_nFd, u32 p_nWord) {

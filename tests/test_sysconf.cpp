@@ -230,46 +230,60 @@ TEST(InitSysConf, OverlongTextsAreCutToTheirFields) {
     uinitSysConf(&stConf);
 }
 
-TEST(InitSysConf, MissingFilesGiveAnEmptyStyle) {
-    TestRoot objRoot;  // no machine information, no style, no diversity file
+// Style files that cannot be used: the style text is empty, never missing.
+struct EmptyStyleCase {
+    const char* szLabel;
+    void (*setup)(const TestRoot&);
+    const char* szDetail;
+    u32 nSchemes;
+    std::string strReport;  // a part of the console output; empty: none looked for
+};
+void PrintTo(const EmptyStyleCase& p_stCase, std::ostream* p_pOs) { *p_pOs << p_stCase.szLabel; }
+
+class InitSysConfEmptyStyle : public testing::TestWithParam<EmptyStyleCase> {};
+
+TEST_P(InitSysConfEmptyStyle, StyleTextIsEmpty) {
+    const EmptyStyleCase& stCase = GetParam();
+    TestRoot objRoot;
+    stCase.setup(objRoot);
+    if (HasFatalFailure()) return;
     SysConfig stConf;
-    const std::string strOut = runInitSysConf(1, makeModule("(max_scheme=2)"), stConf);
+    const std::string strOut = runInitSysConf(1, makeModule(stCase.szDetail), stConf);
     ASSERT_NE(nullptr, stConf.szUIStyle);
     EXPECT_STREQ("", stConf.szUIStyle);
-    EXPECT_NE(std::string::npos, strOut.find(deviceTypeReport(0)));
-    EXPECT_EQ(2u, stConf.nSchemeSum);
+    EXPECT_EQ(stCase.nSchemes, stConf.nSchemeSum);
+    if (!stCase.strReport.empty()) {
+        EXPECT_NE(std::string::npos, strOut.find(stCase.strReport)) << strOut;
+    }
     uinitSysConf(&stConf);
 }
 
-TEST(InitSysConf, UnreadableStyleFileGivesAnEmptyStyle) {
+const EmptyStyleCase kEmptyStyleCases[] = {
+    // No machine information, no style, no diversity file.
+    {"MissingFiles", [](const TestRoot&) {}, "(max_scheme=2)", 2, deviceTypeReport(0)},
     // A directory in the style file's place: the file layer may report any
     // length for it, and nothing may be read from it.
-    TestRoot objRoot;
-    writeMarkedStyleFiles(objRoot);
-    writeMachineInfo(objRoot, 1);
-    objRoot.remove(kStyleFiles[kPlain]);
-    objRoot.write(std::string(kStyleFiles[kPlain]) + "/inside", "x");
-    SysConfig stConf;
-    runInitSysConf(1, makeModule(""), stConf);
-    ASSERT_NE(nullptr, stConf.szUIStyle);
-    EXPECT_STREQ("", stConf.szUIStyle);
-    uinitSysConf(&stConf);
-}
-
-TEST(InitSysConf, HugeStyleFileIsNotRead) {
+    {"UnreadableStyleFile",
+     [](const TestRoot& p_objRoot) {
+         writeMarkedStyleFiles(p_objRoot);
+         writeMachineInfo(p_objRoot, 1);
+         p_objRoot.remove(kStyleFiles[kPlain]);
+         p_objRoot.write(std::string(kStyleFiles[kPlain]) + "/inside", "x");
+     },
+     "", 4, ""},
     // A style text followed by a sparse hole far beyond any style file: it is
     // refused as a whole rather than read into a buffer of that size.
-    TestRoot objRoot;
-    writeMarkedStyleFiles(objRoot);
-    writeMachineInfo(objRoot, 1);
-    ASSERT_EQ(0, truncate(objRoot.path(kStyleFiles[kPlain]).c_str(), 256LL * 1024 * 1024));
-    SysConfig stConf;
-    const std::string strOut = runInitSysConf(1, makeModule(""), stConf);
-    ASSERT_NE(nullptr, stConf.szUIStyle);
-    EXPECT_STREQ("", stConf.szUIStyle);
-    EXPECT_NE(std::string::npos, strOut.find("~~~Assertion failed."));
-    uinitSysConf(&stConf);
-}
+    {"HugeStyleFileNotRead",
+     [](const TestRoot& p_objRoot) {
+         writeMarkedStyleFiles(p_objRoot);
+         writeMachineInfo(p_objRoot, 1);
+         ASSERT_EQ(0, truncate(p_objRoot.path(kStyleFiles[kPlain]).c_str(), 256LL * 1024 * 1024));
+     },
+     "", 4, "~~~Assertion failed."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, InitSysConfEmptyStyle, testing::ValuesIn(kEmptyStyleCases),
+                         [](const testing::TestParamInfo<EmptyStyleCase>& p_info) { return p_info.param.szLabel; });
 
 TEST(InitSysConf, UinitFreesTheUiFileTexts) {
     SysConfig stConf;

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "ControllerPeer.h"
+#include "ISensorController.h"
 #include "platform/GThread.h"
 #include "platform/IaSim.h"
 #include "platform/NorvFile.h"
@@ -41,6 +43,14 @@ const char* const kSkeleton[] = {
     "/hd1/moduleConfig/sensorConfig/styleDiversity",
 };
 
+// Process-wide state that one test may change and the next must not inherit:
+// the style flags and the cross-channel request back to their load values.
+void resetProcessState() {
+    setshowBeawayFalg(true);
+    setshowFisheyeRotateFlag(true);
+    ISensorControllerPeer::postCrossChannelRequest(-1, -1);
+}
+
 }  // namespace
 
 std::string readWholeFile(const std::string& p_strPath) {
@@ -63,6 +73,7 @@ TestRoot::TestRoot(unsigned p_nWaitDivisor) {
     NorvTime::resetWaitCount();
     NorvDeviceTime::setFixedTime(12, 0);
     sy_system_clear_history();
+    resetProcessState();
     updateDebugLevel();
 }
 
@@ -70,10 +81,17 @@ TestRoot::~TestRoot() {
     NorvFileFaults::reset();
     NorvDeviceTime::useSystemClock();
     NorvTime::setWaitDivisor(1);
+    NorvTime::resetWaitCount();
+    iasim::reset();
+    sy_system_clear_history();
+    resetProcessState();
     std::string strCmd = "rm -rf " + NorvFileRoot::shellQuote(m_strDir);
     if (system(strCmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", m_strDir.c_str());
-    NorvFileRoot::set("/");
+    // Read while the root is still this one (its control file is gone now), so
+    // the next test starts from the default level whatever the host's own
+    // "/tmp/Debug.sign" says.
     updateDebugLevel();
+    NorvFileRoot::set("/");
 }
 
 std::string TestRoot::path(const std::string& p_strCameraPath) const { return m_strDir + p_strCameraPath; }

@@ -1,6 +1,8 @@
 // A private host file root for one test: a fresh directory with the camera's
 // directory skeleton, the platform stand-ins reset, the clock fixed at noon and
-// waits shortened. Removed again when the object goes away.
+// waits shortened. Removed again when the object goes away, and the process-wide
+// state (stand-ins, clock, wait divisor, style flags, cross-channel request,
+// debug level) is put back, so the next test of the executable starts clean.
 #ifndef TEST_ROOT_H
 #define TEST_ROOT_H
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "ControllerPeer.h"
 #include "TestRoot.h"
@@ -18,6 +19,15 @@ std::string captureOutput(const std::function<void()>& p_fnCall) {
     testing::internal::CaptureStdout();
     p_fnCall();
     return flushedStdout();
+}
+
+bool eventually(const std::function<bool()>& p_fnCond, std::chrono::milliseconds p_objBound) {
+    const auto objEnd = std::chrono::steady_clock::now() + p_objBound;
+    while (!p_fnCond()) {
+        if (std::chrono::steady_clock::now() > objEnd) return p_fnCond();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 bool contains(const std::string& p_strText, const std::string& p_strPart) {

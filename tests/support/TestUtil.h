@@ -1,11 +1,12 @@
-// Small helpers that many test files use: console capture, text search, the
-// IA stand-in's call log, file identity, scheme windows and the process-wide
-// style flags.
+// Small helpers that many test files use: console capture, waiting for a
+// condition, text search, the IA stand-in's call log, file identity, scheme
+// windows and the process-wide style flags.
 #ifndef TEST_UTIL_H
 #define TEST_UTIL_H
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -28,6 +29,14 @@ std::string flushedStdout();
 // What p_fnCall prints; output still buffered from before is flushed out of
 // the capture first.
 std::string captureOutput(const std::function<void()>& p_fnCall);
+
+// ---- waiting ----
+// Polls p_fnCond every millisecond until it holds; false when it still does not
+// after p_objBound. The bound only ends a test that would otherwise hang: it is
+// far beyond what any condition needs on a loaded machine under a sanitizer.
+constexpr std::chrono::seconds kEventuallyBound(30);
+bool eventually(const std::function<bool()>& p_fnCond,
+                std::chrono::milliseconds p_objBound = kEventuallyBound);
 
 // ---- text ----
 bool contains(const std::string& p_strText, const std::string& p_strPart);

@@ -33,6 +33,36 @@ expect_record() {
 }
 cfg=$root/mnt/mtd/code/config_file
 
+# What the sensor thread does in its own time (it looks once a second) is
+# looked at in rounds of a second's wait and a "scheme". A script cannot stop
+# early, so the number of rounds is the bound: the 8 s the demo allows a switch,
+# far beyond what the thread needs on a loaded machine or under emulation.
+poll_rounds=8
+# with_polls SCRIPT: SCRIPT with each line "# poll: MARK" replaced by
+# an echo of MARK and the rounds; the result's path on stdout.
+with_polls() {
+  local script=$work/$(basename "$1") line i
+  while IFS= read -r line || [ -n "$line" ]; do
+    case $line in
+    "# poll: "*)
+      echo "echo ${line#\# poll: }"
+      for ((i = 0; i < poll_rounds; i++)); do printf 'wait 1\nscheme\n'; done
+      ;;
+    *) printf '%s\n' "$line" ;;
+    esac
+  done <"$1" >"$script"
+  echo "$script"
+}
+# polled MARK TEXT: a line with TEXT follows the echo of MARK, before the next
+# command that is not part of the rounds.
+polled() {
+  awk -v mark="[sim] $1" -v text="$2" '
+    index($0, mark) == 1 { on = 1; next }
+    on && /^\[sim\] > / && $0 !~ /^\[sim\] > (wait 1|scheme)$/ { on = 0 }
+    on && index($0, text) { found = 1 }
+    END { exit !found }' "$out"
+}
+
 case $case_name in
 demo)
   # No arguments at all: the demonstration on the dual profile in a private root.
@@ -185,20 +215,21 @@ every_profile_starts)
   expect_line "sensor1_0.cfg"
   ;;
 night_switch_script)
-  run --profile dual --root "$root" --script "$dir/night.sim"
+  run --profile dual --root "$root" --script "$(with_polls "$dir/night.sim")"
   expect_status 0
-  expect_line "channel 1: current scheme 1 (night)"
+  polled "night falls on channel 1" "channel 1: current scheme 1 (night)" ||
+    fail "at night the day/night rule did not select scheme 1 within $poll_rounds s"
   expect_line "channel 2: current scheme 0 (day)"
   expect_line "153 (x"
   ;;
 timed_switch_script)
-  run --profile bullet --root "$root" --script "$dir/timed.sim"
+  run --profile bullet --root "$root" --script "$(with_polls "$dir/timed.sim")"
   expect_status 0
   expect_line "device time 20:00 (fixed)"
-  sed -n '/> mode 1/,/> time 12:00/p' "$out" | grep -qF "current scheme 1 (night)" ||
-    fail "at 20:00 the timed rule did not select scheme 1"
-  sed -n '/> time 12:00/,$p' "$out" | grep -qF "current scheme 0 (day)" ||
-    fail "at 12:00 the timed rule did not select scheme 0"
+  polled "the rule at 20:00" "channel 1: current scheme 1 (night)" ||
+    fail "at 20:00 the timed rule did not select scheme 1 within $poll_rounds s"
+  polled "the rule at 12:00" "channel 1: current scheme 0 (day)" ||
+    fail "at 12:00 the timed rule did not select scheme 0 within $poll_rounds s"
   ;;
 *)
   fail "unknown case $case_name"
