@@ -54,7 +54,6 @@ protected:
 
     TestRoot m_objRoot;
     std::string m_strOut;
-    StyleFlagsOn m_objStyleFlags;
 };
 
 const char* const kFlagStyle =

@@ -41,7 +41,6 @@ protected:
 
     TestRoot m_objRoot;
     std::string m_strOut;
-    StyleFlagsOn m_objStyleFlags;
 };
 
 struct StyleCase {

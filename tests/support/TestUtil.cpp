@@ -93,13 +93,3 @@ void setWindow(ISensorController& p_objCtrl, u32 p_nScheme, u32 p_nStartH, u32 p
     ASSERT_TRUE(ISensorControllerPeer::put(p_objCtrl, p_nScheme, KEY_SCHEME_END_HOUR, p_nEndH));
     ASSERT_TRUE(ISensorControllerPeer::put(p_objCtrl, p_nScheme, KEY_SCHEME_END_MIN, p_nEndM));
 }
-
-StyleFlagsOn::StyleFlagsOn() : m_bBeaway(g_bShoWBeawayFalg), m_bFisheye(g_bShoWFisheyeRotateFlag) {
-    g_bShoWBeawayFalg = true;
-    g_bShoWFisheyeRotateFlag = true;
-}
-
-StyleFlagsOn::~StyleFlagsOn() {
-    g_bShoWBeawayFalg = m_bBeaway;
-    g_bShoWFisheyeRotateFlag = m_bFisheye;
-}

@@ -68,18 +68,4 @@ int cachedValue(ISensorController& p_objCtrl, int p_nKey);
 void setWindow(ISensorController& p_objCtrl, u32 p_nScheme, u32 p_nStartH, u32 p_nStartM, u32 p_nEndH,
                u32 p_nEndM);
 
-// Switches both process-wide style flags on for its lifetime and puts back
-// what they were.
-class StyleFlagsOn {
-public:
-    StyleFlagsOn();
-    ~StyleFlagsOn();
-    StyleFlagsOn(const StyleFlagsOn&) = delete;
-    StyleFlagsOn& operator=(const StyleFlagsOn&) = delete;
-
-private:
-    bool m_bBeaway;
-    bool m_bFisheye;
-};
-
 #endif
