@@ -141,8 +141,8 @@ void checkMaxScheme(const Source& p_stSource, const TiXmlBase* p_pWhere, const s
     char szRead[kDetailValueMax + 1] = {0};
     getDetailFieldToStr(p_strDetail.c_str(), "max_scheme", szRead);
     p_objContext.add(p_stSource, p_pWhere, Rule::kMaxSchemeRange,
-                     "max_scheme " + quoted(szRead) + " gives " + std::to_string(nSchemes) +
-                         " user schemes: the day/night rule needs " + std::to_string(kMinSchemes) +
+                     "max_scheme " + quoted(szRead) + " gives " + std::to_string(nSchemes) + " user scheme" +
+                         (nSchemes == 1 ? "" : "s") + ": the day/night rule needs " + std::to_string(kMinSchemes) +
                          ", and a device holds at most " + std::to_string(kMaxSchemes));
 }
 
@@ -219,8 +219,8 @@ void lintDevice(const Source& p_stMachine, const Source& p_stModules, LintContex
         const int nLine = stLines.nHardwareModel > 0 ? stLines.nHardwareModel : 1;
         p_objContext.add(p_stMachine, nLine, 1, Rule::kHardwareUnmatched,
                          "no <hardware> of " + p_stModules.pInput->strName + " has model " +
-                             quoted(objMachine.getHardwareModel()) + " and code " +
-                             quoted(objMachine.getHardwareCode()) + " (or none): no channel gets a module");
+                             quoted(objMachine.getHardwareModel()) + " with code " +
+                             quoted(objMachine.getHardwareCode()) + " or without one: no channel gets a module");
         return;
     }
     std::vector<ModuleConfigure> vecModules;

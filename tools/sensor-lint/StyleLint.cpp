@@ -173,11 +173,6 @@ private:
 // ---- tabs ----
 
 void checkTabs(Source& p_stSource, TiXmlElement* p_pRoot, LintContext& p_objContext) {
-    if (p_pRoot->FirstChildElement() == nullptr) {
-        p_objContext.add(p_stSource, p_pRoot, Rule::kStyleNoTabs,
-                         "<" + std::string(p_pRoot->Value()) + "> has no tab: diversity actions find nothing to change");
-        return;
-    }
     std::map<std::string, int> mapKeys;
     for (const TiXmlElement* pTab = p_pRoot->FirstChildElement(); pTab != nullptr; pTab = pTab->NextSiblingElement()) {
         const char* szKey = pTab->Attribute("key");
@@ -352,6 +347,13 @@ void lintStyle(Source& p_stSource, LintContext& p_objContext) {
     TiXmlElement* pRoot = p_stSource.objDoc.RootElement();
     if (pRoot == nullptr) {
         p_objContext.add(p_stSource, 1, 1, Rule::kStyleNoTabs, "the style has no root element");
+        return;
+    }
+    // Without tabs there are no parameters, and the factory set is empty.
+    if (pRoot->FirstChildElement() == nullptr) {
+        p_objContext.add(p_stSource, pRoot, Rule::kStyleNoTabs,
+                         "<" + std::string(pRoot->Value()) +
+                             "> has no tab: no parameter, an empty factory set, and diversity actions find nothing");
         return;
     }
     checkTabs(p_stSource, pRoot, p_objContext);
