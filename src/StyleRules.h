@@ -1,12 +1,16 @@
 // Choices the style work makes, for tools that check or explain device files
-// (internal, not exported): which files a channel loads, which diversity
-// conditions hold for a module, and which keys' style values stand in for the
-// IA defaults.
+// (internal, not exported): which channel a controller is, which files it
+// loads, which diversity conditions hold for a module, and which keys' style
+// values stand in for the IA defaults.
 #ifndef STYLE_RULES_H
 #define STYLE_RULES_H
 
 class TiXmlAttribute;
 struct ModuleConfig;
+
+// The channel id a controller of the device type takes when the host gives it
+// p_nChannelID (setChannelID): it decides the style files and every file name.
+int controllerChannelId(int p_nDeviceType, int p_nChannelID);
 
 // The style and style diversity files (camera paths) that initSysConf loads for
 // the device type on the 1-based channel. False for a device type it rejects;

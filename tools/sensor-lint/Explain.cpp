@@ -140,16 +140,17 @@ std::vector<AppliedAction> appliedActions(const std::string& p_strDiversity, con
     return vecActions;
 }
 
-ChannelExplain explainChannel(int p_nChannel, int p_nDeviceType, const ModuleConfigure& p_objModule,
+ChannelExplain explainChannel(int p_nHostChannel, int p_nDeviceType, const ModuleConfigure& p_objModule,
                               const ExplainInputs& p_stInputs, LintContext& p_objContext) {
     ChannelExplain stExplain;
-    stExplain.nChannel = p_nChannel;
+    stExplain.nHostChannel = p_nHostChannel;
+    stExplain.nChannel = controllerChannelId(p_nDeviceType, p_nHostChannel);
     stExplain.nModuleId = p_objModule.getModuleId();
     stExplain.strDetail = p_objModule.getDetail();
 
     const char* szStyleFile = nullptr;
     const char* szDiversityFile = nullptr;
-    sysConfStyleFiles(p_nDeviceType, p_nChannel, &szStyleFile, &szDiversityFile);
+    sysConfStyleFiles(p_nDeviceType, stExplain.nChannel, &szStyleFile, &szDiversityFile);
     const StyleText stStyle = styleTextFor(szStyleFile, "/style/", p_stInputs);
     const StyleText stDiversity = styleTextFor(szDiversityFile, "/styleDiversity/", p_stInputs);
     stExplain.strStyleFile = szStyleFile;
@@ -167,10 +168,10 @@ ChannelExplain explainChannel(int p_nChannel, int p_nDeviceType, const ModuleCon
     u32 nFactory = 0;
     {
         MutedStdout objMute;
-        initSysConf(p_nChannel, p_objModule, &stConf);
+        initSysConf(stExplain.nChannel, p_objModule, &stConf);
         strMerged = stConf.szUIStyle != nullptr ? stConf.szUIStyle : "";
-        getDnaStyle(p_nChannel, strMerged.c_str(), strDynamic, kLayoutWdr, kLayoutLdc);
-        getFctData(p_nChannel, &strMerged[0], astFactory, &nFactory, kLayoutWdr, kLayoutLdc);
+        getDnaStyle(stExplain.nChannel, strMerged.c_str(), strDynamic, kLayoutWdr, kLayoutLdc);
+        getFctData(stExplain.nChannel, &strMerged[0], astFactory, &nFactory, kLayoutWdr, kLayoutLdc);
     }
     stExplain.vecActions = appliedActions(stDiversity.strText, stConf.moduleConfig);
     uinitSysConf(&stConf);
@@ -222,7 +223,9 @@ std::vector<ChannelExplain> explainDevice(const ExplainInputs& p_stInputs, LintC
 
 void printExplainText(const std::vector<ChannelExplain>& p_vecExplain, std::ostream& p_objOut) {
     for (const ChannelExplain& stChannel : p_vecExplain) {
-        p_objOut << "channel " << stChannel.nChannel << ": module " << stChannel.nModuleId  << " \""
+        p_objOut << "channel " << stChannel.nChannel;
+        if (stChannel.nHostChannel != stChannel.nChannel) p_objOut << " (host channel " << stChannel.nHostChannel << ")";
+        p_objOut << ": module " << stChannel.nModuleId  << " \""
                  << stChannel.strDetail << "\"\n";
         p_objOut << "  style " << stChannel.strStyleFile << " from "
                  << (stChannel.strStyleSource.empty() ? "nowhere (empty)" : stChannel.strStyleSource) << "\n";
@@ -261,6 +264,7 @@ nlohmann::ordered_json explainToJson(const std::vector<ChannelExplain>& p_vecExp
                                  {"value_before", stPruned.strValueBefore},
                                  {"value_after", stPruned.strValueAfter}});
         objChannels.push_back({{"channel", stChannel.nChannel},
+                               {"host_channel", stChannel.nHostChannel},
                                {"module_id", stChannel.nModuleId},
                                {"detail", stChannel.strDetail},
                                {"style", {{"file", stChannel.strStyleFile}, {"from", stChannel.strStyleSource}}},

@@ -32,7 +32,8 @@ struct PrunedParam {
 };
 
 struct ChannelExplain {
-    int nChannel;
+    int nHostChannel;  // the module's place in the list, as the host numbers it
+    int nChannel;      // the channel id the controller takes
     u32 nModuleId;
     std::string strDetail;
     std::string strStyleFile;      // the camera file the library loads

@@ -337,6 +337,17 @@ TEST(Explain, TheThermalChannelOfATwoSensorDeviceLoadsTheThermalStyle) {
     EXPECT_TRUE(hasPruned(objThermal, 8201, false, {5, 6}));
 }
 
+TEST(Explain, EveryControllerOfADeviceOfType13IsTheThermalChannel2) {
+    const json objExplain = explainJson({"--machineinfo", kData + "machineinfo/thermal_double.ini", "--module-config",
+                                         kData + "moduleConfig/moduleConfig.xml"});
+    ASSERT_EQ(2u, objExplain.size());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(i + 1, objExplain[i]["host_channel"]);
+        EXPECT_EQ(2, objExplain[i]["channel"]);
+        EXPECT_EQ("/hd1/moduleConfig/sensorConfig/style/Style_Thermal.xml", objExplain[i]["style"]["file"]);
+    }
+}
+
 TEST(Explain, AStyleGivenOnTheCommandLineReplacesTheDataDirectorysOne) {
     const json objExplain = explainJson({"--profile", "bullet", kFixtures + "ok/Style.xml"});
     ASSERT_EQ(1u, objExplain.size());
