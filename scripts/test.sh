@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: plain, under AddressSanitizer+UndefinedBehaviorSanitizer,
-# the concurrency tests under ThreadSanitizer, the whole suite cross-built for
-# 32-bit ARM under qemu-user, and each fuzz target for a short bounded time.
+# Builds and runs every test: plain (then sensor-lint over data/), under
+# AddressSanitizer+UndefinedBehaviorSanitizer, the concurrency tests under
+# ThreadSanitizer, the whole suite cross-built for 32-bit ARM under qemu-user,
+# and each fuzz target for a short bounded time.
 # Fails on any failure or report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +25,7 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 run_suite plain ""
+bash tools/sensor-lint/lint-data.sh build/plain/tools/sensor-lint/sensor-lint
 run_suite asan "address,undefined"
 run_suite tsan "thread" concurrency
 bash scripts/test-arm.sh

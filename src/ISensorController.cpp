@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "StyleRules.h"
 #include "platform/NorvFileRoot.h"
 #include "platform/SensorDebug.h"
 #include "platform/ia_ioctrl.h"
@@ -90,10 +91,13 @@ ISensorController::~ISensorController() {
     if (bInited) uinitSysConf(&m_stSysConf);
 }
 
+int controllerChannelId(int p_nDeviceType, int p_nChannelID) {
+    return kThermalDoubleSensorDevice == p_nDeviceType ? 2 : p_nChannelID;
+}
+
 void ISensorController::setChannelID(int p_nChannelID) {
-    m_nCameraID = p_nChannelID;
     const int nDeviceType = m_objMachineInfo.getDeviceType();
-    if (kThermalDoubleSensorDevice == nDeviceType) m_nCameraID = 2;
+    m_nCameraID = controllerChannelId(nDeviceType, p_nChannelID);
     if (2 == m_nCameraID && isThermalDeviceType(nDeviceType)) m_bThermalChannel = true;
 }
 

@@ -8,24 +8,14 @@
 #include "IaRecords.h"
 #include "SensorDefs.h"
 #include "SensorFile.h"
+#include "StyleRules.h"
 #include "XmlUtil.h"
 #include "platform/SensorDebug.h"
 
 namespace {
 
-// Keys whose style "value" may override the IA default (100 keeps the default).
 const int kOverrideKeys[] = {KEY_MAX_SHUTTER,       KEY_FIX_SHUTTER,       KEY_MIN_SHUTTER,
                              KEY_MIN_SHUTTER_NIGHT, KEY_MAX_SHUTTER_NIGHT, KEY_AUTO_FOCUS_NEAR_LIMIT};
-constexpr int kOverrideKeep = 100;
-// A KEY_MAX_SHUTTER value from this one up selects the style's own option list,
-// with the default value - kCustomShutterBase.
-constexpr int kCustomShutterBase = 200;
-
-bool isOverrideKey(int p_nCmd) {
-    for (int nKey : kOverrideKeys)
-        if (nKey == p_nCmd) return true;
-    return false;
-}
 
 bool hasCmdId(const TiXmlElement* p_pElement, int p_nCmd) {
     const char* szId = p_pElement->Attribute("id");
@@ -49,6 +39,12 @@ void removeByCmdId(TiXmlElement* p_pRoot, int p_nCmd) {
 }
 
 }  // namespace
+
+bool isOverrideKey(int p_nCmd) {
+    for (int nKey : kOverrideKeys)
+        if (nKey == p_nCmd) return true;
+    return false;
+}
 
 int getDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaStyle, bool p_bShowWDR,
                 bool p_bShowLDC) {
@@ -79,7 +75,7 @@ int getDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaSt
         if (isOverrideKey(nCmd)) {
             int nVal = 0;
             getDnaValbyCmdId(pRoot, nCmd, nVal);
-            if (nVal != kOverrideKeep) {
+            if (nVal != kStyleValueKeepsDefault) {
                 printf("dnaCmdList.cmd_list[%d] = dnaParamList.items_cnt(%d)\n", i, dnaParamList.items_cnt);
                 for (int j = 0; j < dnaParamList.items_cnt; ++j) {
                     printf(" dnaParamList.item[%d] = %d nVal = %d \n", j, dnaParamList.item[j], nVal);

@@ -8,6 +8,7 @@
 
 #include "SensorDefs.h"
 #include "SensorFile.h"
+#include "StyleRules.h"
 #include "XmlUtil.h"
 #include "platform/NorvFileRoot.h"
 #include "platform/SensorDebug.h"
@@ -19,19 +20,6 @@ namespace {
 // Condition values agree when their first five characters do, so one listed
 // value covers a family of sensor or lens names.
 constexpr size_t kConditionMatchLen = 5;
-
-// The module's detail field named by the attribute, when one of the listed
-// values or the whole list agrees with it.
-bool conditionMatches(const ModuleConfig* p_pstModuleConfig, const TiXmlAttribute* p_pAttr, char* p_szVal) {
-    memset(p_szVal, 0, 10);
-    if (p_pstModuleConfig == nullptr) return false;
-    if (getDetailFieldToStr(p_pstModuleConfig->szDetail, p_pAttr->Name(), p_szVal) != 0) return false;
-    std::vector<std::string> vecValues;
-    StringHandler::split(p_pAttr->Value(), vecValues, ",");
-    for (const std::string& strValue : vecValues)
-        if (strncmp(strValue.c_str(), p_szVal, kConditionMatchLen) == 0) return true;
-    return strncmp(p_pAttr->Value(), p_szVal, kConditionMatchLen) == 0;
-}
 
 // Replaces the style text by the file's content (length + 1 zeroed bytes).
 void readBackStyle(const char* p_szFile, char** ui_style) {
@@ -63,6 +51,19 @@ void replaceStyle(const std::string& p_strText, char** ui_style) {
 }
 
 }  // namespace
+
+// The module's detail field named by the attribute agrees with one of the
+// listed values or with the whole list.
+bool conditionMatches(const ModuleConfig* p_pstModuleConfig, const TiXmlAttribute* p_pAttr, char* p_szVal) {
+    memset(p_szVal, 0, 10);
+    if (p_pstModuleConfig == nullptr) return false;
+    if (getDetailFieldToStr(p_pstModuleConfig->szDetail, p_pAttr->Name(), p_szVal) != 0) return false;
+    std::vector<std::string> vecValues;
+    StringHandler::split(p_pAttr->Value(), vecValues, ",");
+    for (const std::string& strValue : vecValues)
+        if (strncmp(strValue.c_str(), p_szVal, kConditionMatchLen) == 0) return true;
+    return strncmp(p_pAttr->Value(), p_szVal, kConditionMatchLen) == 0;
+}
 
 int mergeStyle(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** ui_style, char* ui_styleDiversity) {
     if (!SNS_ASSERT(NULL != ui_style, "")) return SNS_SUCCESS;

@@ -8,6 +8,7 @@
 
 #include "SensorDefs.h"
 #include "SensorFile.h"
+#include "StyleRules.h"
 #include "XmlUtil.h"
 #include "platform/MachineInfo.h"
 #include "platform/ModuleConfigure.h"
@@ -105,6 +106,16 @@ char* loadStyleText(const char* p_szCameraPath) {
 
 }  // namespace
 
+bool sysConfStyleFiles(int p_nDeviceType, int p_nChannelID, const char** p_pszStyle, const char** p_pszDiversity) {
+    const DeviceStyle* pDeviceStyle = findDeviceStyle(p_nDeviceType);
+    // A rejected device type still gets a style: the dome files.
+    StyleSet eSet = kStyleDome;
+    if (pDeviceStyle != nullptr) eSet = (p_nChannelID == 2) ? pDeviceStyle->eChannel2 : pDeviceStyle->eOtherChannel;
+    if (p_pszStyle != nullptr) *p_pszStyle = kStyleFiles[eSet].szStyle;
+    if (p_pszDiversity != nullptr) *p_pszDiversity = kStyleFiles[eSet].szDiversity;
+    return pDeviceStyle != nullptr;
+}
+
 int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure, SysConfig* p_stSysConf) {
     if (!SNS_ASSERT(NULL != p_stSysConf, "")) return SNS_SUCCESS;
 
@@ -127,17 +138,14 @@ int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure, S
 
     const int nDeviceType = objMachineInfo.getDeviceType();
     p_stSysConf->nDeviceType = static_cast<u32>(nDeviceType);
-    const DeviceStyle* pDeviceStyle = findDeviceStyle(nDeviceType);
-    SNS_ASSERT_TEXT(NULL != pDeviceStyle, kDeviceTypeCheckText,
+    const char* szStyleFile = nullptr;
+    const char* szDiversityFile = nullptr;
+    const bool bAccepted = sysConfStyleFiles(nDeviceType, p_nChannelID, &szStyleFile, &szDiversityFile);
+    SNS_ASSERT_TEXT(bAccepted, kDeviceTypeCheckText,
                     "machineinfo, devicetype(%d) error, must be 1 or 4 or 8 or 9 or 13\n", nDeviceType);
 
-    // A rejected device type still gets a style: the dome files.
-    StyleSet eSet = kStyleDome;
-    if (pDeviceStyle != nullptr) eSet = (p_nChannelID == 2) ? pDeviceStyle->eChannel2 : pDeviceStyle->eOtherChannel;
-    const StyleFiles& stFiles = kStyleFiles[eSet];
-
-    p_stSysConf->szUIStyle = loadStyleText(stFiles.szStyle);
-    char* szDiversity = loadStyleText(stFiles.szDiversity);
+    p_stSysConf->szUIStyle = loadStyleText(szStyleFile);
+    char* szDiversity = loadStyleText(szDiversityFile);
 
     SNS_ASSERT(SNS_SUCCESS == mergeStyle(p_nChannelID, &p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle,
                                          szDiversity),

@@ -1,0 +1,17 @@
+// The sensor-lint command line:
+//   sensor-lint [--profile NAME | --machineinfo F --module-config F] [--ia-profile F] [--data DIR]
+//               [--format text|json] [--werror] [--explain] FILE...
+// Exit status 0 clean, 1 findings of error level (or warnings with --werror),
+// 2 unreadable input or bad arguments.
+#ifndef SENSOR_LINT_CLI_H
+#define SENSOR_LINT_CLI_H
+
+#include <ostream>
+
+namespace sensorlint {
+
+int runCli(int p_nArgc, const char* const* p_pszArgv, std::ostream& p_objOut, std::ostream& p_objErr);
+
+}  // namespace sensorlint
+
+#endif

@@ -1,0 +1,218 @@
+#include "Lint.h"
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "IaRecords.h"
+#include "LintContext.h"
+#include "StyleRules.h"
+#include "XmlUtil.h"
+#include "platform/IaSim.h"
+#include "platform/ia_ioctrl.h"
+
+namespace fs = std::filesystem;
+
+namespace sensorlint {
+
+namespace {
+
+using Sources = std::vector<std::unique_ptr<Source>>;
+
+// Device type values the pairing of style and diversity files is looked up
+// for; the library's accepted types are all below.
+constexpr int kDeviceTypeScan = 256;
+
+std::string baseName(const std::string& p_strPath) { return fs::path(p_strPath).filename().string(); }
+
+// XML when the first character after an optional UTF-8 byte order mark and
+// blanks is '<'; a blank file by its name.
+bool looksLikeXml(const LintInput& p_stInput) {
+    const std::string& strText = p_stInput.strText;
+    size_t nPos = strText.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    nPos = strText.find_first_not_of(" \t\r\n", nPos);
+    if (nPos != std::string::npos) return strText[nPos] == '<';
+    const std::string strName = p_stInput.strName;
+    return strName.size() >= 4 && strName.compare(strName.size() - 4, 4, ".xml") == 0;
+}
+
+bool isActionName(const char* p_szName) {
+    return strcmp(p_szName, "Modify") == 0 || strcmp(p_szName, "AddAfter") == 0 || strcmp(p_szName, "Delete") == 0;
+}
+
+// A style's tabs carry "key" and its parameters "id"; a diversity file's
+// children are actions with "tab_key" whose tabs carry "key". Several
+// top-level elements make a diversity file too.
+FileKind xmlKindOf(const TiXmlDocument& p_objDoc) {
+    const TiXmlElement* pRoot = p_objDoc.RootElement();
+    if (pRoot == nullptr) return FileKind::kStyle;
+    if (strcmp(pRoot->Value(), "moduleConfig") == 0) return FileKind::kModuleConfig;
+    if (pRoot->NextSiblingElement() != nullptr) return FileKind::kDiversity;
+    int nStyle = 0;
+    int nDiversity = 0;
+    for (const TiXmlElement* pChild = pRoot->FirstChildElement(); pChild != nullptr;
+         pChild = pChild->NextSiblingElement()) {
+        if (pChild->Attribute("tab_key") != nullptr || isActionName(pChild->Value())) ++nDiversity;
+        if (pChild->Attribute("key") != nullptr) ++nStyle;
+        for (const TiXmlElement* pGrand = pChild->FirstChildElement(); pGrand != nullptr;
+             pGrand = pGrand->NextSiblingElement()) {
+            if (pGrand->Attribute("id") != nullptr) ++nStyle;
+            if (pGrand->Attribute("key") != nullptr) ++nDiversity;
+        }
+    }
+    return nDiversity > nStyle ? FileKind::kDiversity : FileKind::kStyle;
+}
+
+std::unique_ptr<Source> readSource(size_t p_nIndex, const LintInput& p_stInput, LintContext& p_objContext) {
+    auto pSource = std::make_unique<Source>();
+    pSource->nIndex = p_nIndex;
+    pSource->pInput = &p_stInput;
+    pSource->eKind = p_stInput.eKind;
+    pSource->bXml = pSource->eKind == FileKind::kAuto ? looksLikeXml(p_stInput) : pSource->eKind != FileKind::kMachineInfo;
+    if (!pSource->bXml) {
+        pSource->eKind = FileKind::kMachineInfo;
+        return pSource;
+    }
+    // Columns count characters, a tab as one.
+    pSource->objDoc.SetTabSize(1);
+    pSource->bParsed = parseXmlText(pSource->objDoc, p_stInput.strText.c_str(), TIXML_ENCODING_UTF8);
+    if (!pSource->bParsed) {
+        const TiXmlDocument& objDoc = pSource->objDoc;
+        p_objContext.add(*pSource, objDoc.ErrorRow() > 0 ? objDoc.ErrorRow() : 1,
+                         objDoc.ErrorCol() > 0 ? objDoc.ErrorCol() : 1, Rule::kXmlMalformed,
+                         std::string("not well-formed XML: ") + objDoc.ErrorDesc());
+        return pSource;
+    }
+    if (pSource->eKind == FileKind::kAuto) pSource->eKind = xmlKindOf(pSource->objDoc);
+    return pSource;
+}
+
+bool loadIaCommands(const std::string& p_strProfile, LintContext& p_objContext, std::string& p_strError) {
+    iasim::reset();
+    iasim::setCallLogging(false);
+    const bool bLoaded = iasim::loadProfile(p_strProfile, p_strError);
+    for (int nChannel = 0; bLoaded && nChannel < kMaxChannels; ++nChannel) {
+        ia_dynamic_params_cmds_st stCmds;
+        memset(&stCmds, 0, sizeof(stCmds));
+        if (ia_ioctrl_v2(nChannel, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &stCmds) != 0) continue;
+        for (int i = 0; i < iaCmdCount(stCmds); ++i) p_objContext.setIaCommands.insert(static_cast<u32>(stCmds.cmd_list[i]));
+    }
+    iasim::reset();
+    if (!bLoaded) p_strError = "IA profile " + p_strProfile + ": " + p_strError;
+    return bLoaded;
+}
+
+void collectModuleDetails(const Sources& p_vecSources, LintContext& p_objContext) {
+    for (const auto& pSource : p_vecSources) {
+        if (pSource->eKind != FileKind::kModuleConfig || !pSource->bParsed) continue;
+        const TiXmlElement* pRoot = pSource->objDoc.RootElement();
+        if (pRoot == nullptr) continue;
+        p_objContext.bHaveModuleConfig = true;
+        for (const TiXmlElement* pHw = pRoot->FirstChildElement("hardware"); pHw != nullptr;
+             pHw = pHw->NextSiblingElement("hardware"))
+            for (const TiXmlElement* pModule = pHw->FirstChildElement("module"); pModule != nullptr;
+                 pModule = pModule->NextSiblingElement("module"))
+                if (pModule->Attribute("detail") != nullptr) p_objContext.vecModuleDetails.push_back(pModule->Attribute("detail"));
+    }
+}
+
+// The style file the library merges a diversity file of this name into, by
+// the library's own table of file sets.
+std::string partnerStyleName(const std::string& p_strDiversityName) {
+    for (int nType = 0; nType < kDeviceTypeScan; ++nType) {
+        for (int nChannel = 1; nChannel <= 2; ++nChannel) {
+            const char* szStyle = nullptr;
+            const char* szDiversity = nullptr;
+            sysConfStyleFiles(nType, nChannel, &szStyle, &szDiversity);
+            if (baseName(szDiversity) == p_strDiversityName) return baseName(szStyle);
+        }
+    }
+    return std::string();
+}
+
+// The style input a diversity input is merged into: the library's partner by
+// name, else the only style input.
+const Source* styleFor(const Source& p_stDiversity, const Sources& p_vecSources) {
+    const std::string strPartner = partnerStyleName(baseName(p_stDiversity.pInput->strName));
+    std::vector<const Source*> vecStyles;
+    for (const auto& pSource : p_vecSources) {
+        if (pSource->eKind != FileKind::kStyle) continue;
+        if (!strPartner.empty() && baseName(pSource->pInput->strName) == strPartner) return pSource.get();
+        vecStyles.push_back(pSource.get());
+    }
+    return vecStyles.size() == 1 ? vecStyles[0] : nullptr;
+}
+
+void lintEachFile(Sources& p_vecSources, LintContext& p_objContext) {
+    // Diversity files last: they are checked against the styles' tabs.
+    for (auto& pSource : p_vecSources) {
+        if (pSource->bXml && !pSource->bParsed) continue;
+        switch (pSource->eKind) {
+        case FileKind::kMachineInfo: lintMachineInfo(*pSource, p_objContext); break;
+        case FileKind::kModuleConfig: lintModuleConfig(*pSource, p_objContext); break;
+        case FileKind::kStyle: lintStyle(*pSource, p_objContext); break;
+        default: break;
+        }
+    }
+    for (auto& pSource : p_vecSources)
+        if (pSource->eKind == FileKind::kDiversity && pSource->bParsed)
+            lintDiversity(*pSource, styleFor(*pSource, p_vecSources), p_objContext);
+}
+
+const Source* sourceAt(const Sources& p_vecSources, int p_nIndex, FileKind p_eKind) {
+    if (p_nIndex < 0 || static_cast<size_t>(p_nIndex) >= p_vecSources.size()) return nullptr;
+    const Source* pSource = p_vecSources[static_cast<size_t>(p_nIndex)].get();
+    return pSource->eKind == p_eKind ? pSource : nullptr;
+}
+
+// The named device, then every other machine information against the only
+// module configuration.
+void lintDevices(const Sources& p_vecSources, const Source* p_pMachine, const Source* p_pModules,
+                 LintContext& p_objContext) {
+    if (p_pMachine != nullptr && p_pModules != nullptr) lintDevice(*p_pMachine, *p_pModules, p_objContext);
+    const Source* pOnlyModules = nullptr;
+    int nModuleConfigs = 0;
+    for (const auto& pSource : p_vecSources) {
+        if (pSource->eKind != FileKind::kModuleConfig) continue;
+        ++nModuleConfigs;
+        pOnlyModules = pSource.get();
+    }
+    if (nModuleConfigs != 1) return;
+    for (const auto& pSource : p_vecSources)
+        if (pSource->eKind == FileKind::kMachineInfo && pSource.get() != p_pMachine)
+            lintDevice(*pSource, *pOnlyModules, p_objContext);
+}
+
+}  // namespace
+
+LintResult lint(const std::vector<LintInput>& p_vecInputs, const LintSetup& p_stSetup) {
+    LintResult stResult;
+    Sandbox objSandbox;
+    if (!objSandbox.ready()) {
+        stResult.strFailure = "cannot make a private host root in the temporary directory";
+        return stResult;
+    }
+    LintContext objContext(stResult.objReport, objSandbox);
+    if (!p_stSetup.strIaProfile.empty() && !loadIaCommands(p_stSetup.strIaProfile, objContext, stResult.strFailure))
+        return stResult;
+
+    Sources vecSources;
+    for (size_t i = 0; i < p_vecInputs.size(); ++i) vecSources.push_back(readSource(i, p_vecInputs[i], objContext));
+    collectModuleDetails(vecSources, objContext);
+    lintEachFile(vecSources, objContext);
+
+    const Source* pMachine = sourceAt(vecSources, p_stSetup.nMachineInfo, FileKind::kMachineInfo);
+    const Source* pModules = sourceAt(vecSources, p_stSetup.nModuleConfig, FileKind::kModuleConfig);
+    lintDevices(vecSources, pMachine, pModules, objContext);
+
+    if (p_stSetup.bExplain && pMachine != nullptr && pModules != nullptr && pModules->bParsed) {
+        ExplainInputs stInputs{pMachine, pModules, {}, p_stSetup.strIaProfile, p_stSetup.strDataDir};
+        for (const auto& pSource : vecSources)
+            // A malformed style is still what the library would load.
+            if (pSource->bXml && pSource->eKind != FileKind::kModuleConfig) stInputs.vecStyles.push_back(pSource.get());
+        stResult.vecExplain = explainDevice(stInputs, objContext);
+    }
+    return stResult;
+}
+
+}  // namespace sensorlint

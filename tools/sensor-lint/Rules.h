@@ -1,0 +1,57 @@
+// The rules of sensor-lint: one row each, with its name (as printed in
+// brackets), its level and what it catches.
+#ifndef SENSOR_LINT_RULES_H
+#define SENSOR_LINT_RULES_H
+
+#include <cstddef>
+
+namespace sensorlint {
+
+enum class Severity { kWarning, kError };
+
+enum class Rule {
+    kXmlMalformed,
+    kStyleNoTabs,
+    kTabMissingKey,
+    kTabDuplicateKey,
+    kIdNotDecimal,
+    kIdUnknown,
+    kIdDuplicate,
+    kValueMissing,
+    kValueNotDecimal,
+    kIndexNotDecimal,
+    kIndexDuplicate,
+    kDefaultNotAnOption,
+    kFactorySetOverflow,
+    kSchemeKeysNotFirst,
+    kConditionFieldUnknown,
+    kConditionNoActions,
+    kActionUnknown,
+    kTabKeyUnknown,
+    kActionWithoutTab,
+    kDeviceTypeInvalid,
+    kMachineInfoKeyUnknown,
+    kHardwareUnmatched,
+    kHardwareTooFewModules,
+    kModuleConfigRoot,
+    kDetailMalformed,
+    kDetailFieldShadowed,
+    kMaxSchemeRange,
+};
+
+struct RuleInfo {
+    Rule eRule;
+    const char* szName;
+    Severity eSeverity;
+    const char* szSummary;
+};
+
+extern const RuleInfo g_astRules[];
+extern const size_t g_nRuleCount;
+
+const RuleInfo& ruleInfo(Rule p_eRule);
+const char* severityName(Severity p_eSeverity);
+
+}  // namespace sensorlint
+
+#endif

@@ -1,0 +1,378 @@
+// Checks of the style and style diversity files.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "KeyCmdMap.h"
+#include "LintContext.h"
+#include "SensorDefs.h"
+#include "SensorFile.h"
+#include "StyleRules.h"
+#include "XmlUtil.h"
+#include "platform/IaSim.h"
+
+namespace sensorlint {
+
+namespace {
+
+// The action names the merge knows, compared exactly.
+const char* const kActions[] = {"Modify", "AddAfter", "Delete"};
+// Actions that insert the tab they carry.
+const char* const kInsertingActions[] = {"Modify", "AddAfter"};
+
+// The scheme keys, which records 0 to 4 of every parameter set must hold: the
+// scheme windows are read from records 1 to 4.
+const u32 kSchemeKeys[] = {KEY_SCHEME_MODE, KEY_SCHEME_START_HOUR, KEY_SCHEME_START_MIN, KEY_SCHEME_END_HOUR,
+                           KEY_SCHEME_END_MIN};
+
+template <size_t N>
+bool isOneOf(const char* p_szName, const char* const (&p_aszNames)[N]) {
+    return std::any_of(std::begin(p_aszNames), std::end(p_aszNames),
+                       [&](const char* szName) { return strcmp(szName, p_szName) == 0; });
+}
+
+bool isKnownKey(u32 p_nKey, const LintContext& p_objContext) {
+    for (const keycmd& stEntry : g_astKeyCmdTable)
+        if (stEntry.key == p_nKey) return true;
+    return findLightTypePair(p_nKey) != nullptr || p_objContext.setIaCommands.count(p_nKey) != 0;
+}
+
+std::string keyLabel(u32 p_nKey) {
+    const std::string strName = keyName(p_nKey);
+    return strName.empty() ? std::to_string(p_nKey) : std::to_string(p_nKey) + " (" + strName + ")";
+}
+
+// ---- parameters ----
+
+class ParameterChecks {
+public:
+    ParameterChecks(Source& p_stSource, LintContext& p_objContext) : m_stSource(p_stSource), m_objContext(p_objContext) {}
+
+    // Every element with "id" at or below p_pScope; ids repeat against the
+    // ones seen since the last reset.
+    void run(TiXmlElement* p_pScope) {
+        walkXmlElements(p_pScope, false, [this](TiXmlElement* p_pElement) {
+            if (p_pElement->Attribute("id") != nullptr) checkParameter(p_pElement);
+            return kXmlDescend;
+        });
+    }
+
+private:
+    void checkParameter(const TiXmlElement* p_pParam) {
+        const char* szId = p_pParam->Attribute("id");
+        const u32 nKey = static_cast<u32>(atoi(szId));
+        checkId(p_pParam, szId, nKey);
+        const std::vector<int> vecOptions = checkOptions(p_pParam, nKey);
+        const char* szValue = p_pParam->Attribute("value");
+        if (szValue == nullptr) {
+            add(p_pParam, Rule::kValueMissing,
+                "id " + keyLabel(nKey) + " has no \"value\": the key drops out of the factory set, and every "
+                "scheme file loses its record");
+            return;
+        }
+        if (!isDecimal(szValue, true)) {
+            add(attributeOrElement(p_pParam, "value"), Rule::kValueNotDecimal,
+                "\"value\" " + quoted(szValue) + " of id " + std::to_string(nKey) +
+                    " is not a decimal number: the factory value becomes " + std::to_string(atoi(szValue)));
+            return;
+        }
+        checkDefault(p_pParam, nKey, atoi(szValue), vecOptions);
+    }
+
+    void checkId(const TiXmlElement* p_pParam, const char* p_szId, u32 p_nKey) {
+        const TiXmlBase* pIdAttr = attributeOrElement(p_pParam, "id");
+        if (!isDecimal(p_szId, false)) {
+            add(pIdAttr, Rule::kIdNotDecimal,
+                "\"id\" " + quoted(p_szId) + " is not a decimal number: the library reads key " +
+                    std::to_string(p_nKey));
+        } else if (!isKnownKey(p_nKey, m_objContext)) {
+            add(pIdAttr, Rule::kIdUnknown,
+                "id " + std::to_string(p_nKey) +
+                    " is not in the key-command map and no IA command the sensor reports: setting it sends IA "
+                    "command " + std::to_string(p_nKey) + " with an assertion report");
+        }
+        auto itFirst = m_mapIds.find(p_nKey);
+        if (itFirst == m_mapIds.end()) {
+            m_mapIds.emplace(p_nKey, p_pParam->Row());
+            return;
+        }
+        add(pIdAttr, Rule::kIdDuplicate,
+            "id " + keyLabel(p_nKey) + " again (first at line " + std::to_string(itFirst->second) +
+                "): the factory set gets two records of the key");
+    }
+
+    // The option indexes in order; reports children that are no option.
+    std::vector<int> checkOptions(const TiXmlElement* p_pParam, u32 p_nKey) {
+        std::vector<int> vecOptions;
+        std::map<int, int> mapLines;
+        for (const TiXmlElement* pItem = p_pParam->FirstChildElement(); pItem != nullptr;
+             pItem = pItem->NextSiblingElement()) {
+            const char* szIndex = pItem->Attribute("index");
+            if (szIndex == nullptr) {
+                add(pItem, Rule::kIndexNotDecimal,
+                    "<" + std::string(pItem->Value()) + "> under id " + std::to_string(p_nKey) +
+                        " has no \"index\": the dynamic style stops at it when the sensor reports the key");
+                continue;
+            }
+            const int nIndex = atoi(szIndex);
+            if (!isDecimal(szIndex, true))
+                add(attributeOrElement(pItem, "index"), Rule::kIndexNotDecimal,
+                    "\"index\" " + quoted(szIndex) + " under id " + std::to_string(p_nKey) +
+                        " is not a decimal number: the library reads " + std::to_string(nIndex));
+            auto itFirst = mapLines.find(nIndex);
+            if (itFirst != mapLines.end()) {
+                add(attributeOrElement(pItem, "index"), Rule::kIndexDuplicate,
+                    "option index " + std::to_string(nIndex) + " of id " + std::to_string(p_nKey) +
+                        " again (first at line " + std::to_string(itFirst->second) + ")");
+                continue;
+            }
+            mapLines.emplace(nIndex, pItem->Row());
+            vecOptions.push_back(nIndex);
+        }
+        return vecOptions;
+    }
+
+    void checkDefault(const TiXmlElement* p_pParam, u32 p_nKey, int p_nValue, const std::vector<int>& p_vecOptions) {
+        if (p_vecOptions.empty()) return;
+        const bool bOverride = isOverrideKey(static_cast<int>(p_nKey));
+        if (bOverride && p_nValue == kStyleValueKeepsDefault) return;
+        const auto isOption = [&](int p_nOption) {
+            return std::find(p_vecOptions.begin(), p_vecOptions.end(), p_nOption) != p_vecOptions.end();
+        };
+        const TiXmlBase* pWhere = attributeOrElement(p_pParam, "value");
+        if (p_nKey == KEY_MAX_SHUTTER && p_nValue >= kCustomShutterBase) {
+            const int nDefault = p_nValue - kCustomShutterBase;
+            if (!isOption(nDefault))
+                add(pWhere, Rule::kDefaultNotAnOption,
+                    "\"value\" " + std::to_string(p_nValue) + " of id " + keyLabel(p_nKey) +
+                        " selects its own options with the default " + std::to_string(nDefault) +
+                        ", which is none of them (" + joinInts(p_vecOptions) + ")");
+            return;
+        }
+        if (isOption(p_nValue)) return;
+        std::string strMessage = "\"value\" " + std::to_string(p_nValue) + " of id " + keyLabel(p_nKey) +
+                                 " is none of its options (" + joinInts(p_vecOptions) + ")";
+        if (bOverride)
+            strMessage += "; " + std::to_string(kStyleValueKeepsDefault) + " keeps the sensor's default";
+        add(pWhere, Rule::kDefaultNotAnOption, strMessage);
+    }
+
+    void add(const TiXmlBase* p_pWhere, Rule p_eRule, std::string p_strMessage) {
+        m_objContext.add(m_stSource, p_pWhere, p_eRule, std::move(p_strMessage));
+    }
+
+    Source& m_stSource;
+    LintContext& m_objContext;
+    std::map<u32, int> m_mapIds;  // key -> line of its first element
+};
+
+// ---- tabs ----
+
+void checkTabs(Source& p_stSource, TiXmlElement* p_pRoot, LintContext& p_objContext) {
+    std::map<std::string, int> mapKeys;
+    for (const TiXmlElement* pTab = p_pRoot->FirstChildElement(); pTab != nullptr; pTab = pTab->NextSiblingElement()) {
+        const char* szKey = pTab->Attribute("key");
+        if (szKey == nullptr) {
+            p_objContext.add(p_stSource, pTab, Rule::kTabMissingKey,
+                             "tab <" + std::string(pTab->Value()) + "> has no \"key\": no diversity action can reach it");
+            continue;
+        }
+        auto itFirst = mapKeys.find(szKey);
+        if (itFirst == mapKeys.end()) {
+            mapKeys.emplace(szKey, pTab->Row());
+            continue;
+        }
+        p_objContext.add(p_stSource, attributeOrElement(pTab, "key"), Rule::kTabDuplicateKey,
+                         "tab key " + quoted(szKey) + " again (first at line " + std::to_string(itFirst->second) +
+                             "): diversity actions only reach the first");
+    }
+}
+
+// ---- factory set ----
+
+struct FactoryEntry {
+    std::string strId;
+    std::string strValue;
+    const TiXmlElement* pElement;  // in the linted document; null until matched
+};
+
+// The elements that give factory records, in order, as style2KeyVal takes them.
+std::vector<FactoryEntry> factoryEntries(TiXmlElement* p_pRoot) {
+    std::vector<FactoryEntry> vecEntries;
+    walkXmlElements(p_pRoot, false, [&](TiXmlElement* p_pElement) {
+        const char* szId = p_pElement->Attribute("id");
+        const char* szValue = p_pElement->Attribute("value");
+        if (szId != nullptr && szValue != nullptr) vecEntries.push_back({szId, szValue, p_pElement});
+        return kXmlDescend;
+    });
+    return vecEntries;
+}
+
+// The factory set init derives from this style alone, each record tied to the
+// element it comes from. The library's dynamic style decides which elements
+// stay; with a sensor that reports no dynamic command it only removes, so the
+// records are a subsequence of the style's id/value elements.
+std::vector<FactoryEntry> factoryRecords(Source& p_stSource, const std::string& p_strText) {
+    std::string strDna;
+    {
+        MutedStdout objMute;
+        iasim::reset();
+        iasim::setCallLogging(false);
+        // Both features shown, as init derives the layout.
+        getDnaStyle(1, p_strText.c_str(), strDna, true, true);
+    }
+    TiXmlDocument objDna;
+    parseXmlText(objDna, strDna.c_str(), TIXML_ENCODING_UTF8);
+    std::vector<FactoryEntry> vecRecords = factoryEntries(objDna.RootElement());
+    const std::vector<FactoryEntry> vecElements = factoryEntries(p_stSource.objDoc.RootElement());
+    size_t nRecord = 0;
+    for (const FactoryEntry& stElement : vecElements) {
+        if (nRecord == vecRecords.size()) break;
+        FactoryEntry& stRecord = vecRecords[nRecord];
+        if (stRecord.strId != stElement.strId || stRecord.strValue != stElement.strValue) continue;
+        stRecord.pElement = stElement.pElement;
+        ++nRecord;
+    }
+    for (; nRecord < vecRecords.size(); ++nRecord) vecRecords[nRecord].pElement = nullptr;
+    return vecRecords;
+}
+
+void checkFactorySet(Source& p_stSource, LintContext& p_objContext) {
+    const std::vector<FactoryEntry> vecRecords = factoryRecords(p_stSource, p_stSource.pInput->strText);
+    const TiXmlElement* pRoot = p_stSource.objDoc.RootElement();
+    const auto where = [&](size_t p_nRecord) -> const TiXmlBase* {
+        const TiXmlElement* pElement = vecRecords[p_nRecord].pElement;
+        return pElement != nullptr ? static_cast<const TiXmlBase*>(pElement) : pRoot;
+    };
+    if (vecRecords.size() > SNS_FCT_KEYVAL_MAX)
+        p_objContext.add(p_stSource, where(SNS_FCT_KEYVAL_MAX), Rule::kFactorySetOverflow,
+                         "the factory set holds " + std::to_string(SNS_FCT_KEYVAL_MAX) + " records and this style gives " +
+                             std::to_string(vecRecords.size()) + ": id " + vecRecords[SNS_FCT_KEYVAL_MAX].strId +
+                             " and the ones after it are dropped");
+
+    for (size_t i = 0; i < sizeof(kSchemeKeys) / sizeof(kSchemeKeys[0]); ++i) {
+        if (i < vecRecords.size() && static_cast<u32>(atoi(vecRecords[i].strId.c_str())) == kSchemeKeys[i]) continue;
+        const std::string strWant = std::to_string(kSchemeKeys[i]);
+        const std::string strWhy =
+            ": records 0 to 4 must be the scheme keys 8000 to 8004, and the scheme files keep the time window in "
+            "records 1 to 4";
+        if (i < vecRecords.size())
+            p_objContext.add(p_stSource, where(i), Rule::kSchemeKeysNotFirst,
+                             "factory record " + std::to_string(i) + " is id " + vecRecords[i].strId + " where " +
+                                 strWant + " belongs" + strWhy);
+        else
+            p_objContext.add(p_stSource, pRoot, Rule::kSchemeKeysNotFirst,
+                             "the factory set has " + std::to_string(vecRecords.size()) + " records, no " + strWant +
+                                 " in record " + std::to_string(i) + strWhy);
+        return;
+    }
+}
+
+// ---- diversity ----
+
+std::set<std::string> styleTabKeys(const Source& p_stStyle) {
+    std::set<std::string> setKeys;
+    const TiXmlElement* pRoot = p_stStyle.objDoc.RootElement();
+    if (pRoot == nullptr) return setKeys;
+    for (const TiXmlElement* pTab = pRoot->FirstChildElement(); pTab != nullptr; pTab = pTab->NextSiblingElement())
+        if (pTab->Attribute("key") != nullptr) setKeys.insert(pTab->Attribute("key"));
+    return setKeys;
+}
+
+bool namesDetailField(const char* p_szName, const LintContext& p_objContext) {
+    for (const std::string& strDetail : p_objContext.vecModuleDetails) {
+        char szValue[10] = {0};
+        if (getDetailFieldToStr(strDetail.c_str(), p_szName, szValue) == 0) return true;
+    }
+    return false;
+}
+
+void checkCondition(Source& p_stSource, const TiXmlElement* p_pCondition, LintContext& p_objContext) {
+    if (p_objContext.bHaveModuleConfig) {
+        for (const TiXmlAttribute* pAttr = p_pCondition->FirstAttribute(); pAttr != nullptr; pAttr = pAttr->Next()) {
+            if (namesDetailField(pAttr->Name(), p_objContext)) continue;
+            p_objContext.add(p_stSource, pAttr, Rule::kConditionFieldUnknown,
+                             "condition field " + quoted(pAttr->Name()) +
+                                 " is a detail field of no module of the module configuration: it never holds");
+        }
+    }
+    if (p_pCondition->FirstChildElement() == nullptr)
+        p_objContext.add(p_stSource, p_pCondition, Rule::kConditionNoActions,
+                         "condition <" + std::string(p_pCondition->Value()) +
+                             "> has no action: when it holds the merge reports it and changes nothing");
+}
+
+// One action; p_setTabKeys holds the keys the style and earlier actions give.
+void checkAction(Source& p_stSource, TiXmlElement* p_pAction, std::set<std::string>& p_setTabKeys, bool p_bKnowTabs,
+                 LintContext& p_objContext) {
+    const char* szAction = p_pAction->Value();
+    if (!isOneOf(szAction, kActions)) {
+        p_objContext.add(p_stSource, p_pAction, Rule::kActionUnknown,
+                         "action <" + std::string(szAction) + "> is none of Modify, AddAfter, Delete: the merge ignores it");
+        return;
+    }
+    const char* szTabKey = p_pAction->Attribute("tab_key");
+    if (szTabKey == nullptr)
+        p_objContext.add(p_stSource, p_pAction, Rule::kTabKeyUnknown,
+                         std::string(szAction) + " has no \"tab_key\": it changes nothing");
+    else if (p_bKnowTabs && p_setTabKeys.count(szTabKey) == 0)
+        p_objContext.add(p_stSource, attributeOrElement(p_pAction, "tab_key"), Rule::kTabKeyUnknown,
+                         std::string(szAction) + " names tab " + quoted(szTabKey) +
+                             ", which no tab of the style carries: it changes nothing");
+
+    if (!isOneOf(szAction, kInsertingActions)) return;
+    TiXmlElement* pTab = p_pAction->FirstChildElement();
+    if (pTab == nullptr) {
+        p_objContext.add(p_stSource, p_pAction, Rule::kActionWithoutTab,
+                         std::string(szAction) + " carries no tab element: it changes nothing");
+        return;
+    }
+    const char* szNewKey = pTab->Attribute("key");
+    if (szNewKey == nullptr)
+        p_objContext.add(p_stSource, pTab, Rule::kTabMissingKey,
+                         "tab <" + std::string(pTab->Value()) + "> has no \"key\": no later action can reach it");
+    else
+        p_setTabKeys.insert(szNewKey);
+    ParameterChecks objParams(p_stSource, p_objContext);
+    objParams.run(pTab);
+}
+
+}  // namespace
+
+void lintStyle(Source& p_stSource, LintContext& p_objContext) {
+    TiXmlElement* pRoot = p_stSource.objDoc.RootElement();
+    if (pRoot == nullptr) {
+        p_objContext.add(p_stSource, 1, 1, Rule::kStyleNoTabs, "the style has no root element");
+        return;
+    }
+    // Without tabs there are no parameters, and the factory set is empty.
+    if (pRoot->FirstChildElement() == nullptr) {
+        p_objContext.add(p_stSource, pRoot, Rule::kStyleNoTabs,
+                         "<" + std::string(pRoot->Value()) +
+                             "> has no tab: no parameter, an empty factory set, and diversity actions find nothing");
+        return;
+    }
+    checkTabs(p_stSource, pRoot, p_objContext);
+    ParameterChecks objParams(p_stSource, p_objContext);
+    objParams.run(pRoot);
+    checkFactorySet(p_stSource, p_objContext);
+}
+
+void lintDiversity(Source& p_stSource, const Source* p_pStyle, LintContext& p_objContext) {
+    std::set<std::string> setTabKeys;
+    const bool bKnowTabs = p_pStyle != nullptr && p_pStyle->bParsed;
+    if (bKnowTabs) setTabKeys = styleTabKeys(*p_pStyle);
+    for (TiXmlElement* pCondition = p_stSource.objDoc.FirstChildElement(); pCondition != nullptr;
+         pCondition = pCondition->NextSiblingElement()) {
+        checkCondition(p_stSource, pCondition, p_objContext);
+        for (TiXmlElement* pAction = pCondition->FirstChildElement(); pAction != nullptr;
+             pAction = pAction->NextSiblingElement())
+            checkAction(p_stSource, pAction, setTabKeys, bKnowTabs, p_objContext);
+    }
+}
+
+}  // namespace sensorlint

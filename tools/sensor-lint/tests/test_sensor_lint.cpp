@@ -1,0 +1,368 @@
+// sensor-lint through its command line, in-process: every rule on its
+// fixture, the project's data clean, the JSON report, the exit statuses and
+// the explanation of a device.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Cli.h"
+#include "Rules.h"
+#include "platform/NorvFileRoot.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const std::string kFixtures = std::string(LINT_TEST_DIR) + "/fixtures/";
+const std::string kData = std::string(CALVETTA_SOURCE_DIR) + "/data/";
+
+struct CliRun {
+    int nExit;
+    std::string strOut;
+    std::string strErr;
+};
+
+CliRun runLint(const std::vector<std::string>& p_vecArgs) {
+    std::vector<const char*> vecArgv = {"sensor-lint"};
+    for (const std::string& strArg : p_vecArgs) vecArgv.push_back(strArg.c_str());
+    std::ostringstream objOut;
+    std::ostringstream objErr;
+    const int nExit = sensorlint::runCli(static_cast<int>(vecArgv.size()), vecArgv.data(), objOut, objErr);
+    return {nExit, objOut.str(), objErr.str()};
+}
+
+// Arguments naming fixtures: everything that is not an option (and does not
+// follow one that takes a value other than a file) is a fixture path.
+std::vector<std::string> fixtureArgs(const std::vector<std::string>& p_vecArgs) {
+    std::vector<std::string> vecOut;
+    for (const std::string& strArg : p_vecArgs) {
+        const bool bPlain = strArg.rfind("--", 0) != 0 && (vecOut.empty() || (vecOut.back() != "--profile" &&
+                                                                              vecOut.back() != "--format"));
+        vecOut.push_back(bPlain ? kFixtures + strArg : strArg);
+    }
+    return vecOut;
+}
+
+std::vector<std::string> filesIn(const std::string& p_strDir, const std::string& p_strExtension) {
+    std::vector<std::string> vecFiles;
+    for (const fs::directory_entry& objEntry : fs::directory_iterator(p_strDir))
+        if (objEntry.path().extension() == p_strExtension) vecFiles.push_back(objEntry.path().string());
+    std::sort(vecFiles.begin(), vecFiles.end());
+    return vecFiles;
+}
+
+std::vector<std::string> dataStyles() {
+    std::vector<std::string> vecFiles = filesIn(kData + "style", ".xml");
+    for (const std::string& strFile : filesIn(kData + "styleDiversity", ".xml")) vecFiles.push_back(strFile);
+    return vecFiles;
+}
+
+json runJson(std::vector<std::string> p_vecArgs, int& p_nExit) {
+    p_vecArgs.insert(p_vecArgs.begin(), {"--format", "json"});
+    const CliRun stRun = runLint(p_vecArgs);
+    p_nExit = stRun.nExit;
+    return json::parse(stRun.strOut);
+}
+
+// ---- one fixture per rule ----
+
+struct RuleCase {
+    const char* szRule;
+    std::vector<std::string> vecArgs;  // fixture paths and options
+    const char* szFile;                // the fixture the finding is in
+    int nLine;
+    std::vector<std::string> vecAlso;  // other rules the fixture cannot help firing
+};
+
+std::ostream& operator<<(std::ostream& p_objOut, const RuleCase& p_stCase) { return p_objOut << p_stCase.szRule; }
+
+const std::vector<RuleCase> kRuleCases = {
+    {"xml-malformed", {"xml-malformed.xml"}, "xml-malformed.xml", 6, {}},
+    {"style-no-tabs", {"style-no-tabs.xml"}, "style-no-tabs.xml", 3, {}},
+    {"tab-missing-key", {"tab-missing-key.xml"}, "tab-missing-key.xml", 22, {}},
+    {"tab-duplicate-key", {"tab-duplicate-key.xml"}, "tab-duplicate-key.xml", 22, {}},
+    {"id-not-decimal", {"id-not-decimal.xml"}, "id-not-decimal.xml", 17, {}},
+    {"id-unknown", {"id-unknown.xml"}, "id-unknown.xml", 17, {}},
+    {"id-duplicate", {"id-duplicate.xml"}, "id-duplicate.xml", 17, {}},
+    {"value-missing", {"value-missing.xml"}, "value-missing.xml", 17, {}},
+    {"value-not-decimal", {"value-not-decimal.xml"}, "value-not-decimal.xml", 16, {}},
+    {"index-not-decimal", {"index-not-decimal.xml"}, "index-not-decimal.xml", 18, {}},
+    {"index-duplicate", {"index-duplicate.xml"}, "index-duplicate.xml", 19, {}},
+    {"default-not-an-option", {"default-not-an-option.xml"}, "default-not-an-option.xml", 16, {}},
+    // Known keys run out before 171 records: the filler ids are unknown ones.
+    {"factory-set-overflow", {"factory-set-overflow.xml"}, "factory-set-overflow.xml", 181, {"id-unknown"}},
+    {"scheme-keys-not-first", {"scheme-keys-not-first.xml"}, "scheme-keys-not-first.xml", 5, {}},
+    {"condition-field-unknown",
+     {"condition-field-unknown.xml", "ok/Style.xml", "ok/moduleConfig.xml"},
+     "condition-field-unknown.xml",
+     3,
+     {}},
+    {"condition-no-actions", {"condition-no-actions.xml", "ok/Style.xml", "ok/moduleConfig.xml"},
+     "condition-no-actions.xml", 3, {}},
+    {"action-unknown", {"action-unknown.xml", "ok/Style.xml", "ok/moduleConfig.xml"}, "action-unknown.xml", 4, {}},
+    {"tab-key-unknown", {"tab-key-unknown.xml", "ok/Style.xml", "ok/moduleConfig.xml"}, "tab-key-unknown.xml", 4, {}},
+    {"action-without-tab", {"action-without-tab.xml", "ok/Style.xml", "ok/moduleConfig.xml"},
+     "action-without-tab.xml", 4, {}},
+    {"device-type-invalid", {"device-type-invalid.ini"}, "device-type-invalid.ini", 3, {}},
+    {"machineinfo-key-unknown", {"machineinfo-key-unknown.ini"}, "machineinfo-key-unknown.ini", 4, {}},
+    {"hardware-unmatched", {"hardware-unmatched.ini", "ok/moduleConfig.xml"}, "hardware-unmatched.ini", 4, {}},
+    {"hardware-too-few-modules", {"hardware-too-few-modules.xml", "ok/machineinfo-dual.ini"},
+     "hardware-too-few-modules.xml", 4, {}},
+    {"module-config-root", {"--machineinfo", "ok/machineinfo.ini", "--module-config", "module-config-root.xml"},
+     "module-config-root.xml", 3, {}},
+    {"detail-malformed", {"detail-malformed.xml"}, "detail-malformed.xml", 5, {}},
+    {"detail-field-shadowed", {"detail-field-shadowed.xml"}, "detail-field-shadowed.xml", 5, {}},
+    {"max-scheme-range", {"max-scheme-range.xml"}, "max-scheme-range.xml", 5, {}},
+};
+
+class RuleFixture : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(RuleFixture, FiresOnItsFixtureAtItsLineAndNothingElseFires) {
+    const RuleCase& stCase = GetParam();
+    int nExit = -1;
+    const json objReport = runJson(fixtureArgs(stCase.vecArgs), nExit);
+
+    const std::string strFile = kFixtures + stCase.szFile;
+    bool bFound = false;
+    for (const json& objFinding : objReport["findings"]) {
+        const std::string strRule = objFinding["rule"];
+        if (strRule == stCase.szRule && objFinding["file"] == strFile && objFinding["line"] == stCase.nLine)
+            bFound = true;
+        const bool bAllowed = strRule == stCase.szRule ||
+                              std::find(stCase.vecAlso.begin(), stCase.vecAlso.end(), strRule) != stCase.vecAlso.end();
+        EXPECT_TRUE(bAllowed) << "unexpected finding: " << objFinding.dump();
+    }
+    EXPECT_TRUE(bFound) << objReport.dump(2);
+
+    const bool bError = objReport["errors"].get<int>() > 0;
+    EXPECT_EQ(bError ? 1 : 0, nExit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, RuleFixture, ::testing::ValuesIn(kRuleCases));
+
+TEST(RuleTable, EveryRuleHasAFixtureAndARowInTheReadme) {
+    std::ifstream objReadme(std::string(CALVETTA_SOURCE_DIR) + "/README.md");
+    std::stringstream objText;
+    objText << objReadme.rdbuf();
+    const std::string strReadme = objText.str();
+    std::set<std::string> setNames;
+    for (size_t i = 0; i < sensorlint::g_nRuleCount; ++i) {
+        const sensorlint::RuleInfo& stRule = sensorlint::g_astRules[i];
+        EXPECT_EQ(&stRule, &sensorlint::ruleInfo(stRule.eRule)) << stRule.szName << " is out of order";
+        EXPECT_TRUE(setNames.insert(stRule.szName).second) << stRule.szName << " twice";
+        const bool bFixture = std::any_of(kRuleCases.begin(), kRuleCases.end(),
+                                          [&](const RuleCase& c) { return c.szRule == std::string(stRule.szName); });
+        EXPECT_TRUE(bFixture) << stRule.szName << " has no fixture";
+        const std::string strRow = std::string("| `") + stRule.szName + "` | " +
+                                   sensorlint::severityName(stRule.eSeverity) + " |";
+        EXPECT_NE(std::string::npos, strReadme.find(strRow)) << "README lacks the row " << strRow;
+    }
+}
+
+// ---- the project's own files ----
+
+TEST(DataFiles, EveryProfileWithTheStylesIsCleanUnderWerror) {
+    for (const fs::directory_entry& objEntry : fs::directory_iterator(kData + "profiles")) {
+        std::vector<std::string> vecArgs = {"--werror", "--profile", objEntry.path().filename().string()};
+        for (const std::string& strFile : dataStyles()) vecArgs.push_back(strFile);
+        const CliRun stRun = runLint(vecArgs);
+        EXPECT_EQ(0, stRun.nExit) << objEntry.path();
+        EXPECT_EQ("", stRun.strOut) << objEntry.path();
+        EXPECT_EQ("", stRun.strErr) << objEntry.path();
+    }
+}
+
+TEST(DataFiles, MachineInformationWithTheModuleConfigurationIsCleanUnderWerror) {
+    std::vector<std::string> vecArgs = {"--werror", kData + "moduleConfig/moduleConfig.xml"};
+    for (const std::string& strFile : filesIn(kData + "machineinfo", ".ini")) vecArgs.push_back(strFile);
+    for (const std::string& strFile : dataStyles()) vecArgs.push_back(strFile);
+    const CliRun stRun = runLint(vecArgs);
+    EXPECT_EQ(0, stRun.nExit);
+    EXPECT_EQ("", stRun.strOut);
+}
+
+TEST(DataFiles, TheCompanionFixturesAreClean) {
+    const CliRun stSingle = runLint(fixtureArgs({"--werror", "ok/Style.xml", "ok/StyleDiversity.xml",
+                                                 "ok/moduleConfig.xml", "ok/machineinfo.ini",
+                                                 "ok/machineinfo-dual.ini"}));
+    EXPECT_EQ(0, stSingle.nExit) << stSingle.strOut;
+    EXPECT_EQ("", stSingle.strOut);
+}
+
+// ---- report formats ----
+
+TEST(Report, JsonMatchesTheKnownResultSortedByFileAndPosition) {
+    int nExit = -1;
+    const json objReport = runJson({kFixtures + "report/machineinfo.ini", kFixtures + "report/Style.xml"}, nExit);
+    std::ifstream objIn(std::string(LINT_TEST_DIR) + "/expected/report.json");
+    std::stringstream objText;
+    objText << objIn.rdbuf();
+    std::string strExpected = objText.str();
+    for (size_t nAt = strExpected.find("@FIXTURES@"); nAt != std::string::npos; nAt = strExpected.find("@FIXTURES@"))
+        strExpected.replace(nAt, 10, kFixtures);
+    EXPECT_EQ(json::parse(strExpected), objReport) << objReport.dump(2);
+    EXPECT_EQ(1, nExit);
+}
+
+TEST(Report, TextHasTheCompilerFormOneLinePerFinding) {
+    const CliRun stRun = runLint({kFixtures + "report/machineinfo.ini"});
+    const std::string strFile = kFixtures + "report/machineinfo.ini";
+    EXPECT_EQ(strFile +
+                  ":2:1: error: deviceType \"two\" is not a decimal number: the machine information is rejected "
+                  "[device-type-invalid]\n" +
+                  strFile +
+                  ":4:1: warning: unknown key \"colour\": ignored (known: deviceType, hardwareModel, hardwareCode) "
+                  "[machineinfo-key-unknown]\n",
+              stRun.strOut);
+}
+
+// ---- exit statuses ----
+
+struct ExitCase {
+    const char* szName;
+    std::vector<std::string> vecArgs;
+    int nExit;
+};
+
+std::ostream& operator<<(std::ostream& p_objOut, const ExitCase& p_stCase) { return p_objOut << p_stCase.szName; }
+
+class ExitStatus : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitStatus, IsTheDocumentedOne) {
+    const CliRun stRun = runLint(fixtureArgs(GetParam().vecArgs));
+    EXPECT_EQ(GetParam().nExit, stRun.nExit) << stRun.strOut << stRun.strErr;
+    // A refusal says why.
+    if (GetParam().nExit == 2) {
+        EXPECT_NE("", stRun.strErr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, ExitStatus,
+    ::testing::Values(ExitCase{"clean", {"ok/Style.xml"}, 0}, ExitCase{"error", {"value-missing.xml"}, 1},
+                      ExitCase{"warning", {"id-unknown.xml"}, 0}, ExitCase{"warning_werror", {"--werror", "id-unknown.xml"}, 1},
+                      ExitCase{"missing_file", {"no-such-file.xml"}, 2},
+                      ExitCase{"missing_beside_clean", {"ok/Style.xml", "no-such-file.xml"}, 2},
+                      ExitCase{"missing_beside_error", {"value-missing.xml", "no-such-file.xml"}, 2},
+                      ExitCase{"directory", {"ok"}, 2}, ExitCase{"bad_format", {"--format", "yaml", "ok/Style.xml"}, 2},
+                      ExitCase{"unknown_option", {"--bogus", "ok/Style.xml"}, 2}, ExitCase{"no_file", {}, 2},
+                      ExitCase{"explain_without_device", {"--explain", "ok/Style.xml"}, 2},
+                      ExitCase{"machineinfo_alone", {"--machineinfo", "ok/machineinfo.ini", "ok/Style.xml"}, 2},
+                      ExitCase{"profile_and_machineinfo",
+                               {"--profile", "bullet", "--machineinfo", "ok/machineinfo.ini", "--module-config",
+                                "ok/moduleConfig.xml"},
+                               2},
+                      ExitCase{"unknown_profile", {"--profile", "no-such-profile"}, 2},
+                      ExitCase{"bad_ia_profile", {"--ia-profile", "ok/Style.xml", "ok/Style.xml"}, 2},
+                      ExitCase{"help", {"--help"}, 0}));
+
+TEST(Cli, AFileThatCannotBeReadStillLeavesTheOthersChecked) {
+    const CliRun stRun = runLint(fixtureArgs({"value-missing.xml", "no-such-file.xml"}));
+    EXPECT_NE(std::string::npos, stRun.strOut.find("[value-missing]"));
+    EXPECT_NE(std::string::npos, stRun.strErr.find("no-such-file.xml"));
+}
+
+TEST(Cli, TheSensorsDynamicCommandsAreKnownIds) {
+    EXPECT_EQ(1, runLint(fixtureArgs({"--werror", "id-unknown.xml"})).nExit);
+    const CliRun stRun = runLint(fixtureArgs({"--werror", "--ia-profile", "ok/ia-4242.profile", "id-unknown.xml"}));
+    EXPECT_EQ(0, stRun.nExit) << stRun.strOut << stRun.strErr;
+}
+
+TEST(Cli, TheLibraryIsLeftOnTheRootItHad) {
+    const std::string strBefore = NorvFileRoot::get();
+    runLint({"--profile", "dome", "--explain"});
+    EXPECT_EQ(strBefore, NorvFileRoot::get());
+}
+
+// ---- explanation ----
+
+json explainJson(const std::vector<std::string>& p_vecArgs) {
+    std::vector<std::string> vecArgs = {"--explain"};
+    vecArgs.insert(vecArgs.end(), p_vecArgs.begin(), p_vecArgs.end());
+    int nExit = -1;
+    json objOut = runJson(vecArgs, nExit);
+    EXPECT_EQ(0, nExit);
+    return objOut["explain"];
+}
+
+bool hasPruned(const json& p_objChannel, unsigned p_nKey, bool p_bRemoved, const std::vector<int>& p_vecOptions) {
+    for (const json& objPruned : p_objChannel["pruned"])
+        if (objPruned["key"] == p_nKey && objPruned["removed"] == p_bRemoved &&
+            objPruned["removed_options"].get<std::vector<int>>() == p_vecOptions)
+            return true;
+    return false;
+}
+
+TEST(Explain, DomeAppliesItsTwoActionsAndTheFactorySetFollowsTheMerge) {
+    const json objExplain = explainJson({"--profile", "dome"});
+    ASSERT_EQ(1u, objExplain.size());
+    const json& objChannel = objExplain[0];
+    EXPECT_EQ(kData + "style/Style_dome.xml", objChannel["style"]["from"]);
+    ASSERT_EQ(2u, objChannel["actions"].size());
+    EXPECT_EQ("Modify", objChannel["actions"][0]["action"]);
+    EXPECT_EQ("lens", objChannel["actions"][0]["tab_key"]);
+    EXPECT_EQ(6, objChannel["actions"][0]["line"]);
+    EXPECT_EQ("AddAfter", objChannel["actions"][1]["action"]);
+    EXPECT_EQ("imx327", objChannel["actions"][1]["detail_value"]);
+
+    // Key 10 always leaves the dynamic style; the sensor does not offer
+    // exposure modes beyond 0 to 4 of the dome's style.
+    EXPECT_TRUE(hasPruned(objChannel, 10, true, {}));
+    const std::vector<unsigned> vecKeys = objChannel["factory"]["keys"];
+    EXPECT_EQ((std::vector<unsigned>{8000, 8001, 8002, 8003, 8004}), std::vector<unsigned>(vecKeys.begin(), vecKeys.begin() + 5));
+    EXPECT_EQ(0, std::count(vecKeys.begin(), vecKeys.end(), 10u));
+    // 2305 comes with the tab that AddAfter inserts for the imx327.
+    EXPECT_EQ(1, std::count(vecKeys.begin(), vecKeys.end(), 2305u));
+    EXPECT_EQ(vecKeys.size(), objChannel["factory"]["size"].get<size_t>());
+}
+
+TEST(Explain, TheThermalChannelOfATwoSensorDeviceLoadsTheThermalStyle) {
+    const json objExplain = explainJson({"--profile", "dual"});
+    ASSERT_EQ(2u, objExplain.size());
+    EXPECT_EQ("/hd1/moduleConfig/sensorConfig/style/Style.xml", objExplain[0]["style"]["file"]);
+    const json& objThermal = objExplain[1];
+    EXPECT_EQ("/hd1/moduleConfig/sensorConfig/style/Style_Thermal.xml", objThermal["style"]["file"]);
+    ASSERT_EQ(2u, objThermal["actions"].size());
+    EXPECT_EQ("Delete", objThermal["actions"][0]["action"]);
+    EXPECT_EQ("ffc", objThermal["actions"][1]["tab_key"]);
+    // The thermal core offers palettes 0 to 4 of the style's 7.
+    EXPECT_TRUE(hasPruned(objThermal, 8201, false, {5, 6}));
+}
+
+TEST(Explain, EveryControllerOfADeviceOfType13IsTheThermalChannel2) {
+    const json objExplain = explainJson({"--machineinfo", kData + "machineinfo/thermal_double.ini", "--module-config",
+                                         kData + "moduleConfig/moduleConfig.xml"});
+    ASSERT_EQ(2u, objExplain.size());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(i + 1, objExplain[i]["host_channel"]);
+        EXPECT_EQ(2, objExplain[i]["channel"]);
+        EXPECT_EQ("/hd1/moduleConfig/sensorConfig/style/Style_Thermal.xml", objExplain[i]["style"]["file"]);
+    }
+}
+
+TEST(Explain, AStyleGivenOnTheCommandLineReplacesTheDataDirectorysOne) {
+    const json objExplain = explainJson({"--profile", "bullet", kFixtures + "ok/Style.xml"});
+    ASSERT_EQ(1u, objExplain.size());
+    EXPECT_EQ(kFixtures + "ok/Style.xml", objExplain[0]["style"]["from"]);
+    EXPECT_EQ((std::vector<unsigned>{8000, 8001, 8002, 8003, 8004, 34, 2528}),
+              objExplain[0]["factory"]["keys"].get<std::vector<unsigned>>());
+}
+
+TEST(Explain, TextNamesEachChannelAndItsFactorySet) {
+    const CliRun stRun = runLint({"--profile", "bullet", "--explain"});
+    EXPECT_EQ(0, stRun.nExit);
+    EXPECT_EQ(0u, stRun.strOut.find("channel 1: module 3 \"(max_scheme=4)(lensId=1)(sensorType=imx385)(isInfrared=1)\"\n"))
+        << stRun.strOut;
+    EXPECT_NE(std::string::npos, stRun.strOut.find("  prunes 10 KEY_EMPTY1: removed\n"));
+    EXPECT_NE(std::string::npos, stRun.strOut.find("  factory set: "));
+}
+
+}  // namespace
