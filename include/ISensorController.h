@@ -5,11 +5,13 @@
 #define I_SENSOR_CONTROLLER_H
 
 #include <atomic>
+#include <bitset>
 #include <string>
 #include <vector>
 
 #include "CalvettaApi.h"
 #include "SensorDefs.h"
+#include "SensorFile.h"
 #include "SensorKeyVal.h"
 #include "sensor.h"
 #include "platform/GThread.h"
@@ -263,6 +265,21 @@ private:
     // True while init() runs its direct sensor pass on the caller's thread; that
     // pass neither sleeps on the mutex nor tries it (see sensorThread()).
     bool m_bDirectPass;
+    // Record positions whose value in the sets the IA library refused: what the
+    // sets hold there is not in force, so it is sent again even when unchanged.
+    std::bitset<SNS_FCT_KEYVAL_MAX> m_objNotInForce;
+
+    // ---- dispatch steps ----
+    // A whole stored set: goes on past a refused entry and returns minus the
+    // first refused key (the host's lists end at their first refusal).
+    int applySet(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave);
+    int applyRecords(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave, bool p_bWholeSet);
+    int applyRecord(KeyVal& stRecord, u32 i, bool p_bSave);
+    // Keys settled before the map; true when the record goes straight to the store.
+    bool applyBeforeTheMap(KeyVal& stRecord);
+    bool withinIrPowerBudget(u32 p_nKey, u32 p_nVal);
+    int dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDispatchKey);
+    void markInForce(u32 p_nKey, bool p_bInForce);
 
     // ---- core helpers ----
     void setStatus(u32 p_nBits) { m_nStatus.fetch_or(p_nBits); }
@@ -283,6 +300,8 @@ private:
     static bool takeCrossChannelRequest(int p_nChannel, int& p_nKey);
     // Shared by getShutterValue, setShutterValue, shutterUp, shutterDown.
     int parseShutterList(int* p_pnList, int p_nMax);
+    // Records the scratch array m_pstKeyValTmp holds (init gives it one at least).
+    u32 scratchRecords() const { return m_nKeyValSum > 0 ? m_nKeyValSum : 1; }
     // Releases what init() allocated (uinit and the destructor).
     void releaseStorage();
 };

@@ -67,7 +67,8 @@ ISensorController::ISensorController()
       m_bThermalChannel(false),
       m_bShowLDCFlag(true),
       m_objZoomFocusParam(),
-      m_bDirectPass(false) {
+      m_bDirectPass(false),
+      m_objNotInForce() {
     m_pSensorThread = new (std::nothrow)
         GThread(function<int>(this, &ISensorController::sensorThread), "SensorThread",
                 function<int>(&GThread::emptyFun), function<int>(&GThread::emptyFun));
@@ -152,7 +153,10 @@ bool ISensorController::isKeyValSame(const KeyVal& p_stKeyVal) {
     // still the previous one.
     const int nScheme = hasStatus(SNS_STATUS_SWITCHING) ? m_nLastScheme : m_nCurScheme;
     u32 nVal = 0xFFFFFFFFu;
-    if (getKeyValFromCache(static_cast<u32>(nScheme), p_stKeyVal.key, nVal) < 0) return false;
+    const int nPos = getKeyValFromCache(static_cast<u32>(nScheme), p_stKeyVal.key, nVal);
+    if (nPos < 0) return false;
+    // A value the IA library refused is held, not in force.
+    if (static_cast<size_t>(nPos) < m_objNotInForce.size() && m_objNotInForce[static_cast<size_t>(nPos)]) return false;
     return p_stKeyVal.value == nVal;
 }
 

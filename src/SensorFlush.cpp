@@ -101,7 +101,7 @@ bool ISensorController::resetToLastParameters() {
     if (nSupplied > m_nKeyValSum) nSupplied = m_nKeyValSum;
 
     int nRet = SNS_SUCCESS;
-    if (nSupplied > 0) nRet = setParameters(m_pstKeyValTmp, nSupplied, true);
+    if (nSupplied > 0) nRet = applySet(m_pstKeyValTmp, nSupplied, true);
 
     clearStatus(SNS_STATUS_RESTORING);
     // A file that could not give back the whole set has not undone every

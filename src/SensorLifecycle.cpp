@@ -70,6 +70,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
 
     setStatus(SNS_STATUS_INITING);
     clearStatus(SNS_STATUS_INITED);
+    m_objNotInForce.reset();
 
     // System configuration and merged style.
     SNS_ASSERT_TEXT(SNS_SUCCESS == initSysConf(m_nCameraID, p_objModuleConfigure, &m_stSysConf),
@@ -227,7 +228,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
     }
 
     // Scratch array of the string setter, the reload and the whole-set query.
-    m_pstKeyValTmp = new (std::nothrow) KeyVal[m_nKeyValSum > 0 ? m_nKeyValSum : 1]();
+    m_pstKeyValTmp = new (std::nothrow) KeyVal[scratchRecords()]();
     SNS_ASSERT(m_pstKeyValTmp != nullptr, "m_nKeyValSum(%u)\n", m_nKeyValSum);
 
     // Without an automatic rule scheme 0 is applied here; with one the pass
