@@ -268,6 +268,12 @@ private:
     // Record positions whose value in the sets the IA library refused: what the
     // sets hold there is not in force, so it is sent again even when unchanged.
     std::bitset<SNS_FCT_KEYVAL_MAX> m_objNotInForce;
+    // Whether the merge of the last init saved the merged style file; when it
+    // did not, a file there is an older merge's and szUIStyle is the merge.
+    bool m_bMergedStyleSaved;
+    // The zoom/focus lock of m_objZoomFocusParam, for the IA gateway: the
+    // direct lens calls reach it without the mutex that guards the object.
+    std::atomic<bool> m_bLensLocked;
 
     // ---- dispatch steps ----
     // A whole stored set: goes on past a refused entry and returns minus the
@@ -280,6 +286,9 @@ private:
     bool withinIrPowerBudget(u32 p_nKey, u32 p_nVal);
     int dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDispatchKey);
     void markInForce(u32 p_nKey, bool p_bInForce);
+
+    // paramCheck() for callers that hold the mutex.
+    int checkWindow();
 
     // ---- core helpers ----
     void setStatus(u32 p_nBits) { m_nStatus.fetch_or(p_nBits); }
@@ -302,6 +311,15 @@ private:
     int parseShutterList(int* p_pnList, int p_nMax);
     // Records the scratch array m_pstKeyValTmp holds (init gives it one at least).
     u32 scratchRecords() const { return m_nKeyValSum > 0 ? m_nKeyValSum : 1; }
+    // Runs the deletion of this channel's scheme files; false (each one
+    // reported) when a file the command covers is still there.
+    bool deleteSchemeFiles();
+    // The module configuration a factory reset initialises with.
+    ModuleConfigure moduleConfigForReset() const;
+    // Reads a scheme file (real path) into p_pSet of m_nKeyValSum records by
+    // position, checked against the factory set's keys; returns the whole
+    // records the file supplied.
+    u32 loadSchemeFile(const char* p_szFile, KeyVal* p_pSet);
     // Releases what init() allocated (uinit and the destructor).
     void releaseStorage();
 };

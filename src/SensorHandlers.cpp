@@ -4,6 +4,7 @@
 // panorama tuning and the test keys; and the feature flags of the style.
 #include "ISensorController.h"
 
+#include "platform/NorvMutex.h"
 #include "platform/SensorDebug.h"
 #include "platform/ia_ioctrl.h"
 
@@ -153,9 +154,14 @@ int ISensorController::doDIS(u32 p_nKey, u32 p_nDir, void* p_pVal) {
     return doIaCmd(p_nKey, p_nDir, p_pVal);
 }
 
-void ISensorController::setShowWDRFalg(bool p_bShow) { m_bShowWDRFalg = p_bShow; }
+// Under the mutex: init (also inside a reset) and the dispatch use the flag.
+void ISensorController::setShowWDRFalg(bool p_bShow) {
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    m_bShowWDRFalg = p_bShow;
+}
 
 bool ISensorController::getShowWDRFalg(bool& p_bShow) {
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
     p_bShow = m_bShowWDRFalg;
     return true;
 }

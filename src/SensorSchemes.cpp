@@ -150,6 +150,8 @@ bool ISensorController::getParamMode(int& p_nMode) {
 }
 
 int ISensorController::getParamSchemeTime(int p_nKey) {
+    // Under the mutex: a factory reset replaces the sets.
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
     u32 nPos = 0;
     switch (p_nKey) {
         case KEY_SCHEME_START_HOUR: nPos = kPosStartHour; break;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/NorvFile.h"
 #include "platform/SensorDebug.h"
 
 namespace {
@@ -216,4 +217,17 @@ void printXmlDoc(const TiXmlDocument& p_objDoc, std::string& p_strOut) {
     TiXmlPrinter objPrinter;
     p_objDoc.Accept(&objPrinter);
     p_strOut.append(objPrinter.Str());
+}
+
+bool readXmlFile(const char* p_szPath, std::string& p_strText) {
+    p_strText.clear();
+    NorvFile objFile;
+    if (p_szPath == nullptr || !objFile.open(p_szPath, NorvFile::modeRead)) return false;
+    const INT64 nLen = objFile.getLength();
+    if (nLen < 0 || nLen > kStyleFileMax) return false;
+    p_strText.resize(static_cast<size_t>(nLen));
+    if (nLen > 0 && objFile.read(&p_strText[0], static_cast<u32>(nLen)) != static_cast<u32>(nLen)) return false;
+    // The text ends at its first NUL, as a text file read by TinyXML does.
+    p_strText.resize(strnlen(p_strText.c_str(), p_strText.size()));
+    return true;
 }

@@ -36,6 +36,10 @@ void printXmlDoc(const TiXmlDocument& p_objDoc, std::string& p_strOut);
 // and a length the file layer gets wrong must not become a huge allocation.
 constexpr INT64 kStyleFileMax = 4 * 1024 * 1024;
 
+// Reads a whole XML file (real path) of at most kStyleFileMax bytes. False when
+// it cannot be opened or read, or is longer.
+bool readXmlFile(const char* p_szPath, std::string& p_strText);
+
 // Depth-first walk in document order over p_pStart, its descendants and, when
 // p_bSiblings is set, its following sibling elements with theirs. The visitor
 // returns one of the actions below. Iterative, so a deep tree costs no stack

@@ -179,7 +179,7 @@ TEST_F(HostCalls, GetParameterReportsAnIaFailure) {
 }
 
 TEST_F(HostCalls, GetParameterOfALockedLensCommandLeavesTheValue) {
-    Peer::zoomFocusParam(m_objCtrl).setLockZoomFocusEnable(true);
+    lockLens(m_objCtrl, true);
     iasim::setValue(0, KEY_ZOOM_IN, 9);
     int nVal = 4;
     captureOutput([&] { EXPECT_TRUE(m_objCtrl.getParameter(KEY_ZOOM_IN, nVal)); });
@@ -206,7 +206,7 @@ TEST_F(HostCalls, GetParametersLeavesOutAKeyThatCannotBeRead) {
 
 TEST_F(HostCalls, GetParametersCarriesTheLastValueOverALockedRead) {
     // A locked lens read leaves v as the previous key set it.
-    Peer::zoomFocusParam(m_objCtrl).setLockZoomFocusEnable(true);
+    lockLens(m_objCtrl, true);
     std::string strOut;
     captureOutput([&] { EXPECT_TRUE(m_objCtrl.getParameters("(2337,1569)", strOut)); });
     EXPECT_EQ("(2337,128)(1569,128)", strOut);
