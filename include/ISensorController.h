@@ -61,6 +61,12 @@ public:
     void printDebugMsg();
 
     // ---- parameter-set cache ----
+    // The cache routines, the IA gateways, the dispatch setParameters(KeyVal*,
+    // u32, bool), switch_to, LPR_switch_to, judgeCurScheme, sensorThread and
+    // the feature handlers are the controller's own steps: their callers hold
+    // m_objMutex (or are init and the sensor thread). A host that calls them
+    // directly must not do so alongside another call on the same controller;
+    // every other public call is safe at any time but alongside init and uinit.
     int setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nVal, bool p_bForce);
     int getKeyValFromCache(u32 p_nScheme, u32 p_nKey, u32& p_nVal);
     bool isKeyValSame(const KeyVal& p_stKeyVal);
@@ -102,6 +108,9 @@ public:
     bool sync_fov();
 
     // ---- flush, restore, reset ----
+    // Stores the current scheme in its file: SNS_SUCCESS; SNS_ERR_START_TIME,
+    // SNS_ERR_END_TIME or SNS_ERR_WINDOW for an invalid time window (nothing
+    // written); SNS_ERR_NOT_STORED when the file could not be replaced.
     int flush();
     int restore(int p_nKey);
     bool restoreAeMode();
