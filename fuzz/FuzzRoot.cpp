@@ -1,5 +1,6 @@
 #include "FuzzRoot.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,14 +13,29 @@
 
 namespace {
 
+// The camera's directories, parents first.
+const char* const kDirs[] = {"/tmp",
+                             "/mnt",
+                             "/mnt/mtd",
+                             "/mnt/mtd/code",
+                             "/mnt/mtd/code/config_file",
+                             "/mnt/mtd/code/factory_setting",
+                             "/mnt/mtd/log",
+                             "/mnt/mtd/hd1",
+                             "/mnt/mtd/hd1/program",
+                             "/mnt/mtd/hd1/program/config",
+                             "/hd1",
+                             "/hd1/moduleConfig",
+                             "/hd1/moduleConfig/sensorConfig",
+                             "/hd1/moduleConfig/sensorConfig/style",
+                             "/hd1/moduleConfig/sensorConfig/styleDiversity"};
+
 std::string makeRoot() {
     char szTemplate[] = "/tmp/calvetta-fuzz-XXXXXX";
     const char* szDir = mkdtemp(szTemplate);
     if (szDir == nullptr) abort();
     std::string strRoot = szDir;
-    const char* const aszDirs[] = {"/tmp", "/mnt", "/mnt/mtd", "/mnt/mtd/code", "/mnt/mtd/code/config_file",
-                                   "/mnt/mtd/code/factory_setting", "/mnt/mtd/log"};
-    for (const char* szSub : aszDirs) mkdir((strRoot + szSub).c_str(), 0755);
+    for (const char* szSub : kDirs) mkdir((strRoot + szSub).c_str(), 0755);
     NorvFileRoot::set(strRoot);
     NorvTime::setWaitDivisor(0);
     if (freopen("/dev/null", "w", stdout) == nullptr) abort();
@@ -36,4 +52,18 @@ const std::string& fuzzRoot() {
 void fuzzWrite(const std::string& p_strCameraPath, const std::string& p_strContent) {
     std::ofstream objOut(fuzzRoot() + p_strCameraPath, std::ios::binary | std::ios::trunc);
     objOut << p_strContent;
+}
+
+void fuzzClearRoot() {
+    for (const char* szSub : kDirs) {
+        const std::string strDir = fuzzRoot() + szSub;
+        DIR* pDir = opendir(strDir.c_str());
+        if (pDir == nullptr) continue;
+        for (const dirent* pEntry = readdir(pDir); pEntry != nullptr; pEntry = readdir(pDir)) {
+            const std::string strPath = strDir + "/" + pEntry->d_name;
+            struct stat stInfo {};
+            if (lstat(strPath.c_str(), &stInfo) == 0 && !S_ISDIR(stInfo.st_mode)) unlink(strPath.c_str());
+        }
+        closedir(pDir);
+    }
 }

@@ -9,5 +9,8 @@
 const std::string& fuzzRoot();
 // Writes a file below the root.
 void fuzzWrite(const std::string& p_strCameraPath, const std::string& p_strContent);
+// Removes every file the library or an earlier input left below the root, so
+// each input starts from the same empty camera.
+void fuzzClearRoot();
 
 #endif

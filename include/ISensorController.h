@@ -5,11 +5,13 @@
 #define I_SENSOR_CONTROLLER_H
 
 #include <atomic>
+#include <bitset>
 #include <string>
 #include <vector>
 
 #include "CalvettaApi.h"
 #include "SensorDefs.h"
+#include "SensorFile.h"
 #include "SensorKeyVal.h"
 #include "sensor.h"
 #include "platform/GThread.h"
@@ -59,6 +61,12 @@ public:
     void printDebugMsg();
 
     // ---- parameter-set cache ----
+    // The cache routines, the IA gateways, the dispatch setParameters(KeyVal*,
+    // u32, bool), switch_to, LPR_switch_to, judgeCurScheme, sensorThread and
+    // the feature handlers are the controller's own steps: their callers hold
+    // m_objMutex (or are init and the sensor thread). A host that calls them
+    // directly must not do so alongside another call on the same controller;
+    // every other public call is safe at any time but alongside init and uinit.
     int setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nVal, bool p_bForce);
     int getKeyValFromCache(u32 p_nScheme, u32 p_nKey, u32& p_nVal);
     bool isKeyValSame(const KeyVal& p_stKeyVal);
@@ -100,6 +108,9 @@ public:
     bool sync_fov();
 
     // ---- flush, restore, reset ----
+    // Stores the current scheme in its file: SNS_SUCCESS; SNS_ERR_START_TIME,
+    // SNS_ERR_END_TIME or SNS_ERR_WINDOW for an invalid time window (nothing
+    // written); SNS_ERR_NOT_STORED when the file could not be replaced.
     int flush();
     int restore(int p_nKey);
     bool restoreAeMode();
@@ -263,6 +274,30 @@ private:
     // True while init() runs its direct sensor pass on the caller's thread; that
     // pass neither sleeps on the mutex nor tries it (see sensorThread()).
     bool m_bDirectPass;
+    // Record positions whose value in the sets the IA library refused: what the
+    // sets hold there is not in force, so it is sent again even when unchanged.
+    std::bitset<SNS_FCT_KEYVAL_MAX> m_objNotInForce;
+    // Whether the merge of the last init saved the merged style file; when it
+    // did not, a file there is an older merge's and szUIStyle is the merge.
+    bool m_bMergedStyleSaved;
+    // The zoom/focus lock of m_objZoomFocusParam, for the IA gateway: the
+    // direct lens calls reach it without the mutex that guards the object.
+    std::atomic<bool> m_bLensLocked;
+
+    // ---- dispatch steps ----
+    // A whole stored set: goes on past a refused entry and returns minus the
+    // first refused key (the host's lists end at their first refusal).
+    int applySet(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave);
+    int applyRecords(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave, bool p_bWholeSet);
+    int applyRecord(KeyVal& stRecord, u32 i, bool p_bSave);
+    // Keys settled before the map; true when the record goes straight to the store.
+    bool applyBeforeTheMap(KeyVal& stRecord);
+    bool withinIrPowerBudget(u32 p_nKey, u32 p_nVal);
+    int dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDispatchKey);
+    void markInForce(u32 p_nKey, bool p_bInForce);
+
+    // paramCheck() for callers that hold the mutex.
+    int checkWindow();
 
     // ---- core helpers ----
     void setStatus(u32 p_nBits) { m_nStatus.fetch_or(p_nBits); }
@@ -283,6 +318,17 @@ private:
     static bool takeCrossChannelRequest(int p_nChannel, int& p_nKey);
     // Shared by getShutterValue, setShutterValue, shutterUp, shutterDown.
     int parseShutterList(int* p_pnList, int p_nMax);
+    // Records the scratch array m_pstKeyValTmp holds (init gives it one at least).
+    u32 scratchRecords() const { return m_nKeyValSum > 0 ? m_nKeyValSum : 1; }
+    // Runs the deletion of this channel's scheme files; false (each one
+    // reported) when a file the command covers is still there.
+    bool deleteSchemeFiles();
+    // The module configuration a factory reset initialises with.
+    ModuleConfigure moduleConfigForReset() const;
+    // Reads a scheme file (real path) into p_pSet of m_nKeyValSum records by
+    // position, checked against the factory set's keys; returns the whole
+    // records the file supplied.
+    u32 loadSchemeFile(const char* p_szFile, KeyVal* p_pSet);
     // Releases what init() allocated (uinit and the destructor).
     void releaseStorage();
 };

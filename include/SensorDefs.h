@@ -22,6 +22,10 @@
 #define SNS_ERR_START_TIME 505
 #define SNS_ERR_END_TIME 506
 #define SNS_ERR_WINDOW 507
+// flush() (and keyValToFile) when the scheme was not stored: the file could not
+// be written, synced or put in place, and keeps what it held before. Every such
+// failure is also an assertion report in the error log.
+#define SNS_ERR_NOT_STORED 508
 
 // Most keys equal the IA command that applies them; the key-command map holds
 // the exceptions.

@@ -28,7 +28,8 @@ CALVETTA_API int saveToFile(char* file_name, char* data, INT64 p_nLen);
 // Reads up to p_nKeyValNum records; entries the file did not supply keep their
 // content. SNS_SUCCESS in every case (failures are reported).
 CALVETTA_API int keyValFromFile(char* file_name, KeyVal* p_pKeyval, u32 p_nKeyValNum);
-// Replaces the file with p_nKeyValSum records, power-safe. SNS_SUCCESS in every case.
+// Replaces the file with p_nKeyValSum records, power-safe. SNS_SUCCESS when the
+// file now holds them; SNS_ERR_NOT_STORED (reported) when it keeps its old content.
 CALVETTA_API int keyValToFile(char* file_name, KeyVal* p_pKeyval, u32 p_nKeyValSum);
 // Version stamp "/mnt/mtd/code/config_file/snsversion.cfg": 0 on success, -1 on failure.
 CALVETTA_API int getVersion(u32* p_pnVersion);
@@ -37,6 +38,13 @@ CALVETTA_API int setVersion(u32 p_nVersion);
 // Number of bytes read by the last keyValFromFile on the calling thread, so a
 // caller can tell which entries the file supplied.
 int keyValLastReadBytes();
+// Removes the temporary file that a replace of p_szTarget (real path) leaves
+// when the power is cut before its rename; removeVersionLeftover does so for
+// the version stamp.
+void removeReplaceLeftover(const char* p_szTarget);
+void removeVersionLeftover();
+// Whether the last mergeStyle on the calling thread saved the merged style file.
+bool styleLastMergeSaved();
 
 // ---- detail text "(name=value)(name=value)..." ----
 CALVETTA_API int getDetailFieldTou32(const char* p_szDetail, const char* p_szName, u32* p_pnVal);

@@ -19,10 +19,10 @@ static_assert(sizeof(KeyVal) == 8, "KeyVal is 8 bytes");
 static_assert(offsetof(KeyVal, key) == 0 && offsetof(KeyVal, value) == 4, "KeyVal field order");
 
 // Reads the pairs "(key,value)" of a parameter string into p_pKeyval. On entry
-// *p_pnSum is the array's capacity in records; on return it is the number of
-// records written. Text outside pairs is ignored; a pair whose numbers do not
-// both parse as signed 32-bit integers is skipped; pairs beyond the capacity
-// are ignored.
+// *p_pnSum is the array's capacity in records, or 0 when the array has room for
+// every pair of the text; on return it is the number of records written. Text
+// outside pairs is ignored; a pair whose numbers do not both parse as signed
+// 32-bit integers is skipped; pairs beyond a given capacity are ignored.
 CALVETTA_API void keyval_str2st(const std::string& p_strParams, KeyVal* p_pKeyval, u32* p_pnSum);
 
 // Appends "(key,value)" per record, key and value as signed decimal.

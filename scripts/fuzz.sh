@@ -12,6 +12,9 @@ cmake -S . -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMA
       -DCALVETTA_SANITIZE=address,undefined -DCALVETTA_BUILD_FUZZ=ON -DCALVETTA_BUILD_TESTS=OFF \
       -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 cmake --build "$dir" -j "$(nproc)"
+# Targets that parse XML get inputs long enough to nest far beyond the nesting
+# bound (40,000 levels of "<a>" need 120 KB).
+long_inputs=" fuzz_merge fuzz_dnastyle fuzz_controller fuzz_xmldepth "
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for bin in "$dir"/fuzz/fuzz_*; do
@@ -20,8 +23,10 @@ for bin in "$dir"/fuzz/fuzz_*; do
   mkdir -p "$dir/corpus/$name"
   seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
+  limits=()
+  [[ "$long_inputs" == *" $name "* ]] && limits+=(-max_len=131072)
   echo "== fuzzing $name for ${secs}s =="
-  "$bin" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$bin" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${limits[@]}" \
          -artifact_prefix="$dir/" "$dir/corpus/$name" "${seeds[@]}" 2>&1 | tail -n 12
   [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz target $name failed"; exit 1; }
 done

@@ -9,6 +9,7 @@
 
 #include "StyleRules.h"
 #include "platform/NorvFileRoot.h"
+#include "platform/NorvMutex.h"
 #include "platform/SensorDebug.h"
 #include "platform/ia_ioctrl.h"
 
@@ -68,7 +69,10 @@ ISensorController::ISensorController()
       m_bThermalChannel(false),
       m_bShowLDCFlag(true),
       m_objZoomFocusParam(),
-      m_bDirectPass(false) {
+      m_bDirectPass(false),
+      m_objNotInForce(),
+      m_bMergedStyleSaved(false),
+      m_bLensLocked(false) {
     m_pSensorThread = new (std::nothrow)
         GThread(function<int>(this, &ISensorController::sensorThread), "SensorThread",
                 function<int>(&GThread::emptyFun), function<int>(&GThread::emptyFun));
@@ -105,11 +109,21 @@ void ISensorController::setVideoStreamModule(const VideoStreamModule* p_pVideoSt
     m_pVideoStreamModule = p_pVideoStreamModule;
 }
 
-int ISensorController::getSensorType() { return static_cast<int>(m_stSysConf.moduleConfig.nModuleId); }
+// The calls below without a lock of their own in the design take the mutex: a
+// factory reset rebuilds what they read under it.
+int ISensorController::getSensorType() {
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    return static_cast<int>(m_stSysConf.moduleConfig.nModuleId);
+}
 
 bool ISensorController::getSensorStatus() { return hasStatus(SNS_STATUS_INITED); }
 
 int ISensorController::paramCheck() {
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    return checkWindow();
+}
+
+int ISensorController::checkWindow() {
     // Without a current set there is no window to accept: reported like a
     // window that does not open before it closes, so flush writes nothing.
     if (!isValidScheme(static_cast<u32>(m_nCurScheme)) || m_nKeyValSum < 5) return SNS_ERR_WINDOW;
@@ -156,12 +170,15 @@ bool ISensorController::isKeyValSame(const KeyVal& p_stKeyVal) {
     // still the previous one.
     const int nScheme = hasStatus(SNS_STATUS_SWITCHING) ? m_nLastScheme : m_nCurScheme;
     u32 nVal = 0xFFFFFFFFu;
-    if (getKeyValFromCache(static_cast<u32>(nScheme), p_stKeyVal.key, nVal) < 0) return false;
+    const int nPos = getKeyValFromCache(static_cast<u32>(nScheme), p_stKeyVal.key, nVal);
+    if (nPos < 0) return false;
+    // A value the IA library refused is held, not in force.
+    if (static_cast<size_t>(nPos) < m_objNotInForce.size() && m_objNotInForce[static_cast<size_t>(nPos)]) return false;
     return p_stKeyVal.value == nVal;
 }
 
 int ISensorController::doIaCmd(u32 p_nKey, u32 p_nDir, void* p_pVal) {
-    if (m_objZoomFocusParam.getLockZoomFocusEnable() && p_nKey >= kLensCmdFirst && p_nKey <= kLensCmdLast)
+    if (m_bLensLocked.load(std::memory_order_relaxed) && p_nKey >= kLensCmdFirst && p_nKey <= kLensCmdLast)
         return SNS_SUCCESS;
     return ia_ioctrl_v2(m_nCameraID - 1, static_cast<ia_cmd_e>(p_nKey), static_cast<int>(p_nDir), p_pVal);
 }

@@ -5,6 +5,7 @@
 #define IA_RECORDS_H
 
 #include "platform/ia_ioctrl.h"
+#include "platform/norv_types.h"
 
 constexpr int IA_CMD_LIST_MAX = static_cast<int>(sizeof(ia_dynamic_params_cmds_st::cmd_list) / sizeof(int));
 constexpr int IA_ITEM_MAX = static_cast<int>(sizeof(ia_dynamic_params_attr_st::item) / sizeof(int));
@@ -20,5 +21,21 @@ inline int iaCmdCount(const ia_dynamic_params_cmds_st& p_stCmds) {
 inline int iaItemCount(const ia_dynamic_params_attr_st& p_stAttr) {
     return iaBoundCount(p_stAttr.items_cnt, IA_ITEM_MAX);
 }
+
+// A caller's single value on its way to the IA library. For some commands the
+// library reads or writes a whole record where the value is (up to the largest
+// record, the parameter range), so the value travels in the first word of a
+// zeroed buffer of that size; whatever the library leaves in that word is the
+// value afterwards.
+class IaValueBuffer {
+public:
+    explicit IaValueBuffer(u32 p_nValue) : m_anWords() { m_anWords[0] = p_nValue; }
+    void* data() { return m_anWords; }
+    u32 value() const { return m_anWords[0]; }
+
+private:
+    u32 m_anWords[sizeof(ia_dynamic_params_attr_st) / sizeof(u32)];
+};
+static_assert(sizeof(IaValueBuffer) == sizeof(ia_dynamic_params_attr_st), "one buffer holds the largest IA record");
 
 #endif

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "IaRecords.h"
 #include "KeyCmdMap.h"
 #include "platform/SensorDebug.h"
 #include "platform/ia_ioctrl.h"
@@ -35,6 +36,17 @@ int ISensorController::findFromKeyCmdMap(keycmd* p_pKeyCmdMap, u32 p_nKey, keycm
 }
 
 int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave) {
+    return applyRecords(p_pKeyval, p_nSum, p_bSave, false);
+}
+
+int ISensorController::applySet(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave) {
+    return applyRecords(p_pKeyval, p_nSum, p_bSave, true);
+}
+
+// A host's list ends at its first refused record; a whole stored set goes on
+// past it, because the entries after it belong to the set just as well and
+// would otherwise be claimed without ever reaching the IA library.
+int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave, bool p_bWholeSet) {
     if (0 == p_nSum) {
         printf("\n");
         return SNS_SUCCESS;
@@ -46,136 +58,165 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave
     if (nullptr == m_pKeyCmdMap || nullptr == m_ppUserKeyVal)
         return 0 != p_pKeyval[0].key ? -static_cast<int>(p_pKeyval[0].key) : -1;
 
+    int nFirstRefusal = SNS_SUCCESS;
     for (u32 i = 0; i < p_nSum; ++i) {
-        KeyVal& stRecord = p_pKeyval[i];
-        const u32 nKey = stRecord.key;
-        const u32 nVal = stRecord.value;
-        const u32 nCurScheme = static_cast<u32>(m_nCurScheme);
-
-        // What is in force already is not sent again.
-        if (p_bSave && isKeyValSame(stRecord)) continue;
-
-        // Keys settled before the map; they go straight to the store.
-        bool bRoute = true;
-        const ThermalChannelKey* pstThermal = m_bThermalChannel ? findThermalChannelKey(nKey) : nullptr;
-        if (isStoreOnlyKey(nKey)) {
-            bRoute = false;
-        } else if (KEY_SCHEME_MODE == nKey) {
-            // Scheme 0 owns the rule; the other user schemes only follow it.
-            if (0 == m_nCurScheme) {
-                m_bTimedScheme = 1 == nVal;
-                m_bDNScheme = 2 == nVal;
-                const u32 nFollow = (1 == nVal || 2 == nVal) ? nVal : 0;
-                for (u32 s = 1; s < m_stSysConf.nSchemeSum; ++s) setKeyValToCache(s, KEY_SCHEME_MODE, nFollow, true);
-            }
-            bRoute = false;
-        } else if (nullptr != pstThermal) {
-            switch (pstThermal->eRoute) {
-                case kThermalMirror:
-                    doMirror(nKey, IA_CMD_OPT_SET, &stRecord.value);
-                    break;
-                case kThermalDIS:
-                    doDIS(nKey, IA_CMD_OPT_SET, &stRecord.value);
-                    break;
-                case kThermalNotify:
-                    notifyToVideo(static_cast<int>(nKey), static_cast<int>(nVal));
-                    break;
-            }
-            bRoute = false;
-        }
-
-        if (bRoute) {
-            // While day and night choose the scheme, scheme 0 owns the
-            // day/night keys and keeps scheme 1 in step; another scheme only
-            // stores them. Scheme 1 is written only when it is a user scheme,
-            // never the factory set that sits there with a single user scheme.
-            bool bApply = true;
-            if (m_bDNScheme && isDayNightKey(nKey)) {
-                if (0 == m_nCurScheme) {
-                    if (isUserScheme(1)) setKeyValToCache(1, nKey, nVal, true);
-                } else {
-                    bApply = false;
-                }
-            }
-
-            u32 nLightType = 0;
-            getKeyValFromCache(nCurScheme, KEY_LIGHT_TYPE, nLightType);
-            u32 nDispatchKey = nKey;
-
-            // Limited infrared power: near and far strength share one budget.
-            if (m_bisLimitedIrPower && (KEY_IR_MANUAL_STRG_NEAR == nKey || KEY_IR_MANUAL_STRG_FAR == nKey)) {
-                const bool bNear = KEY_IR_MANUAL_STRG_NEAR == nKey;
-                const u32 nPartnerKey = bNear ? KEY_IR_MANUAL_STRG_FAR : KEY_IR_MANUAL_STRG_NEAR;
-                u32 nPartnerVal = kNoValue;
-                if (getKeyValFromCache(nCurScheme, nPartnerKey, nPartnerVal) < 0) {
-                    if (SNS_ASSERT(SNS_SUCCESS == doIaCmd(nPartnerKey, IA_CMD_OPT_GET, &nPartnerVal),
-                                   "get key(%d) val from 2a err", nPartnerKey)) {
-                        printf(bNear ? "### KEY_IR_MANUAL_STRG_FAR doIaCmd sucess\n"
-                                     : "### KEY_IR_MANUAL_STRG_NEAR doIaCmd sucess\n");
-                    } else {
-                        // A failed read leaves no partner value to check against.
-                        nPartnerVal = kNoValue;
-                        printf(bNear ? "### KEY_IR_MANUAL_STRG_FAR doIaCmd error\n"
-                                     : "### KEY_IR_MANUAL_STRG_NEAR doIaCmd error\n");
-                    }
-                }
-                if (kNoValue != nPartnerVal && nPartnerVal + nVal > kIrPowerBudget) return -static_cast<int>(nKey);
-            }
-
-            // Light-type pairs: only one side of a pair is in effect; an
-            // applied value is kept under its partner at once.
-            const LightTypePair* pstPair = findLightTypePair(nKey);
-            if (nullptr != pstPair) {
-                const bool bIntelligentInEffect = kLightTypeIntelligent == nLightType;
-                if (pstPair->nPlainKey == nKey) {
-                    if (bIntelligentInEffect) continue;
-                    setKeyValToCache(nCurScheme, pstPair->nIntelligentKey, nVal, true);
-                } else {
-                    if (!bIntelligentInEffect) continue;
-                    nDispatchKey = pstPair->nPlainKey;
-                    setKeyValToCache(nCurScheme, pstPair->nPlainKey, nVal, true);
-                }
-            }
-
-            // Through the map. The entry is copied, so nothing is allocated.
-            if (bApply) {
-                keycmd stKeyCmdTmp;
-                if (!SNS_ASSERT_TEXT(-1 != findFromKeyCmdMap(m_pKeyCmdMap, nDispatchKey, stKeyCmdTmp),
-                                     "-1 != findFromKeyCmdMap(m_pKeyCmdMap, nKey, stKeyCmdTmp)",
-                                     "p_pKeyval[%u].key(%u)", i, nDispatchKey)) {
-                    SNS_TRACE(sensordiag::kColourGreen, "not find (%d) \n", nDispatchKey);
-                    // An unknown key goes to the IA library as its own command.
-                    stKeyCmdTmp.key = nDispatchKey;
-                    stKeyCmdTmp.ia_cmd = nDispatchKey;
-                    stKeyCmdTmp.handler = &ISensorController::doIaCmd;
-                    snprintf(stKeyCmdTmp.name, sizeof(stKeyCmdTmp.name), "%s", "unknow key");
-                    snprintf(stKeyCmdTmp.handler_name, sizeof(stKeyCmdTmp.handler_name), "%s",
-                             "ISensorController::doIaCmd");
-                }
-                SNS_TRACE(sensordiag::kColourRed,
-                          "====================== set %s (%d,%d) func:%s ia_cmd:%d =====================\n",
-                          stKeyCmdTmp.name, stKeyCmdTmp.key, nVal, stKeyCmdTmp.handler_name, stKeyCmdTmp.ia_cmd);
-                // Entries without a handler are settled before the map and
-                // never get here; should one, it is stored, not called.
-                if (nullptr != stKeyCmdTmp.handler) {
-                    const int nRet = (this->*stKeyCmdTmp.handler)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, &stRecord.value);
-                    if (SNS_SUCCESS != nRet) {
-                        if (-1 == nRet || -4 == nRet || -5 == nRet)
-                            SNS_TRACE_ERR("set %s (%d,%d) func:%s ia_cmd:%d ~~~failed ia_ret=%d\n", stKeyCmdTmp.name,
-                                          stKeyCmdTmp.key, nVal, stKeyCmdTmp.handler_name, stKeyCmdTmp.ia_cmd, nRet);
-                        return -static_cast<int>(stKeyCmdTmp.key);
-                    }
-                }
-            }
-        }
-
-        // Store what the handler left in the record.
-        if (p_bSave && -1 == setKeyValToCache(nCurScheme, nKey, stRecord.value, false)) {
-            SNS_TRACE_DBG(
-                "SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), p_pKeyval[%d].value(%d),  maybe jixin\n",
-                m_nCurScheme, i, nKey, i, nVal);
-        }
+        const int nRet = applyRecord(p_pKeyval[i], i, p_bSave);
+        if (SNS_SUCCESS == nRet) continue;
+        if (!p_bWholeSet) return nRet;
+        if (SNS_SUCCESS == nFirstRefusal) nFirstRefusal = nRet;
     }
     printf("\n");
+    return nFirstRefusal;
+}
+
+int ISensorController::applyRecord(KeyVal& stRecord, u32 i, bool p_bSave) {
+    const u32 nKey = stRecord.key;
+    const u32 nVal = stRecord.value;
+    const u32 nCurScheme = static_cast<u32>(m_nCurScheme);
+
+    // What is in force already is not sent again.
+    if (p_bSave && isKeyValSame(stRecord)) return SNS_SUCCESS;
+
+    if (!applyBeforeTheMap(stRecord)) {
+        // While day and night choose the scheme, scheme 0 owns the day/night
+        // keys and keeps scheme 1 in step; another scheme only stores them.
+        // Scheme 1 is written only when it is a user scheme, never the factory
+        // set that sits there with a single user scheme.
+        bool bApply = true;
+        if (m_bDNScheme && isDayNightKey(nKey)) {
+            if (0 == m_nCurScheme) {
+                if (isUserScheme(1)) setKeyValToCache(1, nKey, nVal, true);
+            } else {
+                bApply = false;
+            }
+        }
+
+        u32 nLightType = 0;
+        getKeyValFromCache(nCurScheme, KEY_LIGHT_TYPE, nLightType);
+        u32 nDispatchKey = nKey;
+
+        if (!withinIrPowerBudget(nKey, nVal)) return -static_cast<int>(nKey);
+
+        // Light-type pairs: only one side of a pair is in effect; an applied
+        // value is kept under its partner at once.
+        const LightTypePair* pstPair = findLightTypePair(nKey);
+        if (nullptr != pstPair) {
+            const bool bIntelligentInEffect = kLightTypeIntelligent == nLightType;
+            if (pstPair->nPlainKey == nKey) {
+                if (bIntelligentInEffect) return SNS_SUCCESS;
+                setKeyValToCache(nCurScheme, pstPair->nIntelligentKey, nVal, true);
+            } else {
+                if (!bIntelligentInEffect) return SNS_SUCCESS;
+                nDispatchKey = pstPair->nPlainKey;
+                setKeyValToCache(nCurScheme, pstPair->nPlainKey, nVal, true);
+            }
+        }
+
+        if (bApply) {
+            const int nRet = dispatchThroughTheMap(stRecord, i, nDispatchKey);
+            // A refused value is not in force, wherever the set holds it, so
+            // the next set of it is sent again even when it is unchanged.
+            const bool bInForce = SNS_SUCCESS == nRet;
+            markInForce(nKey, bInForce);
+            if (nullptr != pstPair) markInForce(pstPair->nPlainKey == nKey ? pstPair->nIntelligentKey : pstPair->nPlainKey, bInForce);
+            if (!bInForce) return nRet;
+        }
+    }
+
+    // Store what the handler left in the record.
+    if (p_bSave && -1 == setKeyValToCache(nCurScheme, nKey, stRecord.value, false)) {
+        SNS_TRACE_DBG(
+            "SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), p_pKeyval[%d].value(%d),  maybe jixin\n",
+            m_nCurScheme, i, nKey, i, nVal);
+    }
     return SNS_SUCCESS;
+}
+
+bool ISensorController::applyBeforeTheMap(KeyVal& stRecord) {
+    const u32 nKey = stRecord.key;
+    const u32 nVal = stRecord.value;
+    if (isStoreOnlyKey(nKey)) return true;
+    if (KEY_SCHEME_MODE == nKey) {
+        // Scheme 0 owns the rule; the other user schemes only follow it.
+        if (0 == m_nCurScheme) {
+            m_bTimedScheme = 1 == nVal;
+            m_bDNScheme = 2 == nVal;
+            const u32 nFollow = (1 == nVal || 2 == nVal) ? nVal : 0;
+            for (u32 s = 1; s < m_stSysConf.nSchemeSum; ++s) setKeyValToCache(s, KEY_SCHEME_MODE, nFollow, true);
+        }
+        return true;
+    }
+    const ThermalChannelKey* pstThermal = m_bThermalChannel ? findThermalChannelKey(nKey) : nullptr;
+    if (nullptr == pstThermal) return false;
+    IaValueBuffer objValue(nVal);
+    switch (pstThermal->eRoute) {
+        case kThermalMirror:
+            doMirror(nKey, IA_CMD_OPT_SET, objValue.data());
+            break;
+        case kThermalDIS:
+            doDIS(nKey, IA_CMD_OPT_SET, objValue.data());
+            break;
+        case kThermalNotify:
+            notifyToVideo(static_cast<int>(nKey), static_cast<int>(nVal));
+            break;
+    }
+    stRecord.value = objValue.value();
+    return true;
+}
+
+bool ISensorController::withinIrPowerBudget(u32 p_nKey, u32 p_nVal) {
+    // Limited infrared power: near and far strength share one budget.
+    if (!m_bisLimitedIrPower || (KEY_IR_MANUAL_STRG_NEAR != p_nKey && KEY_IR_MANUAL_STRG_FAR != p_nKey)) return true;
+    const bool bNear = KEY_IR_MANUAL_STRG_NEAR == p_nKey;
+    const u32 nPartnerKey = bNear ? KEY_IR_MANUAL_STRG_FAR : KEY_IR_MANUAL_STRG_NEAR;
+    u32 nPartnerVal = kNoValue;
+    if (getKeyValFromCache(static_cast<u32>(m_nCurScheme), nPartnerKey, nPartnerVal) < 0) {
+        if (SNS_ASSERT(SNS_SUCCESS == doIaCmd(nPartnerKey, IA_CMD_OPT_GET, &nPartnerVal), "get key(%d) val from 2a err",
+                       nPartnerKey)) {
+            printf(bNear ? "### KEY_IR_MANUAL_STRG_FAR doIaCmd sucess\n" : "### KEY_IR_MANUAL_STRG_NEAR doIaCmd sucess\n");
+        } else {
+            // A failed read leaves no partner value to check against.
+            nPartnerVal = kNoValue;
+            printf(bNear ? "### KEY_IR_MANUAL_STRG_FAR doIaCmd error\n" : "### KEY_IR_MANUAL_STRG_NEAR doIaCmd error\n");
+        }
+    }
+    return kNoValue == nPartnerVal || nPartnerVal + p_nVal <= kIrPowerBudget;
+}
+
+int ISensorController::dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDispatchKey) {
+    const u32 nVal = stRecord.value;
+    // The entry is copied, so nothing is allocated.
+    keycmd stKeyCmdTmp;
+    if (!SNS_ASSERT_TEXT(-1 != findFromKeyCmdMap(m_pKeyCmdMap, p_nDispatchKey, stKeyCmdTmp),
+                         "-1 != findFromKeyCmdMap(m_pKeyCmdMap, nKey, stKeyCmdTmp)", "p_pKeyval[%u].key(%u)", i,
+                         p_nDispatchKey)) {
+        SNS_TRACE(sensordiag::kColourGreen, "not find (%d) \n", p_nDispatchKey);
+        // An unknown key goes to the IA library as its own command.
+        stKeyCmdTmp.key = p_nDispatchKey;
+        stKeyCmdTmp.ia_cmd = p_nDispatchKey;
+        stKeyCmdTmp.handler = &ISensorController::doIaCmd;
+        snprintf(stKeyCmdTmp.name, sizeof(stKeyCmdTmp.name), "%s", "unknow key");
+        snprintf(stKeyCmdTmp.handler_name, sizeof(stKeyCmdTmp.handler_name), "%s", "ISensorController::doIaCmd");
+    }
+    SNS_TRACE(sensordiag::kColourRed,
+              "====================== set %s (%d,%d) func:%s ia_cmd:%d =====================\n", stKeyCmdTmp.name,
+              stKeyCmdTmp.key, nVal, stKeyCmdTmp.handler_name, stKeyCmdTmp.ia_cmd);
+    // Entries without a handler are settled before the map and never get
+    // here; should one, it is stored, not called.
+    if (nullptr == stKeyCmdTmp.handler) return SNS_SUCCESS;
+
+    IaValueBuffer objValue(nVal);
+    const int nRet = (this->*stKeyCmdTmp.handler)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, objValue.data());
+    stRecord.value = objValue.value();
+    if (SNS_SUCCESS == nRet) return SNS_SUCCESS;
+    if (-1 == nRet || -4 == nRet || -5 == nRet)
+        SNS_TRACE_ERR("set %s (%d,%d) func:%s ia_cmd:%d ~~~failed ia_ret=%d\n", stKeyCmdTmp.name, stKeyCmdTmp.key, nVal,
+                      stKeyCmdTmp.handler_name, stKeyCmdTmp.ia_cmd, nRet);
+    return -static_cast<int>(stKeyCmdTmp.key);
+}
+
+void ISensorController::markInForce(u32 p_nKey, bool p_bInForce) {
+    if (nullptr == m_pFctKeyVal) return;
+    for (u32 i = 0; i < m_nKeyValSum && i < m_objNotInForce.size(); ++i)
+        if (m_pFctKeyVal[i].key == p_nKey) m_objNotInForce[i] = !p_bInForce;
 }

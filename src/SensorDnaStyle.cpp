@@ -9,6 +9,7 @@
 #include "SensorDefs.h"
 #include "SensorFile.h"
 #include "StyleRules.h"
+#include "StyleFeatures.h"
 #include "XmlUtil.h"
 #include "platform/SensorDebug.h"
 
@@ -48,6 +49,12 @@ bool isOverrideKey(int p_nCmd) {
 
 int getDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaStyle, bool p_bShowWDR,
                 bool p_bShowLDC) {
+    return buildDnaStyle(p_nChannelID, p_szStyle, p_strDnaStyle,
+                         StyleFeatures{p_bShowWDR, p_bShowLDC, g_bShoWBeawayFalg, g_bShoWFisheyeRotateFlag});
+}
+
+int buildDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaStyle,
+                  const StyleFeatures& p_stFeatures) {
     const int nChannel = p_nChannelID - 1;
     ia_dynamic_params_cmds_st dnaCmdList;
     memset(&dnaCmdList, 0, sizeof(dnaCmdList));
@@ -96,16 +103,16 @@ int getDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaSt
     }
 
     removeByCmdId(pRoot, KEY_EMPTY1);
-    if (!p_bShowWDR) {
+    if (!p_stFeatures.bWdr) {
         removeByCmdId(pRoot, KEY_WDR_MODE);
         removeByCmdId(pRoot, KEY_WDR_STRG);
     }
-    if (!p_bShowLDC) {
+    if (!p_stFeatures.bLdc) {
         removeByCmdId(pRoot, KEY_LDC_SWITCH);
         removeByCmdId(pRoot, KEY_LDC_STRG);
     }
-    if (g_bShoWBeawayFalg) removeByCmdId(pRoot, KEY_EMPTY2);
-    if (!g_bShoWFisheyeRotateFlag) removeByCmdId(pRoot, KEY_FISHEYE_ROTATE);
+    if (p_stFeatures.bCorridor) removeByCmdId(pRoot, KEY_EMPTY2);
+    if (!p_stFeatures.bFisheyeRotate) removeByCmdId(pRoot, KEY_FISHEYE_ROTATE);
 
     printXmlDoc(objDoc, p_strDnaStyle);
     return SNS_SUCCESS;

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "ISensorController.h"
 #include "SensorDefs.h"
 #include "SensorFile.h"
+#include "StyleFeatures.h"
 #include "XmlUtil.h"
 #include "platform/SensorDebug.h"
 
@@ -27,8 +29,15 @@ int style2KeyVal(TiXmlElement* p_pElement, KeyVal* p_pKeyval, u32* p_pnCount) {
 
 int getFctData(int p_nChannelID, char* p_szStyle, KeyVal* p_pKeyval, u32* p_pnKeyValNum, bool p_bShowWDR,
                bool p_bShowLDC) {
+    return buildFctData(p_nChannelID, p_szStyle, p_pKeyval, p_pnKeyValNum,
+                        StyleFeatures{p_bShowWDR, p_bShowLDC, g_bShoWBeawayFalg, g_bShoWFisheyeRotateFlag});
+}
+
+int buildFctData(int p_nChannelID, char* p_szStyle, KeyVal* p_pKeyval, u32* p_pnKeyValNum,
+                 const StyleFeatures& p_stFeatures) {
     std::string strDnaStyle;
-    SNS_ASSERT(SNS_SUCCESS == getDnaStyle(p_nChannelID, p_szStyle, strDnaStyle, p_bShowWDR, p_bShowLDC), "");
+    SNS_ASSERT_TEXT(SNS_SUCCESS == buildDnaStyle(p_nChannelID, p_szStyle, strDnaStyle, p_stFeatures),
+                    "SNS_SUCCESS == getDnaStyle(p_nChannelID, p_szStyle, strDnaStyle, p_bShowWDR, p_bShowLDC)", "");
 
     TiXmlDocument objDoc;
     SNS_ASSERT(parseXmlText(objDoc, strDnaStyle.c_str(), TIXML_ENCODING_UTF8), "%s\n", objDoc.ErrorDesc());

@@ -51,24 +51,23 @@ bool openTemp(NorvFile& p_objFile, const char* p_szTarget, char (&p_szTemp)[PATH
 
 // Puts the written temporary file in place of the target, or removes it when
 // the write was incomplete or a step fails; the target then keeps its old content.
-// True when the target was replaced.
+// True when the target was replaced. Every failed step is an assertion report,
+// so it reaches the error log whatever the debug level (an incomplete write
+// has been reported by the caller's length check).
 bool finishReplace(NorvFile& p_objFile, const char* p_szTemp, const char* p_szTarget, bool p_bComplete) {
-    const char* szFailedStep = nullptr;
-    if (!p_bComplete) {
-        szFailedStep = "write";
-    } else if (!p_objFile.sync()) {
-        szFailedStep = "sync";
-    }
+    const bool bSynced = p_bComplete && SNS_ASSERT_TEXT(p_objFile.sync(), "file.sync()", "file_name(%s)\n", p_szTarget);
     p_objFile.close();
-    if (szFailedStep == nullptr && !NorvFile::renameFile(p_szTemp, p_szTarget)) szFailedStep = "rename";
-    if (szFailedStep != nullptr) {
+    const bool bPlaced = bSynced && SNS_ASSERT_TEXT(NorvFile::renameFile(p_szTemp, p_szTarget),
+                                                    "NorvFile::renameFile(szTemp, file_name)", "file_name(%s)\n",
+                                                    p_szTarget);
+    if (!bPlaced) {
         ::unlink(p_szTemp);
-        SNS_TRACE_ERR("%s not replaced, %s failed\n", p_szTarget, szFailedStep);
         return false;
     }
     // The new content is in place; without the directory flush a power cut may
     // still bring back the old file, which is as consistent.
-    if (!NorvFile::syncDirectoryOf(p_szTarget)) SNS_TRACE_ERR("%s replaced, directory sync failed\n", p_szTarget);
+    SNS_ASSERT_TEXT(NorvFile::syncDirectoryOf(p_szTarget), "NorvFile::syncDirectoryOf(file_name)", "file_name(%s)\n",
+                    p_szTarget);
     return true;
 }
 
@@ -204,8 +203,20 @@ int keyValToFile(char* file_name, KeyVal* p_pKeyval, u32 p_nKeyValSum) {
                                            "nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n",
                                            static_cast<int>(nSize), static_cast<int>(sizeof(KeyVal)),
                                            static_cast<int>(p_nKeyValSum));
-    if (bOpen) finishReplace(file, szTemp, file_name, bComplete);
-    return SNS_SUCCESS;
+    const bool bStored = bOpen && finishReplace(file, szTemp, file_name, bComplete);
+    return bStored ? SNS_SUCCESS : SNS_ERR_NOT_STORED;
+}
+
+void removeReplaceLeftover(const char* p_szTarget) {
+    NorvMutexManager objLock(replaceMutex(), __FILE__, __LINE__);
+    char szTemp[PATH_MAX];
+    if (tempNameOf(p_szTarget, szTemp, sizeof(szTemp))) ::unlink(szTemp);
+}
+
+void removeVersionLeftover() {
+    char szPath[PATH_MAX];
+    NorvFileRoot::resolve(kVersionFile, szPath, sizeof(szPath));
+    removeReplaceLeftover(szPath);
 }
 
 int getVersion(u32* p_pnVersion) {

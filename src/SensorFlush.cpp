@@ -3,11 +3,14 @@
 // reset of the channel, and the mirror setter that stores at once.
 #include "ISensorController.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "SensorFile.h"
+#include "XmlUtil.h"
 #include "platform/MachineInfo.h"
 #include "platform/ModuleConfigure.h"
 #include "platform/NorvFileRoot.h"
@@ -37,7 +40,7 @@ int ISensorController::flush() {
     // have no file.
     if (!isUserScheme(static_cast<u32>(m_nCurScheme))) return SNS_SUCCESS;
 
-    const int nCheck = paramCheck();
+    const int nCheck = checkWindow();
     if (SNS_SUCCESS != nCheck) return nCheck;
 
     char szFile[512];
@@ -90,18 +93,11 @@ bool ISensorController::resetToLastParameters() {
 
     char szTmp[512];
     schemeFileName(static_cast<u32>(m_nCurScheme), szTmp, sizeof(szTmp));
-    SNS_ASSERT_TEXT(SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum),
-                    "SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum)", "szTmp(%s), m_nKeyValSum(%d)\n",
-                    szTmp, m_nKeyValSum);
-
-    // Only whole records that the file supplied are applied; the scratch array
-    // beyond them holds whatever an earlier call left there.
-    const int nBytes = keyValLastReadBytes();
-    u32 nSupplied = nBytes > 0 ? static_cast<u32>(nBytes) / sizeof(KeyVal) : 0;
-    if (nSupplied > m_nKeyValSum) nSupplied = m_nKeyValSum;
+    // Only whole records that the file supplied are applied.
+    const u32 nSupplied = loadSchemeFile(szTmp, m_pstKeyValTmp);
 
     int nRet = SNS_SUCCESS;
-    if (nSupplied > 0) nRet = setParameters(m_pstKeyValTmp, nSupplied, true);
+    if (nSupplied > 0) nRet = applySet(m_pstKeyValTmp, nSupplied, true);
 
     clearStatus(SNS_STATUS_RESTORING);
     // A file that could not give back the whole set has not undone every
@@ -122,45 +118,75 @@ bool ISensorController::resetParameters() {
                     "SNS_SUCCESS == switch_to(m_stSysConf.nSchemeSum)", "m_stSysConf.nSchemeSum(%d)\n",
                     m_stSysConf.nSchemeSum);
 
-    const std::string strCmd = deleteSchemeFilesCommand();
-    sy_system(strCmd.c_str(), 30);
+    const bool bDeleted = deleteSchemeFiles();
 
     const int nParamMode = m_nParamMode;
 
     // SNS_STATUS_RESETTING stays set through uinit and init: the direct pass of
     // init then runs without its sleep.
     uinit();
+    SNS_ASSERT_TEXT(init(moduleConfigForReset()), "init(objModuleConfigure)", "");
 
+    m_nCurScheme = 0;
+    m_nParamMode = nParamMode;
+    clearStatus(SNS_STATUS_RESETTING);
+    // Files that stayed were loaded again by init: their values are still in
+    // force, and the reset did not happen for them.
+    return bDeleted;
+}
+
+bool ISensorController::deleteSchemeFiles() {
+    const std::string strCmd = deleteSchemeFilesCommand();
+    sy_system(strCmd.c_str(), 30);
+    // The command's patterns: every thermal scheme file, schemes 0 to 3 of a
+    // visible channel.
+    const u32 nCovered = m_bThermalChannel || m_stSysConf.nSchemeSum < 4 ? m_stSysConf.nSchemeSum : 4;
+    bool bDeleted = true;
+    for (u32 s = 0; s < nCovered; ++s) {
+        char szFile[512];
+        schemeFileName(s, szFile, sizeof(szFile));
+        if (!SNS_ASSERT_TEXT(0 != access(szFile, F_OK), "0 != access(szFile, F_OK)", "file_name(%s) not removed\n",
+                             szFile))
+            bDeleted = false;
+    }
+    return bDeleted;
+}
+
+ModuleConfigure ISensorController::moduleConfigForReset() const {
     // The configuration copy that the previous init kept; uinit leaves it.
     ModuleConfigure objModuleConfigure;
     objModuleConfigure.setModuleId(m_stSysConf.moduleConfig.nModuleId);
     objModuleConfigure.setDetail(fieldText(m_stSysConf.moduleConfig.szDetail, sizeof(m_stSysConf.moduleConfig.szDetail)));
     objModuleConfigure.setParameters(
         fieldText(m_stSysConf.moduleConfig.szParameters, sizeof(m_stSysConf.moduleConfig.szParameters)));
-    if (g_nDebugLevel.load(std::memory_order_relaxed) > 5) {
-        char szMachineInfo[512];
-        char szModuleConfig[512];
-        NorvFileRoot::resolve(kMachineInfoFile, szMachineInfo, sizeof(szMachineInfo));
-        NorvFileRoot::resolve(kModuleConfigFile, szModuleConfig, sizeof(szModuleConfig));
-        MachineInfo objMachineInfo;
-        SystemInfoParser::parseMachineInfo(szMachineInfo, objMachineInfo);
-        std::vector<ModuleConfigure> vecModules;
-        ModuleConfigureParser::parse(szModuleConfig, objMachineInfo.getHardwareModel(),
-                                     objMachineInfo.getHardwareCode(), vecModules);
-        // A configuration file without an entry for this hardware keeps the copy.
-        if (!vecModules.empty()) {
-            objModuleConfigure.setModuleId(vecModules[0].getModuleId());
-            objModuleConfigure.setDetail(vecModules[0].getDetail());
-            objModuleConfigure.setParameters(vecModules[0].getParameters());
-        }
+    if (g_nDebugLevel.load(std::memory_order_relaxed) <= 5) return objModuleConfigure;
+
+    // At a high debug level the configuration file is read again, so an edited
+    // file takes effect; its modules are listed in channel order.
+    char szMachineInfo[512];
+    char szModuleConfig[512];
+    NorvFileRoot::resolve(kMachineInfoFile, szMachineInfo, sizeof(szMachineInfo));
+    NorvFileRoot::resolve(kModuleConfigFile, szModuleConfig, sizeof(szModuleConfig));
+    std::string strText;
+    if (readXmlFile(szModuleConfig, strText)) {
+        const int nDepth = xmlNestingDepth(strText.c_str());
+        if (!SNS_ASSERT_TEXT(nDepth <= kXmlNestingMax, "xmlNestingDepth(p_szText) <= kXmlNestingMax",
+                             "depth(%d) bound(%d)\n", nDepth, kXmlNestingMax))
+            return objModuleConfigure;
     }
-
-    SNS_ASSERT_TEXT(init(objModuleConfigure), "init(objModuleConfigure)", "");
-
-    m_nCurScheme = 0;
-    m_nParamMode = nParamMode;
-    clearStatus(SNS_STATUS_RESETTING);
-    return true;
+    MachineInfo objMachineInfo;
+    SystemInfoParser::parseMachineInfo(szMachineInfo, objMachineInfo);
+    std::vector<ModuleConfigure> vecModules;
+    ModuleConfigureParser::parse(szModuleConfig, objMachineInfo.getHardwareModel(), objMachineInfo.getHardwareCode(),
+                                 vecModules);
+    // A file without this channel's entry keeps the copy.
+    const size_t nEntry = static_cast<size_t>(m_nCameraID > 0 ? m_nCameraID - 1 : 0);
+    if (nEntry < vecModules.size()) {
+        objModuleConfigure.setModuleId(vecModules[nEntry].getModuleId());
+        objModuleConfigure.setDetail(vecModules[nEntry].getDetail());
+        objModuleConfigure.setParameters(vecModules[nEntry].getParameters());
+    }
+    return objModuleConfigure;
 }
 
 bool ISensorController::setMirrorMode(int p_nMode) {

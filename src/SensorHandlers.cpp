@@ -4,6 +4,7 @@
 // panorama tuning and the test keys; and the feature flags of the style.
 #include "ISensorController.h"
 
+#include "platform/NorvMutex.h"
 #include "platform/SensorDebug.h"
 #include "platform/ia_ioctrl.h"
 
@@ -108,10 +109,12 @@ int ISensorController::doHwdr(u32 p_nKey, u32 p_nDir, void* p_pVal) {
     }
     // The video module brackets a WDR mode change with 2370 = 0 and 2370 = 1.
     notifyToVideo(KEY_WDR_NOTIFY, 0);
-    const int nRet = notifyToVideo(static_cast<int>(p_nKey), static_cast<int>(*pnVal));
-    SNS_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal), "");
+    const int nVideo = notifyToVideo(static_cast<int>(p_nKey), static_cast<int>(*pnVal));
+    const int nIa = doIaCmd(p_nKey, p_nDir, p_pVal);
+    SNS_ASSERT_TEXT(SNS_SUCCESS == nIa, "SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)", "");
     notifyToVideo(KEY_WDR_NOTIFY, 1);
-    return nRet;
+    // A mode the IA library refused is not in force, whatever the video module said.
+    return SNS_SUCCESS != nIa ? nIa : nVideo;
 }
 
 int ISensorController::doMirror(u32 p_nKey, u32 p_nDir, void* p_pVal) {
@@ -151,9 +154,14 @@ int ISensorController::doDIS(u32 p_nKey, u32 p_nDir, void* p_pVal) {
     return doIaCmd(p_nKey, p_nDir, p_pVal);
 }
 
-void ISensorController::setShowWDRFalg(bool p_bShow) { m_bShowWDRFalg = p_bShow; }
+// Under the mutex: init (also inside a reset) and the dispatch use the flag.
+void ISensorController::setShowWDRFalg(bool p_bShow) {
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    m_bShowWDRFalg = p_bShow;
+}
 
 bool ISensorController::getShowWDRFalg(bool& p_bShow) {
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
     p_bShow = m_bShowWDRFalg;
     return true;
 }
@@ -166,9 +174,12 @@ bool ISensorController::getShowBeawayFalg(bool& p_bShow) {
 }
 
 int ISensorController::doImageAdjust(u32 p_nKey, u32 p_nDir, void* p_pVal) {
-    // The video module hears the value as the IA library left it.
-    SNS_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal), "");
-    return notifyToVideo(static_cast<int>(p_nKey), static_cast<int>(*static_cast<const u32*>(p_pVal)));
+    // The video module hears the value as the IA library left it, also after
+    // a refusal; the refusal is the result.
+    const int nIa = doIaCmd(p_nKey, p_nDir, p_pVal);
+    SNS_ASSERT_TEXT(SNS_SUCCESS == nIa, "SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)", "");
+    const int nVideo = notifyToVideo(static_cast<int>(p_nKey), static_cast<int>(*static_cast<const u32*>(p_pVal)));
+    return SNS_SUCCESS != nIa ? nIa : nVideo;
 }
 
 int ISensorController::doIaCmd_PanoTuning(u32 p_nKey, u32 p_nDir, void* p_pVal) {

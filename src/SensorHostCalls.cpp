@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "IaRecords.h"
+#include "ParamText.h"
 #include "platform/NorvMutex.h"
 #include "platform/SensorDebug.h"
 #include "platform/StringHandler.h"
@@ -34,9 +36,23 @@ int ISensorController::setParameters(const std::string& p_strParameters, bool p_
     SNS_TRACE_DBG("p_Parameters1111111111(%s)\n", p_strParameters.c_str());
     // Without the scratch array (before init, after uinit) nothing can be parsed.
     if (nullptr == m_pstKeyValTmp) return -1;
-    u32 nCount = m_nKeyValSum;
-    keyval_str2st(p_strParameters, m_pstKeyValTmp, &nCount);
-    return setParameters(m_pstKeyValTmp, nCount, p_bSave);
+    // A text with more pairs than the scratch array holds goes through it in
+    // chunks, in order, until the text ends or a record is refused.
+    const u32 nRoom = scratchRecords();
+    size_t nPos = 0;
+    bool bAnyRecord = false;
+    for (;;) {
+        u32 nCount = 0;
+        nPos = keyvalParseFrom(p_strParameters, nPos, m_pstKeyValTmp, nRoom, nCount);
+        if (0 == nCount) break;
+        bAnyRecord = true;
+        const int nRet = setParameters(m_pstKeyValTmp, nCount, p_bSave);
+        if (SNS_SUCCESS != nRet) return nRet;
+    }
+    if (bAnyRecord) return SNS_SUCCESS;
+    // Some text, but not one well-formed pair in it: nothing was applied.
+    if (!p_strParameters.empty()) return -1;
+    return setParameters(m_pstKeyValTmp, 0, p_bSave);
 }
 
 bool ISensorController::getParameter(int p_nKey, int& p_nVal) {
@@ -59,10 +75,9 @@ bool ISensorController::getParameter(int p_nKey, int& p_nVal) {
     // than one int. The IA library therefore answers into a buffer as large as
     // its largest record; the caller gets the first word, and a dropped read
     // (zoom/focus lock) leaves the caller's value as it was.
-    int32_t anAnswer[sizeof(ia_dynamic_params_attr_st) / sizeof(int32_t)] = {};
-    anAnswer[0] = p_nVal;
-    const int nRet = doIaCmd(static_cast<u32>(p_nKey), IA_CMD_OPT_GET, anAnswer);
-    p_nVal = anAnswer[0];
+    IaValueBuffer objAnswer(static_cast<u32>(p_nVal));
+    const int nRet = doIaCmd(static_cast<u32>(p_nKey), IA_CMD_OPT_GET, objAnswer.data());
+    p_nVal = static_cast<int>(objAnswer.value());
     return SNS_ASSERT_TEXT(SNS_SUCCESS == nRet, "SNS_SUCCESS == doIaCmd(p_nKey, IA_CMD_OPT_GET, &p_nVal)",
                            "get key(%d) val from 2a err", p_nKey);
 }

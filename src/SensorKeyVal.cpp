@@ -2,10 +2,12 @@
 // values by the IA library.
 #include "SensorKeyVal.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "IaRecords.h"
+#include "ParamText.h"
 #include "SensorDefs.h"
 #include "platform/SensorDebug.h"
 #include "platform/ia_ioctrl.h"
@@ -61,22 +63,32 @@ bool scanPair(const std::string& p_strText, size_t p_nOpen, size_t p_nClose, Key
 
 }  // namespace
 
-void keyval_str2st(const std::string& p_strParams, KeyVal* p_pKeyval, u32* p_pnSum) {
-    if (p_pnSum == nullptr) return;
-    const u32 nCapacity = p_pKeyval != nullptr ? *p_pnSum : 0;
-    u32 nCount = 0;
-    size_t nPos = 0;
+size_t keyvalParseFrom(const std::string& p_strParams, size_t p_nPos, KeyVal* p_pKeyval, u32 p_nRoom,
+                       u32& p_nCount) {
+    p_nCount = 0;
+    size_t nPos = p_nPos;
     const size_t nLen = p_strParams.size();
-    while (nPos < nLen && nCount < nCapacity) {
+    while (nPos < nLen && p_nCount < p_nRoom) {
         const size_t nOpen = p_strParams.find('(', nPos);
-        if (nOpen == std::string::npos || nOpen == nLen - 1) break;
+        if (nOpen == std::string::npos || nOpen == nLen - 1) return nLen;
         const size_t nClose = p_strParams.find(')', nOpen);
-        if (nClose == std::string::npos) break;
+        if (nClose == std::string::npos) return nLen;
         // A pair that does not scan yields no record rather than one made of
         // leftovers of the previous pair.
-        if (scanPair(p_strParams, nOpen, nClose, p_pKeyval[nCount])) ++nCount;
+        if (scanPair(p_strParams, nOpen, nClose, p_pKeyval[p_nCount])) ++p_nCount;
         nPos = nClose + 1;
     }
+    return nPos;
+}
+
+void keyval_str2st(const std::string& p_strParams, KeyVal* p_pKeyval, u32* p_pnSum) {
+    if (p_pnSum == nullptr) return;
+    // The count is the array's room when the caller gives one; 0 means the
+    // array has room for every pair of the text.
+    u32 nRoom = 0;
+    if (p_pKeyval != nullptr) nRoom = 0 != *p_pnSum ? *p_pnSum : UINT32_MAX;
+    u32 nCount = 0;
+    keyvalParseFrom(p_strParams, 0, p_pKeyval, nRoom, nCount);
     *p_pnSum = nCount;
 }
 

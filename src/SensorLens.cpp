@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/NorvMutex.h"
 #include "platform/StringHandler.h"
 #include "platform/ia_ioctrl.h"
 
@@ -211,11 +212,14 @@ bool ISensorController::shutterDown() {
 }
 
 int ISensorController::getSensorZoomFocusParam(SensorZoomFocusParam& p_objParam) {
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
     p_objParam = m_objZoomFocusParam;
     return 0;
 }
 
 int ISensorController::setSensorZoomFocusParam(SensorZoomFocusParam& p_objParam) {
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
     m_objZoomFocusParam = p_objParam;
+    m_bLensLocked.store(p_objParam.getLockZoomFocusEnable(), std::memory_order_relaxed);
     return 0;
 }

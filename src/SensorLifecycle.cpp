@@ -19,6 +19,7 @@
 
 #include "KeyCmdMap.h"
 #include "SensorFile.h"
+#include "StyleFeatures.h"
 #include "platform/MachineInfo.h"
 #include "platform/NorvFileRoot.h"
 #include "platform/NorvMutex.h"
@@ -70,10 +71,12 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
 
     setStatus(SNS_STATUS_INITING);
     clearStatus(SNS_STATUS_INITED);
+    m_objNotInForce.reset();
 
     // System configuration and merged style.
     SNS_ASSERT_TEXT(SNS_SUCCESS == initSysConf(m_nCameraID, p_objModuleConfigure, &m_stSysConf),
                     "SNS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf)", "");
+    m_bMergedStyleSaved = styleLastMergeSaved();
 
     // Factory buffer and the LPR scratch array, 170 records each whatever
     // m_nKeyCmdSum holds after an earlier init.
@@ -81,21 +84,14 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
     m_pstKeyValLpr = new (std::nothrow) KeyVal[SNS_FCT_KEYVAL_MAX]();
     SNS_ASSERT(m_pFctKeyVal != nullptr && m_pstKeyValLpr != nullptr, "SNS_FCT_KEYVAL_MAX(%u)\n", SNS_FCT_KEYVAL_MAX);
 
-    // Factory set from the dynamic style. The set's layout is the layout of
-    // every scheme file, so it is derived with the flags of the first init of
-    // the process (both shown): the video module queries below may clear them,
-    // and a re-init inside resetParameters that passed the cleared flags would
-    // drop the WDR or LDC records and rewrite the files with a shorter layout,
-    // which the next start then reads misaligned. The style the page shows
-    // still follows the flags (getUIStyleFile).
+    // Factory set from the dynamic style, with the features as a boot shows
+    // them (kBootFeatures): its layout is the layout of every scheme file. The
+    // style the page shows still follows the features (getUIStyleFile).
     m_nKeyValSum = 0;
     if (m_pFctKeyVal != nullptr) {
         char szNoStyle[1] = {0};
         char* szStyle = m_stSysConf.szUIStyle != nullptr ? m_stSysConf.szUIStyle : szNoStyle;
-        const bool bLayoutWdr = true;
-        const bool bLayoutLdc = true;
-        SNS_ASSERT_TEXT(SNS_SUCCESS == getFctData(m_nCameraID, szStyle, m_pFctKeyVal, &m_nKeyValSum, bLayoutWdr,
-                                                  bLayoutLdc),
+        SNS_ASSERT_TEXT(SNS_SUCCESS == buildFctData(m_nCameraID, szStyle, m_pFctKeyVal, &m_nKeyValSum, kBootFeatures),
                         "SNS_SUCCESS == getFctData(m_nCameraID,m_stSysConf.szUIStyle, m_pFctKeyVal, "
                         "&m_nKeyValSum,m_bShowWDRFalg,m_bShowLDCFlag)",
                         "m_nKeyValSum(%d)\n", m_nKeyValSum);
@@ -145,6 +141,8 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
 
         // Version stamp: files of another layout are deleted and made anew
         // from the factory set below.
+        // A replace cut by a power loss leaves its temporary file behind.
+        removeVersionLeftover();
         u32 nStoredVersion = 0;
         if (0 != getVersion(&nStoredVersion) || nStoredVersion != m_nVersion) {
             SNS_WARN("check the sensor version,   local(%u) --> libcalvetta.so(%u), source the cmd: rm -rf "
@@ -167,7 +165,9 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
             printf("#### m_bisLimitedIrPower is true!\n");
             m_bisLimitedIrPower = true;
         }
-        if (!detailKeepsLens(szDetail)) m_bHasLens = false;
+        // Only ever cleared, and written only when it changes: the direct lens
+        // calls read it without the mutex, also during a factory reset.
+        if (m_bHasLens && !detailKeepsLens(szDetail)) m_bHasLens = false;
         if (DeviceType::LPR == objDeviceType.getDeviceTypeId() && strstr(szDetail, "(isInfrared=0)") == nullptr &&
             strstr(szDetail, "(isInfrared=1)") == nullptr)
             m_bLprMode = true;
@@ -176,6 +176,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
         for (u32 s = 0; m_ppUserKeyVal != nullptr && s < nSchemeSum; ++s) {
             char szFile[512];
             schemeFileName(s, szFile, sizeof(szFile));
+            removeReplaceLeftover(szFile);
             if (0 != access(szFile, F_OK)) {
                 KeyVal* pstSource = m_pFctKeyVal;
                 if (!m_bLprMode) {
@@ -196,11 +197,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
                 }
                 keyValToFile(szFile, pstSource, m_nKeyValSum);
             }
-            // A file that is missing or shorter than the set leaves the records
-            // it did not supply as the factory set has them, never as whatever
-            // the block held.
-            if (m_nKeyValSum > 0) memcpy(m_ppUserKeyVal[s], m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
-            keyValFromFile(szFile, m_ppUserKeyVal[s], m_nKeyValSum);
+            loadSchemeFile(szFile, m_ppUserKeyVal[s]);
 
             if (0 == s) {
                 u32 nMode = 0;
@@ -227,7 +224,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
     }
 
     // Scratch array of the string setter, the reload and the whole-set query.
-    m_pstKeyValTmp = new (std::nothrow) KeyVal[m_nKeyValSum > 0 ? m_nKeyValSum : 1]();
+    m_pstKeyValTmp = new (std::nothrow) KeyVal[scratchRecords()]();
     SNS_ASSERT(m_pstKeyValTmp != nullptr, "m_nKeyValSum(%u)\n", m_nKeyValSum);
 
     // Without an automatic rule scheme 0 is applied here; with one the pass
@@ -281,6 +278,35 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
     clearStatus(SNS_STATUS_INITING);
     SNS_TRACE_DBG("ISensorController::initSensor  success\n");
     return true;
+}
+
+u32 ISensorController::loadSchemeFile(const char* p_szFile, KeyVal* p_pSet) {
+    if (m_nKeyValSum == 0 || m_pFctKeyVal == nullptr) return 0;
+    // What the file does not supply stays as the factory set has it, never as
+    // whatever the array held.
+    memcpy(p_pSet, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
+    keyValFromFile(const_cast<char*>(p_szFile), p_pSet, m_nKeyValSum);
+    const int nBytes = keyValLastReadBytes();
+    const u32 nBytesRead = nBytes > 0 ? static_cast<u32>(nBytes) : 0;
+    const u32 nWhole = nBytesRead / sizeof(KeyVal) < m_nKeyValSum ? nBytesRead / sizeof(KeyVal) : m_nKeyValSum;
+
+    // Nothing in the file marks its layout but the keys, read by position: a
+    // record that does not carry the factory set's key there would shadow
+    // that key for good (and fill the window positions with garbage).
+    u32 nReplaced = 0;
+    for (u32 i = 0; i < nWhole; ++i) {
+        if (p_pSet[i].key != m_pFctKeyVal[i].key) {
+            p_pSet[i] = m_pFctKeyVal[i];
+            ++nReplaced;
+        }
+    }
+    // A partial last record mixes the file's bytes with the factory record's.
+    if (nWhole < m_nKeyValSum && 0 != nBytesRead % sizeof(KeyVal)) {
+        p_pSet[nWhole] = m_pFctKeyVal[nWhole];
+        ++nReplaced;
+    }
+    SNS_ASSERT_TEXT(0 == nReplaced, "0 == nReplaced", "file_name(%s) nReplaced(%u)\n", p_szFile, nReplaced);
+    return nWhole;
 }
 
 void ISensorController::uinit() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "SensorFile.h"
+#include "XmlUtil.h"
 #include "platform/MachineInfo.h"
 #include "platform/NorvFileRoot.h"
 #include "platform/NorvMutex.h"
@@ -35,8 +36,18 @@ bool ISensorController::getAllParameters(std::string& p_strParameters) {
     snprintf(szCameraPath, sizeof(szCameraPath), "/tmp/merge_style_ch%d.xml", m_nCameraID);
     char filename[512];
     NorvFileRoot::resolve(szCameraPath, filename, sizeof(filename));
+    // The merged style as the merge left it: its file, or the text in memory
+    // when the merge could not save the file (what is there then is an older
+    // merge's).
+    std::string strFileText;
+    const char* szStyle = m_stSysConf.szUIStyle;
+    bool bRead = szStyle != nullptr;
+    if (m_bMergedStyleSaved) {
+        bRead = readXmlFile(filename, strFileText);
+        szStyle = strFileText.c_str();
+    }
     TiXmlDocument objStyleXmlDoc;
-    SNS_ASSERT_TEXT(objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8),
+    SNS_ASSERT_TEXT(bRead && parseXmlText(objStyleXmlDoc, szStyle, TIXML_ENCODING_UTF8),
                     "objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8)", "");
     if (objStyleXmlDoc.RootElement() != nullptr) getDnaValbyCmdId(objStyleXmlDoc.RootElement(), KEY_MAX_SHUTTER, nMaxShutter);
 
@@ -44,14 +55,8 @@ bool ISensorController::getAllParameters(std::string& p_strParameters) {
         if (!isUserScheme(static_cast<u32>(m_nCurScheme))) return true;
         char szTmp[512];
         schemeFileName(static_cast<u32>(m_nCurScheme), szTmp, sizeof(szTmp));
-        SNS_ASSERT_TEXT(SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum),
-                        "SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum)",
-                        "szTmp(%s), m_nKeyValSum(%d)\n", szTmp, m_nKeyValSum);
-        // Only the whole records the file supplied; the rest of the scratch
-        // array holds what an earlier call parsed into it, not this scheme.
-        const int nBytes = keyValLastReadBytes();
-        u32 nSupplied = nBytes > 0 ? static_cast<u32>(nBytes) / sizeof(KeyVal) : 0;
-        if (nSupplied > m_nKeyValSum) nSupplied = m_nKeyValSum;
+        // Only the whole records the file supplied.
+        const u32 nSupplied = loadSchemeFile(szTmp, m_pstKeyValTmp);
         keyval_st2str(p_strParameters, m_pstKeyValTmp, nSupplied);
     } else {
         if (!isValidScheme(static_cast<u32>(m_nCurScheme))) return true;

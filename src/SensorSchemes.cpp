@@ -40,11 +40,11 @@ int ISensorController::switch_to(int p_nScheme, bool p_bApplyAll) {
     m_nCurScheme = p_nScheme;
 
     if (p_bApplyAll) {
-        setParameters(m_ppUserKeyVal[p_nScheme], m_nKeyValSum, false);
+        applySet(m_ppUserKeyVal[p_nScheme], m_nKeyValSum, false);
     } else {
         // While SWITCHING is set the dispatch compares with m_nLastScheme, so
         // only the entries that differ from the previous scheme are applied.
-        const int nRet = setParameters(m_ppUserKeyVal[p_nScheme], m_nKeyValSum, true);
+        const int nRet = applySet(m_ppUserKeyVal[p_nScheme], m_nKeyValSum, true);
         SNS_ASSERT_TEXT(SNS_SUCCESS == nRet, "SNS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true)",
                         "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme, m_nKeyValSum);
     }
@@ -78,7 +78,7 @@ int ISensorController::LPR_switch_to(int p_nScheme) {
             break;
         }
     }
-    setParameters(m_pstKeyValLpr, nSum, false);
+    applySet(m_pstKeyValLpr, nSum, false);
 
     clearStatus(SNS_STATUS_SWITCHING);
     return SNS_SUCCESS;
@@ -150,6 +150,8 @@ bool ISensorController::getParamMode(int& p_nMode) {
 }
 
 int ISensorController::getParamSchemeTime(int p_nKey) {
+    // Under the mutex: a factory reset replaces the sets.
+    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
     u32 nPos = 0;
     switch (p_nKey) {
         case KEY_SCHEME_START_HOUR: nPos = kPosStartHour; break;

@@ -17,6 +17,8 @@
 
 namespace {
 
+thread_local bool t_bLastMergeSaved = false;
+
 // Condition values agree when their first five characters do, so one listed
 // value covers a family of sensor or lens names.
 constexpr size_t kConditionMatchLen = 5;
@@ -64,8 +66,10 @@ bool conditionMatches(const ModuleConfig* p_pstModuleConfig, const TiXmlAttribut
         if (strncmp(strValue.c_str(), p_szVal, kConditionMatchLen) == 0) return true;
     return strncmp(p_pAttr->Value(), p_szVal, kConditionMatchLen) == 0;
 }
+bool styleLastMergeSaved() { return t_bLastMergeSaved; }
 
 int mergeStyle(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** ui_style, char* ui_styleDiversity) {
+    t_bLastMergeSaved = false;
     if (!SNS_ASSERT(NULL != ui_style, "")) return SNS_SUCCESS;
 
     TiXmlDocument doc_style;
@@ -106,6 +110,7 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** ui_styl
     snprintf(szCameraFile, sizeof(szCameraFile), "/tmp/merge_style_ch%d.xml", p_nChannelID);
     const std::string strFile = NorvFileRoot::path(szCameraFile);
     const bool bSaved = SNS_ASSERT(doc_style.SaveFile(strFile.c_str()), "filename(%s)\n", strFile.c_str());
+    t_bLastMergeSaved = bSaved;
 
     std::string strMerged;
     printXmlDoc(doc_style, strMerged);

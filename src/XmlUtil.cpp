@@ -1,7 +1,11 @@
 #include "XmlUtil.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
+
+#include "platform/NorvFile.h"
+#include "platform/SensorDebug.h"
 
 namespace {
 
@@ -10,10 +14,199 @@ namespace {
 // text is parsed from a copy followed by this many NUL bytes.
 constexpr size_t kParsePadding = 64;
 
+// ---- the nesting count: TinyXML 2.6's reading of a UTF-8 text, step by step ----
+// Each function takes the position TinyXML's counterpart starts at and returns
+// where it goes on, or nullptr where TinyXML stops with an error (or at the end
+// of the text); after such a stop nothing more is parsed, so nothing more counts.
+
+bool isXmlWhite(char p_c) { return isspace(static_cast<unsigned char>(p_c)) || p_c == '\n' || p_c == '\r'; }
+
+// Bytes from 127 up count as letters in names.
+bool isNameStart(char p_c) {
+    const unsigned char c = static_cast<unsigned char>(p_c);
+    return c >= 127 || isalpha(c) || p_c == '_';
+}
+bool isNameChar(char p_c) {
+    const unsigned char c = static_cast<unsigned char>(p_c);
+    return c >= 127 || isalnum(c) || p_c == '_' || p_c == '-' || p_c == '.' || p_c == ':';
+}
+
+bool startsWith(const char* p, const char* p_szTag) { return strncmp(p, p_szTag, strlen(p_szTag)) == 0; }
+
+bool startsWithNoCase(const char* p, const char* p_szTag) {
+    for (; *p_szTag != '\0'; ++p, ++p_szTag) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == 0 || (c < 128 ? tolower(c) : c) != tolower(static_cast<unsigned char>(*p_szTag))) return false;
+    }
+    return true;
+}
+
+// White space, and the byte-order mark and the two UTF-8 non-characters.
+const char* skipWhite(const char* p) {
+    while (*p != '\0') {
+        const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+        if (u[0] == 0xEF && ((u[1] == 0xBB && u[2] == 0xBF) || (u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF)))) {
+            p += 3;
+        } else if (isXmlWhite(*p)) {
+            ++p;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
+// Bytes of the character a lead byte starts; TinyXML takes them whatever they are.
+int utf8Length(unsigned char p_cLead) {
+    if (p_cLead < 0xC2) return 1;
+    if (p_cLead < 0xE0) return 2;
+    if (p_cLead < 0xF0) return 3;
+    if (p_cLead < 0xF5) return 4;
+    return 1;
+}
+
+// A numeric entity runs to the first ";" and may hold anything before its
+// digits, "<" included.
+const char* afterEntity(const char* p) {
+    if (p[1] != '#' || p[2] == '\0') return p + 1;
+    const bool bHex = p[2] == 'x';
+    if (bHex && p[3] == '\0') return nullptr;
+    const char* q = strchr(p + (bHex ? 3 : 2), ';');
+    if (q == nullptr) return nullptr;
+    for (const char* r = q - 1; *r != (bHex ? 'x' : '#'); --r)
+        if (!(bHex ? isxdigit(static_cast<unsigned char>(*r)) : isdigit(static_cast<unsigned char>(*r)))) return nullptr;
+    return q + 1;
+}
+
+const char* afterChar(const char* p) {
+    const int nLen = utf8Length(static_cast<unsigned char>(*p));
+    if (nLen == 1) return *p == '&' ? afterEntity(p) : p + 1;
+    for (int i = 1; i < nLen; ++i)
+        if (p[i] == '\0') return nullptr;
+    return p + nLen;
+}
+
+// Text up to and past p_szEnd (element text: "<"; attribute values: the quote).
+const char* afterText(const char* p, const char* p_szEnd) {
+    p = skipWhite(p);
+    while (p != nullptr && *p != '\0' && !startsWith(p, p_szEnd)) p = afterChar(p);
+    if (p == nullptr || *p == '\0') return nullptr;
+    p += strlen(p_szEnd);
+    return *p != '\0' ? p : nullptr;
+}
+
+const char* afterName(const char* p) {
+    if (!isNameStart(*p)) return nullptr;
+    while (isNameChar(*p)) ++p;
+    return p;
+}
+
+const char* afterAttribute(const char* p) {
+    p = afterName(skipWhite(p));
+    if (p == nullptr || *p == '\0') return nullptr;
+    p = skipWhite(p);
+    if (*p != '=') return nullptr;
+    p = skipWhite(p + 1);
+    if (*p == '\'' || *p == '"') {
+        const char szQuote[2] = {*p, '\0'};
+        return afterText(p + 1, szQuote);
+    }
+    for (; *p != '\0' && !isXmlWhite(*p) && *p != '/' && *p != '>'; ++p)
+        if (*p == '\'' || *p == '"') return nullptr;
+    return p;
+}
+
+const char* afterDeclaration(const char* p) {
+    p += strlen("<?xml");
+    while (p != nullptr && *p != '\0') {
+        if (*p == '>') return p + 1;
+        p = skipWhite(p);
+        if (startsWithNoCase(p, "version") || startsWithNoCase(p, "encoding") || startsWithNoCase(p, "standalone")) {
+            p = afterAttribute(p);
+        } else {
+            while (*p != '\0' && *p != '>' && !isXmlWhite(*p)) ++p;
+        }
+    }
+    return nullptr;
+}
+
+// Comments and character data end at their end marks, other unknown nodes at
+// the first ">".
+const char* afterMarked(const char* p, size_t p_nStart, const char* p_szEnd) {
+    const char* q = strstr(p + p_nStart, p_szEnd);
+    return q != nullptr ? q + strlen(p_szEnd) : nullptr;
+}
+
+const char* afterUnknown(const char* p) {
+    const char* q = strchr(p + 1, '>');
+    return q != nullptr ? q + 1 : nullptr;
+}
+
+// An element's start tag: p_bOpen tells whether its content follows (">") or
+// it ends at once ("/>").
+const char* afterStartTag(const char* p, bool& p_bOpen) {
+    p = afterName(skipWhite(p + 1));
+    while (p != nullptr && *p != '\0') {
+        p = skipWhite(p);
+        if (*p == '\0') return nullptr;
+        if (*p == '/') {
+            p_bOpen = false;
+            return p[1] == '>' ? p + 2 : nullptr;
+        }
+        if (*p == '>') {
+            p_bOpen = true;
+            return p + 1;
+        }
+        p = afterAttribute(p);
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+int xmlNestingDepth(const char* p_szText) {
+    if (p_szText == nullptr) return 0;
+    int nDepth = 0;
+    int nDeepest = 0;
+    const char* p = skipWhite(p_szText);
+    while (p != nullptr && *p != '\0') {
+        if (*p != '<') {
+            // Text inside an element; at the top level the parse ends.
+            if (nDepth == 0) break;
+            p = afterText(p, "<");
+            if (p != nullptr) --p;
+        } else if (nDepth > 0 && startsWith(p, "</")) {
+            const char* q = strchr(p, '>');
+            p = q != nullptr ? q + 1 : nullptr;
+            --nDepth;
+        } else if (startsWithNoCase(p, "<?xml")) {
+            p = afterDeclaration(p);
+        } else if (startsWith(p, "<!--")) {
+            p = afterMarked(p, 4, "-->");
+        } else if (startsWith(p, "<![CDATA[")) {
+            p = afterMarked(p, 9, "]]>");
+        } else if (p[1] != '!' && isNameStart(p[1])) {
+            // The element is in the tree even when its tag does not parse.
+            if (nDepth + 1 > nDeepest) nDeepest = nDepth + 1;
+            bool bOpen = false;
+            p = afterStartTag(p, bOpen);
+            if (p != nullptr && bOpen) ++nDepth;
+        } else {
+            p = afterUnknown(p);
+        }
+        if (p != nullptr) p = skipWhite(p);
+    }
+    return nDeepest;
+}
 
 bool parseXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding) {
     const char* szText = p_szText != nullptr ? p_szText : "";
+    const int nDepth = xmlNestingDepth(szText);
+    if (!SNS_ASSERT_TEXT(nDepth <= kXmlNestingMax, "xmlNestingDepth(p_szText) <= kXmlNestingMax",
+                         "depth(%d) bound(%d)\n", nDepth, kXmlNestingMax)) {
+        p_objDoc.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, p_eEncoding);
+        return false;
+    }
     std::string strPadded(szText, strlen(szText));
     strPadded.append(kParsePadding, '\0');
     p_objDoc.Parse(strPadded.c_str(), nullptr, p_eEncoding);
@@ -24,4 +217,17 @@ void printXmlDoc(const TiXmlDocument& p_objDoc, std::string& p_strOut) {
     TiXmlPrinter objPrinter;
     p_objDoc.Accept(&objPrinter);
     p_strOut.append(objPrinter.Str());
+}
+
+bool readXmlFile(const char* p_szPath, std::string& p_strText) {
+    p_strText.clear();
+    NorvFile objFile;
+    if (p_szPath == nullptr || !objFile.open(p_szPath, NorvFile::modeRead)) return false;
+    const INT64 nLen = objFile.getLength();
+    if (nLen < 0 || nLen > kStyleFileMax) return false;
+    p_strText.resize(static_cast<size_t>(nLen));
+    if (nLen > 0 && objFile.read(&p_strText[0], static_cast<u32>(nLen)) != static_cast<u32>(nLen)) return false;
+    // The text ends at its first NUL, as a text file read by TinyXML does.
+    p_strText.resize(strnlen(p_strText.c_str(), p_strText.size()));
+    return true;
 }

@@ -8,9 +8,24 @@
 
 #include "platform/norv_types.h"
 
+// Deepest element nesting that TinyXML's parse of p_szText (UTF-8) would
+// reach, counted without parsing and without recursion; never below the depth
+// the parse reaches. TinyXML's parser, printer, copy and destructor recurse
+// once per level, so a depth bound keeps every one of them off the end of the
+// stack.
+int xmlNestingDepth(const char* p_szText);
+
+// Deepest nesting the library parses. Styles nest four levels (root, tab,
+// parameter, option item); the merge inserts a diversity tab one level higher
+// than the diversity file holds it, so a merged style stays within the bound
+// of its inputs.
+constexpr int kXmlNestingMax = 64;
+
 // Parses a NUL-terminated text into an empty document. True on success; on
 // failure the document keeps what was parsed before the error. A null text
-// parses as an empty one (which TinyXML rejects).
+// parses as an empty one (which TinyXML rejects). A text nested deeper than
+// kXmlNestingMax is reported and not parsed: the document is left empty with
+// its error set, as for any other text that does not parse.
 bool parseXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding);
 
 // Appends the whole document, as TinyXML prints it, to p_strOut.
@@ -20,6 +35,10 @@ void printXmlDoc(const TiXmlDocument& p_objDoc, std::string& p_strOut);
 // files are a few tens of kilobytes; anything beyond this is not a style file,
 // and a length the file layer gets wrong must not become a huge allocation.
 constexpr INT64 kStyleFileMax = 4 * 1024 * 1024;
+
+// Reads a whole XML file (real path) of at most kStyleFileMax bytes. False when
+// it cannot be opened or read, or is longer.
+bool readXmlFile(const char* p_szPath, std::string& p_strText);
 
 // Depth-first walk in document order over p_pStart, its descendants and, when
 // p_bSiblings is set, its following sibling elements with theirs. The visitor

@@ -188,3 +188,43 @@ TEST(ConcurrencyReset, DayNightSwitchingThreadEndsUpOnTheFixedRule) {
     objCtrl.getParamMode(nMode);
     EXPECT_EQ(1, nMode);
 }
+
+// The calls that take no lock of their own, run against factory resets: a
+// reset never frees what one of them may be reading.
+TEST(ConcurrencyReset, CallsWithoutTheirOwnLockRunSafelyAgainstResets) {
+    TestRoot objRoot;
+    ControllerFixture fx(objRoot);
+    ISensorController& objCtrl = fx.ctrl();
+
+    std::atomic<bool> bStop(false);
+    std::atomic<int> nRounds(0);
+    std::thread objReader([&] {
+        while (!bStop) {
+            objCtrl.getParamSchemeTime(KEY_SCHEME_END_HOUR);
+            objCtrl.paramCheck();
+            objCtrl.getSensorType();
+            bool bShow = false;
+            objCtrl.getShowWDRFalg(bShow);
+            objCtrl.setShowWDRFalg(bShow);
+            SensorZoomFocusParam objParam;
+            objCtrl.getSensorZoomFocusParam(objParam);
+            objCtrl.setSensorZoomFocusParam(objParam);
+            int nPos = 0;
+            objCtrl.getFocusValue(nPos);
+            objCtrl.zoomIn();
+            ++nRounds;
+        }
+    });
+    for (int nReset = 0; nReset < 3; ++nReset) {
+        // Each reset starts while the reader is in the middle of its rounds.
+        const int nBefore = nRounds.load();
+        EXPECT_TRUE(eventually([&] { return nRounds.load() > nBefore; })) << "reader stuck";
+        EXPECT_TRUE(resetWithWatchdog(objCtrl));
+    }
+    const int nAfter = nRounds.load();
+    EXPECT_TRUE(eventually([&] { return nRounds.load() > nAfter + 1; })) << "reader stuck after the resets";
+    bStop = true;
+    objReader.join();
+    EXPECT_EQ(24, objCtrl.getParamSchemeTime(KEY_SCHEME_END_HOUR));
+    EXPECT_EQ(SNS_SUCCESS, objCtrl.paramCheck());
+}

@@ -70,7 +70,12 @@ TEST_F(ControllerCore, ConstructionValues) {
     EXPECT_FALSE(Peer::forceShutterAdjust(m_objCtrl));
     EXPECT_FALSE(Peer::thermalChannel(m_objCtrl));
     EXPECT_TRUE(Peer::showLDC(m_objCtrl));
-    EXPECT_FALSE(Peer::zoomFocusParam(m_objCtrl).getLockZoomFocusEnable());
+    {
+        SensorZoomFocusParam objParam;
+        objParam.setLockZoomFocusEnable(true);
+        m_objCtrl.getSensorZoomFocusParam(objParam);
+        EXPECT_FALSE(objParam.getLockZoomFocusEnable());
+    }
     ASSERT_NE(nullptr, Peer::sensorThreadObject(m_objCtrl));
     EXPECT_FALSE(Peer::sensorThreadObject(m_objCtrl)->isRunning());
     EXPECT_FALSE(m_objCtrl.getSensorStatus());
@@ -291,7 +296,7 @@ TEST_F(ControllerCore, DoIaCmdAddressesTheChannelIndex) {
 
 TEST_F(ControllerCore, ZoomFocusLockDropsTheLensRangeThroughTheDispatch) {
     layOut();
-    Peer::zoomFocusParam(m_objCtrl).setLockZoomFocusEnable(true);
+    lockLens(m_objCtrl, true);
     KeyVal astRecords[] = {{KEY_ZOOM_IN, 1}, {KEY_LENS_RESET, 1}, {KEY_AUTO_FOCUS_MODE, 1}, {1617, 1}};
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, m_objCtrl.setParameters(astRecords, 4, false));
@@ -305,7 +310,7 @@ TEST_F(ControllerCore, ZoomFocusLockDropsTheLensRangeThroughTheDispatch) {
     EXPECT_EQ(5u, nVal);
 
     iasim::clearCalls();
-    Peer::zoomFocusParam(m_objCtrl).setLockZoomFocusEnable(false);
+    lockLens(m_objCtrl, false);
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, m_objCtrl.setParameters(astRecords, 4, false));
     flushedStdout();

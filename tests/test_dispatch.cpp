@@ -524,3 +524,39 @@ TEST(DispatchDayNightOwnership, WithOneUserSchemeTheFactorySetIsNotWritten) {
     EXPECT_EQ(40u, Peer::value(objCtrl, 0, KEY_DTN_THR));
     EXPECT_EQ(20u, Peer::value(objCtrl, 1, KEY_DTN_THR));
 }
+
+// A key without a map entry reaches the IA library under its own number, and
+// for record commands the library reads (or writes) a whole record there: the
+// value travels in a record of the library's largest size, the value in its
+// first word and nothing of the caller's memory behind it.
+struct RecordKeyCase {
+    int cmd;
+    int result;  // of a set with the stand-in as it is
+};
+void PrintTo(const RecordKeyCase& p_stCase, std::ostream* p_pOs) { *p_pOs << "command " << p_stCase.cmd; }
+
+class UnknownRecordKey : public testing::TestWithParam<RecordKeyCase> {};
+
+TEST_P(UnknownRecordKey, ReachesTheIaLibraryInAWholeZeroedRecord) {
+    TestRoot objRoot;
+    ISensorController objCtrl;
+    Peer::layOut(objCtrl, kSchemes, kSet);
+    Peer::curScheme(objCtrl) = 0;
+    const int nCmd = GetParam().cmd;
+    captureOutput([&] {
+        EXPECT_EQ(GetParam().result, objCtrl.setParameter(nCmd, 7, true));
+        // In the string setter the next pair's record follows in the scratch array.
+        EXPECT_EQ(GetParam().result, objCtrl.setParameters("(" + std::to_string(nCmd) + ",8)(34,51)", false));
+    });
+    const std::vector<iasim::Call> vecCalls = iaSets(0, nCmd);
+    ASSERT_EQ(2u, vecCalls.size());
+    for (size_t i = 0; i < vecCalls.size(); ++i) {
+        EXPECT_EQ(static_cast<int>(7 + i), vecCalls[i].value());
+        ASSERT_GT(vecCalls[i].data.size(), 4u);
+        for (size_t w = 1; 4 * w < vecCalls[i].data.size(); ++w) EXPECT_EQ(0, vecCalls[i].word(w)) << "word " << w;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, UnknownRecordKey,
+                         testing::Values(RecordKeyCase{178, 0}, RecordKeyCase{2496, 0}, RecordKeyCase{2816, 0},
+                                         RecordKeyCase{4112, -4112}));

@@ -1,8 +1,11 @@
 // flush, restore, restoreAeMode, resetToLastParameters and setMirrorMode on a
 // controller brought up with a real init.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "TestRoot.h"
 #include "TestUtil.h"
 #include "platform/IaSim.h"
+#include "platform/NorvFile.h"
 
 TEST(Flush, FactorySetCurrentWritesNothing) {
     TestRoot objRoot;
@@ -186,6 +190,21 @@ TEST(ResetToLastParameters, ShortOrMissingFileAppliesOnlyWhatItHolds) {
     EXPECT_EQ(71, cachedValue(fx.ctrl(), KEY_BRIGHTNESS));
 }
 
+TEST(ResetToLastParameters, RefusedRecordDoesNotStopTheReload) {
+    TestRoot objRoot;
+    ControllerFixture fx(objRoot);
+    ASSERT_EQ(0, fx.ctrl().setParameter(KEY_BRIGHTNESS, 70, true));
+    ASSERT_EQ(0, fx.ctrl().setParameter(KEY_SATURATION, 71, true));
+    ASSERT_EQ(0, fx.ctrl().setParameter(KEY_CONTRAST, 72, true));
+    iasim::clearCalls();
+    iasim::failOn(0, KEY_SATURATION, IA_CMD_OPT_SET);
+
+    captureOutput([&] { EXPECT_FALSE(fx.ctrl().resetToLastParameters()); });
+    EXPECT_EQ((Applied{{KEY_BRIGHTNESS, 50}, {KEY_SATURATION, 128}, {KEY_CONTRAST, 50}}), takeApplied());
+    EXPECT_EQ(50, cachedValue(fx.ctrl(), KEY_CONTRAST));
+    EXPECT_EQ(71, cachedValue(fx.ctrl(), KEY_SATURATION));
+}
+
 TEST(ResetToLastParameters, FactorySetCurrentAppliesNothing) {
     TestRoot objRoot;
     ControllerFixture fx(objRoot);
@@ -265,3 +284,150 @@ INSTANTIATE_TEST_SUITE_P(Sources, ResetModuleConfig,
                          [](const testing::TestParamInfo<ReparseCase>& p_stInfo) {
                              return std::string(p_stInfo.param.name);
                          });
+
+// ---- failures of the store are told, never answered as success ----
+
+namespace {
+
+using Peer = ISensorControllerPeer;
+
+bool isDirectory(const std::string& p_strPath) {
+    struct stat stInfo {};
+    return 0 == stat(p_strPath.c_str(), &stInfo) && S_ISDIR(stInfo.st_mode);
+}
+
+}  // namespace
+
+struct NotStoredCase {
+    const char* name;
+    std::function<void(TestRoot&, const std::string&)> arrange;
+    const char* reported;  // expression text of the report that names the failure
+};
+void PrintTo(const NotStoredCase& p_stCase, std::ostream* p_pOs) { *p_pOs << p_stCase.name; }
+
+class FlushNotStored : public testing::TestWithParam<NotStoredCase> {};
+
+TEST_P(FlushNotStored, ReturnsNotStoredKeepsTheOldFileAndLogsTheFailure) {
+    const NotStoredCase& stCase = GetParam();
+    TestRoot objRoot;
+    ControllerFixture fx(objRoot);
+    const std::vector<KeyVal> vecBefore = fx.readScheme(0);
+    ASSERT_EQ(0, fx.ctrl().setParameter(KEY_BRIGHTNESS, 61, true));
+    objRoot.remove("/mnt/mtd/log/SensorError.log");
+
+    stCase.arrange(objRoot, fx.schemeFile(0));
+    int nRet = SNS_SUCCESS;
+    captureOutput([&] { nRet = fx.ctrl().flush(); });
+    NorvFileFaults::reset();
+
+    EXPECT_EQ(SNS_ERR_NOT_STORED, nRet);
+    if (objRoot.exists(fx.schemeFile(0)) && !isDirectory(objRoot.path(fx.schemeFile(0)))) {
+        EXPECT_EQ(vecBefore, fx.readScheme(0));
+    }
+    const std::string strLog = objRoot.read("/mnt/mtd/log/SensorError.log");
+    EXPECT_TRUE(contains(strLog, std::string(stCase.reported) + "   ~~~Assertion failed.")) << strLog;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FlushNotStored,
+    testing::Values(
+        NotStoredCase{"ShortWrite", [](TestRoot&, const std::string&) { NorvFileFaults::cutAfterBytes(100); },
+                      "nSize == sizeof(KeyVal)*p_nKeyValSum"},
+        NotStoredCase{"FailedWrite",
+                      [](TestRoot&, const std::string&) { NorvFileFaults::cutAtStep(NorvFileFaults::stepWrite); },
+                      "nSize == sizeof(KeyVal)*p_nKeyValSum"},
+        NotStoredCase{"FailedSync",
+                      [](TestRoot&, const std::string&) { NorvFileFaults::cutAtStep(NorvFileFaults::stepSync); },
+                      "file.sync()"},
+        NotStoredCase{"FailedRename",
+                      [](TestRoot&, const std::string&) { NorvFileFaults::cutAtStep(NorvFileFaults::stepRename); },
+                      "NorvFile::renameFile(szTemp, file_name)"},
+        NotStoredCase{"DirectoryAtThePath",
+                      [](TestRoot& p_objRoot, const std::string& p_strFile) {
+                          p_objRoot.remove(p_strFile);
+                          p_objRoot.write(p_strFile + "/inside", "x");
+                      },
+                      "NorvFile::renameFile(szTemp, file_name)"}),
+    [](const testing::TestParamInfo<NotStoredCase>& p_stInfo) { return std::string(p_stInfo.param.name); });
+
+TEST(ResetParameters, FilesThatCannotBeRemovedAreNamedAndTheResetFails) {
+    TestRoot objRoot;
+    ControllerFixture fx(objRoot);
+    ASSERT_EQ(0, fx.ctrl().setParameter(KEY_BRIGHTNESS, 61, true));
+    ASSERT_EQ(SNS_SUCCESS, fx.ctrl().flush());
+
+    // An rm that removes nothing and fails, first on the shell's path.
+    const std::string strBin = objRoot.path("/fakebin");
+    objRoot.write("/fakebin/rm", "#!/bin/sh\nexit 1\n");
+    ASSERT_EQ(0, chmod((strBin + "/rm").c_str(), 0755));
+    const std::string strPath = getenv("PATH") != nullptr ? getenv("PATH") : "";
+    setenv("PATH", (strBin + ":" + strPath).c_str(), 1);
+    bool bReset = true;
+    const std::string strOut = captureOutput([&] { bReset = fx.ctrl().resetParameters(); });
+    setenv("PATH", strPath.c_str(), 1);
+
+    EXPECT_FALSE(bReset);
+    for (u32 s = 0; s < 4; ++s)
+        EXPECT_TRUE(contains(strOut, "file_name(" + objRoot.path(fx.schemeFile(s)) + ")")) << strOut;
+    // The stored value stays, as the files did.
+    EXPECT_EQ(61, cachedValue(fx.ctrl(), KEY_BRIGHTNESS));
+    EXPECT_TRUE(fx.ctrl().getSensorStatus());
+}
+
+// The process-wide feature flags of the style must not change the layout of
+// the scheme files: a reset rewrites them, and the next boot reads them by
+// position with the flags as a boot has them.
+struct LayoutFlagCase {
+    const char* name;
+    std::function<void(ISensorController&)> change;
+};
+void PrintTo(const LayoutFlagCase& p_stCase, std::ostream* p_pOs) { *p_pOs << p_stCase.name; }
+
+class ResetLayout : public testing::TestWithParam<LayoutFlagCase> {};
+
+TEST_P(ResetLayout, ResetAndRebootUnderTheFlagKeepTheStoredValues) {
+    TestRoot objRoot;
+    std::string strStyle = ControllerFixture::defaultStyle();
+    // Key 11 is in the set only while the corridor flag is clear.
+    strStyle.insert(strStyle.find("    <item id=\"34\""), "    <item id=\"11\" value=\"0\"/>\n");
+    const ControllerOptions stOptions = ControllerOptions().withStyle(strStyle);
+    std::vector<KeyVal> vecBoot;
+    {
+        ControllerFixture fx(objRoot, stOptions);
+        vecBoot = Peer::setCopy(fx.ctrl(), 4);
+        GetParam().change(fx.ctrl());
+        captureOutput([&] { EXPECT_TRUE(fx.ctrl().resetParameters()); });
+        ASSERT_EQ(0, fx.ctrl().setParameter(KEY_SATURATION, 99, true));
+        ASSERT_EQ(SNS_SUCCESS, fx.ctrl().flush());
+        std::vector<KeyVal> vecFile = fx.readScheme(0);
+        ASSERT_EQ(vecBoot.size(), vecFile.size());
+        for (size_t i = 0; i < vecFile.size(); ++i) EXPECT_EQ(vecBoot[i].key, vecFile[i].key) << "record " << i;
+    }
+    ControllerFixture fxReboot(objRoot, stOptions);
+    EXPECT_EQ(99, cachedValue(fxReboot.ctrl(), KEY_SATURATION));
+    EXPECT_EQ(vecBoot.size(), Peer::setCopy(fxReboot.ctrl(), 4).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, ResetLayout,
+    testing::Values(LayoutFlagCase{"CorridorHidden", [](ISensorController&) { setshowBeawayFalg(false); }},
+                    LayoutFlagCase{"FisheyeRotationHidden", [](ISensorController&) { setshowFisheyeRotateFlag(false); }},
+                    LayoutFlagCase{"WdrHidden", [](ISensorController& c) { c.setShowWDRFalg(false); }},
+                    LayoutFlagCase{"LdcHidden", [](ISensorController& c) { Peer::showLDC(c) = false; }}),
+    [](const testing::TestParamInfo<LayoutFlagCase>& p_stInfo) { return std::string(p_stInfo.param.name); });
+
+// A reset that re-reads the module configuration takes this channel's own entry.
+TEST(ResetParameters, ReparsedConfigurationGivesEachChannelItsOwnEntry) {
+    TestRoot objRoot;
+    const char kTwoModules[] =
+        "<moduleConfig><hardware model=\"Hi3516EV300\" code=\"C1\">"
+        "<module id=\"3\" detail=\"(max_scheme=2)(lensId=1)\" parameters=\"\"/>"
+        "<module id=\"7\" detail=\"(max_scheme=3)(lensId=1)\" parameters=\"\"/></hardware></moduleConfig>";
+    ControllerFixture fx(objRoot, ControllerOptions().withDeviceType(14).withChannel(2));
+    objRoot.write("/hd1/moduleConfig/moduleConfig.xml", kTwoModules);
+    objRoot.setDebugFile({"6"});
+    captureOutput([&] { EXPECT_TRUE(fx.ctrl().resetParameters()); });
+    objRoot.removeDebugFile();
+    EXPECT_EQ(7, fx.ctrl().getSensorType());
+    EXPECT_EQ(3u, Peer::sysConf(fx.ctrl()).nSchemeSum);
+}

@@ -143,20 +143,22 @@ TEST_F(Handlers, WdrModeIsBracketedForTheVideoModule) {
     EXPECT_EQ(2u, cached(KEY_WDR_MODE));
 }
 
-TEST_F(Handlers, WdrResultIsTheVideoModulesAnswer) {
+TEST_F(Handlers, WdrResultIsTheRefusalOfEitherPeer) {
+    // An IA refusal is the result, though the video module took the mode.
     iasim::failOn(0, KEY_WDR_MODE, IA_CMD_OPT_SET, -1);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(0, apply(KEY_WDR_MODE, 1));
+    EXPECT_EQ(-2368, apply(KEY_WDR_MODE, 1));
     EXPECT_NE(std::string::npos, flushedStdout().find(
                                      "SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)   ~~~Assertion failed.\n"));
-    EXPECT_EQ(1u, cached(KEY_WDR_MODE));
-    timeline(m_objVideo);
+    EXPECT_EQ(0u, cached(KEY_WDR_MODE));
+    // The bracket is closed all the same.
+    EXPECT_EQ((std::vector<std::string>{video(1, 2370, 0), video(1, 2368, 1), ia(2368, 1), video(1, 2370, 1)}),
+              timeline(m_objVideo));
 
     iasim::clearFailures();
     m_objVideo.setNotifyResultFor(KEY_WDR_MODE, -3);
     EXPECT_EQ(-2368, apply(KEY_WDR_MODE, 2));
-    EXPECT_EQ(1u, cached(KEY_WDR_MODE));
-    // The bracket is closed all the same.
+    EXPECT_EQ(0u, cached(KEY_WDR_MODE));
     EXPECT_EQ((std::vector<std::string>{video(1, 2370, 0), video(1, 2368, 2), ia(2368, 2), video(1, 2370, 1)}),
               timeline(m_objVideo));
 }
@@ -303,16 +305,16 @@ TEST_F(Handlers, ImageAdjustAppliesThenNotifies) {
     EXPECT_EQ((std::vector<std::string>{ia(2436, 12), video(1, 2436, 12)}), timeline(m_objVideo));
     EXPECT_EQ(12u, cached(KEY_CAP_OFF_ADJ_H_CUR));
 
-    // An IA refusal is only reported; the video module is told anyway.
+    // An IA refusal is reported and is the result; the video module is told anyway.
     iasim::failOn(0, KEY_CAP_OFF_ADJ_H_CUR, IA_CMD_OPT_SET, -1);
-    EXPECT_EQ(0, apply(KEY_CAP_OFF_ADJ_H_CUR, 13));
-    EXPECT_EQ(13u, cached(KEY_CAP_OFF_ADJ_H_CUR));
+    captureOutput([&] { EXPECT_EQ(-2436, apply(KEY_CAP_OFF_ADJ_H_CUR, 13)); });
+    EXPECT_EQ(12u, cached(KEY_CAP_OFF_ADJ_H_CUR));
     EXPECT_EQ((std::vector<std::string>{ia(2436, 13), video(1, 2436, 13)}), timeline(m_objVideo));
 
     iasim::clearFailures();
     m_objVideo.setNotifyResultFor(KEY_CAP_OFF_ADJ_H_CUR, -6);
     EXPECT_EQ(-2436, apply(KEY_CAP_OFF_ADJ_H_CUR, 14));
-    EXPECT_EQ(13u, cached(KEY_CAP_OFF_ADJ_H_CUR));
+    EXPECT_EQ(12u, cached(KEY_CAP_OFF_ADJ_H_CUR));
 }
 
 TEST_F(Handlers, PanoramaTuningOnlyNotifiesAndAlwaysSucceeds) {

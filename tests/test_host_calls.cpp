@@ -79,19 +79,41 @@ TEST_F(HostCalls, SetParametersStringAppliesThePairsInOrder) {
     EXPECT_EQ(100u, cached(0, 2337));
 }
 
-TEST_F(HostCalls, SetParametersStringWithoutPairsAppliesNothing) {
-    captureOutput([&] { EXPECT_EQ(0, m_objCtrl.setParameters("no pairs here", true)); });
+TEST_F(HostCalls, SetParametersEmptyStringAppliesNothing) {
     captureOutput([&] { EXPECT_EQ(0, m_objCtrl.setParameters("", true)); });
     EXPECT_TRUE(iasim::calls().empty());
 }
 
-TEST_F(HostCalls, SetParametersStringIgnoresPairsBeyondTheSet) {
-    // Seven records: the scratch array holds seven pairs.
+// A text that is not empty but holds no well-formed pair is refused, not
+// answered as applied.
+class SetParametersNoRecord : public HostCalls, public testing::WithParamInterface<const char*> {};
+
+TEST_P(SetParametersNoRecord, IsRefused) {
+    captureOutput([&] { EXPECT_EQ(-1, m_objCtrl.setParameters(GetParam(), true)); });
+    EXPECT_TRUE(iasim::calls().empty());
+    EXPECT_EQ(kSet, Peer::setCopy(m_objCtrl, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SetParametersNoRecord,
+                         testing::Values("(34)", "(34,2147483648)", "(34;15)", "no pairs here", "(34,50"));
+
+TEST_F(HostCalls, SetParametersStringAppliesPairsBeyondTheScratchArrayInOrder) {
+    // Seven records: the scratch array holds seven pairs, the text has nine.
     layOut({{8000, 0}, {8001, 0}, {8002, 0}, {8003, 24}, {8004, 0}, {34, 50}, {2337, 128}});
     captureOutput([&] {
         EXPECT_EQ(0, m_objCtrl.setParameters("(34,1)(2337,2)(2353,3)(2321,4)(96,5)(16,6)(49,7)(50,8)(51,9)", false));
     });
-    EXPECT_EQ((Applied{{34, 1}, {2337, 2}, {2353, 3}, {2321, 4}, {96, 5}, {16, 6}, {49, 7}}), iaApplied());
+    EXPECT_EQ((Applied{{34, 1}, {2337, 2}, {2353, 3}, {2321, 4}, {96, 5}, {16, 6}, {49, 7}, {50, 8}, {51, 9}}),
+              iaApplied());
+}
+
+TEST_F(HostCalls, SetParametersStringStopsAtTheFirstRefusalAcrossChunks) {
+    layOut({{8000, 0}, {8001, 0}, {8002, 0}, {8003, 24}, {8004, 0}, {34, 50}, {2337, 128}});
+    iasim::failOn(0, 50, IA_CMD_OPT_SET, -1);
+    captureOutput([&] {
+        EXPECT_EQ(-50, m_objCtrl.setParameters("(34,1)(2337,2)(2353,3)(2321,4)(96,5)(16,6)(49,7)(50,8)(51,9)", true));
+    });
+    EXPECT_EQ((Applied{{34, 1}, {2337, 2}, {2353, 3}, {2321, 4}, {96, 5}, {16, 6}, {49, 7}, {50, 8}}), iaApplied());
 }
 
 TEST_F(HostCalls, FactorySetCurrentRefusesTheStoreButWritesPartners) {
@@ -157,7 +179,7 @@ TEST_F(HostCalls, GetParameterReportsAnIaFailure) {
 }
 
 TEST_F(HostCalls, GetParameterOfALockedLensCommandLeavesTheValue) {
-    Peer::zoomFocusParam(m_objCtrl).setLockZoomFocusEnable(true);
+    lockLens(m_objCtrl, true);
     iasim::setValue(0, KEY_ZOOM_IN, 9);
     int nVal = 4;
     captureOutput([&] { EXPECT_TRUE(m_objCtrl.getParameter(KEY_ZOOM_IN, nVal)); });
@@ -184,7 +206,7 @@ TEST_F(HostCalls, GetParametersLeavesOutAKeyThatCannotBeRead) {
 
 TEST_F(HostCalls, GetParametersCarriesTheLastValueOverALockedRead) {
     // A locked lens read leaves v as the previous key set it.
-    Peer::zoomFocusParam(m_objCtrl).setLockZoomFocusEnable(true);
+    lockLens(m_objCtrl, true);
     std::string strOut;
     captureOutput([&] { EXPECT_TRUE(m_objCtrl.getParameters("(2337,1569)", strOut)); });
     EXPECT_EQ("(2337,128)(1569,128)", strOut);

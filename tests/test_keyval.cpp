@@ -62,7 +62,7 @@ std::vector<Str2StCase> str2stCases() {
         {"HugeNumberSkipped", "(1," + std::string(5000, '9') + ")(3,3)", 8, {{3, 3}}},
         {"NestedOpeningSkipsThatPair", "((1,2)(3,4)", 8, {{3, 4}}},
         {"CapacityBound", "(1,1)(2,2)(3,3)", 2, {{1, 1}, {2, 2}}},
-        {"CapacityZero", "(1,1)", 0, {}},
+        {"ZeroOnEntryMeansRoomForEveryPair", "(1,1)(2,2)(3,3)", 0, {{1, 1}, {2, 2}, {3, 3}}},
         {"SkippedPairTakesNoSlot", "(x,1)(1,1)(2,2)(3,3)", 2, {{1, 1}, {2, 2}}},
         {"HugeTextFillsCapacityOnly", repeat("(7,-7)", 200000), 170, std::vector<KeyVal>(170, {7, 0xFFFFFFF9u})},
         {"HugeTextOfOpenings", std::string(1000000, '('), 8, {}},

@@ -2,7 +2,9 @@
 // the first scheme, the video module's feature answers and the states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +87,23 @@ struct StampCase {
 };
 
 class LifecycleStamp : public testing::TestWithParam<StampCase> {};
+
+TEST(LifecycleInit, RefusedEntryDoesNotStopTheFirstApplication) {
+    TestRoot objRoot;
+    iasim::failOn(0, KEY_SATURATION, IA_CMD_OPT_SET);
+    ControllerFixture fx(objRoot, ControllerOptions().withoutInit());
+    captureOutput([&] { ASSERT_TRUE(fx.init()); });
+    const Applied vecApplied = iaApplied();
+    bool bContrast = false;
+    for (const auto& stSet : vecApplied) bContrast = bContrast || (KEY_CONTRAST == stSet.first && 50 == stSet.second);
+    EXPECT_TRUE(bContrast) << "entries after the refused saturation were not applied";
+
+    // The refused saturation is sent again by the host's next set of it.
+    iasim::clearFailures();
+    iasim::clearCalls();
+    captureOutput([&] { EXPECT_EQ(0, fx.ctrl().setParameter(KEY_SATURATION, 128, true)); });
+    EXPECT_EQ((Applied{{KEY_SATURATION, 128}}), iaApplied());
+}
 
 TEST_P(LifecycleStamp, StoredSetsSurviveOnlyAMatchingStamp) {
     const StampCase& stCase = GetParam();
@@ -447,6 +466,86 @@ TEST(LifecycleInit, ShortSchemeFileIsCompletedFromTheFactorySet) {
     // The short files are left as they are.
     EXPECT_EQ(48u, objRoot.readBytes(fx.schemeFile(0)).size());
     EXPECT_EQ(0u, objRoot.readBytes(fx.schemeFile(1)).size());
+}
+
+// A scheme file is read by position; a record whose key is not the factory
+// set's key there is replaced by the factory record (one report naming the
+// file and the count), a partial last record counts as missing, and the next
+// flush writes the file whole again.
+struct SchemeFileDamage {
+    const char* name;
+    std::function<void(std::vector<unsigned char>&)> damage;
+    std::vector<size_t> replaced;  // record positions that go back to the factory record
+};
+void PrintTo(const SchemeFileDamage& p_stCase, std::ostream* p_pOs) { *p_pOs << p_stCase.name; }
+
+class LifecycleSchemeFileKeys : public testing::TestWithParam<SchemeFileDamage> {};
+
+TEST_P(LifecycleSchemeFileKeys, RecordsOutOfPlaceAreReplacedByTheFactoryRecords) {
+    const SchemeFileDamage& stCase = GetParam();
+    TestRoot objRoot;
+    createFiles(objRoot, ControllerOptions());
+    ControllerFixture fx(objRoot, ControllerOptions().withoutInit());
+    std::vector<KeyVal> vecFile = fx.readScheme(0);
+    const size_t nRecords = vecFile.size();
+    ASSERT_GT(nRecords, 8u);
+    // Every stored value differs from the factory value, so each replaced
+    // record shows.
+    for (size_t i = 5; i < nRecords; ++i) vecFile[i].value += 1000;
+    std::vector<unsigned char> vecBytes = keyValBytes(vecFile);
+    stCase.damage(vecBytes);
+    objRoot.writeBytes(fx.schemeFile(0), vecBytes);
+
+    const std::string strOut = captureOutput([&] { ASSERT_TRUE(fx.init()); });
+    const std::vector<KeyVal> vecFactory = Peer::setCopy(fx.ctrl(), 4);
+    const std::vector<KeyVal> vecSet = Peer::setCopy(fx.ctrl(), 0);
+    ASSERT_EQ(nRecords, vecSet.size());
+    for (size_t i = 0; i < nRecords; ++i) {
+        EXPECT_EQ(vecFactory[i].key, vecSet[i].key) << "record " << i;
+        const bool bReplaced = std::find(stCase.replaced.begin(), stCase.replaced.end(), i) != stCase.replaced.end();
+        if (i >= 5) {
+            EXPECT_EQ(bReplaced ? vecFactory[i].value : vecFile[i].value, vecSet[i].value) << "record " << i;
+        }
+    }
+    const std::string strReport = "file_name(" + objRoot.path(fx.schemeFile(0)) + ") nReplaced(" +
+                                  std::to_string(stCase.replaced.size()) + ")";
+    EXPECT_EQ(1u, countOf(strOut, strReport)) << strOut;
+
+    ASSERT_EQ(SNS_SUCCESS, fx.ctrl().flush());
+    EXPECT_EQ(vecSet, fx.readScheme(0));
+}
+
+std::vector<size_t> allRecordsOf(size_t p_nFirst, size_t p_nCount) {
+    std::vector<size_t> vecOut;
+    for (size_t i = p_nFirst; i < p_nCount; ++i) vecOut.push_back(i);
+    return vecOut;
+}
+
+// The fixture style's set: 36 records.
+INSTANTIATE_TEST_SUITE_P(
+    Damages, LifecycleSchemeFileKeys,
+    testing::Values(
+        SchemeFileDamage{"DuplicatedKey", [](std::vector<unsigned char>& b) { b[8 * 6] = 34; b[8 * 6 + 1] = 0; }, {6}},
+        SchemeFileDamage{"UnknownKey", [](std::vector<unsigned char>& b) { b[8 * 7] = 0x61; b[8 * 7 + 1] = 0x1e; }, {7}},
+        SchemeFileDamage{"Zeros", [](std::vector<unsigned char>& b) { std::fill(b.begin(), b.end(), 0); },
+                         allRecordsOf(0, 36)},
+        SchemeFileDamage{"Garbage",
+                         [](std::vector<unsigned char>& b) {
+                             for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<unsigned char>(i * 37 + 11);
+                         },
+                         allRecordsOf(0, 36)},
+        SchemeFileDamage{"PartialLastRecord", [](std::vector<unsigned char>& b) { b.resize(b.size() - 3); }, {35}}),
+    [](const testing::TestParamInfo<SchemeFileDamage>& p_stInfo) { return std::string(p_stInfo.param.name); });
+
+TEST(LifecycleInit, TemporaryFilesOfACutReplaceAreRemoved) {
+    TestRoot objRoot;
+    createFiles(objRoot, ControllerOptions());
+    ControllerFixture fx(objRoot, ControllerOptions().withoutInit());
+    const std::vector<std::string> vecLeftovers = {fx.schemeFile(0) + ".tmp", fx.schemeFile(3) + ".tmp",
+                                                   std::string(kStamp) + ".tmp"};
+    for (const std::string& strFile : vecLeftovers) objRoot.write(strFile, "torn");
+    ASSERT_TRUE(fx.init());
+    for (const std::string& strFile : vecLeftovers) EXPECT_FALSE(objRoot.exists(strFile)) << strFile;
 }
 
 // Every public call of the lifecycle, flush, reset and query families on a

@@ -511,3 +511,28 @@ TEST_F(IaSim, ProfileStopsAtTheFirstBadLine) {
 }
 
 }  // namespace
+
+// Fuzzed answers: result byte per call, then the command's whole record.
+TEST(IaSimFuzzedAnswers, EachCallTakesItsResultAndItsWholeRecord) {
+    iasim::reset();
+    std::vector<uint8_t> vecBytes = {0x00, 1, 2, 3, 4, 0xE0, 0x00};
+    for (int i = 0; i < 276; ++i) vecBytes.push_back(static_cast<uint8_t>(i));
+    vecBytes.push_back(0x00);  // the SET succeeds and is stored
+    iasim::answerFromBytes(vecBytes);
+
+    int32_t nValue = -7;
+    EXPECT_EQ(0, ia_ioctrl_v2(0, static_cast<ia_cmd_e>(34), IA_CMD_OPT_GET, &nValue));
+    EXPECT_EQ(0x04030201, nValue);
+    EXPECT_EQ(-1, ia_ioctrl_v2(0, static_cast<ia_cmd_e>(34), IA_CMD_OPT_GET, &nValue));
+    EXPECT_EQ(0x04030201, nValue);
+    ia_dynamic_params_attr_st stAttr;
+    EXPECT_EQ(0, ia_ioctrl_v2(0, static_cast<ia_cmd_e>(49), IA_CMD_OPT_GET_PARAM_RNAGE, &stAttr));
+    EXPECT_EQ(static_cast<uint8_t>(275), reinterpret_cast<const uint8_t*>(&stAttr)[275]);
+    nValue = 9;
+    EXPECT_EQ(0, ia_ioctrl_v2(0, static_cast<ia_cmd_e>(34), IA_CMD_OPT_SET, &nValue));
+    EXPECT_EQ(9, iasim::value(0, 34));
+    // Past the bytes the simulator answers as usual.
+    EXPECT_EQ(0, ia_ioctrl_v2(0, static_cast<ia_cmd_e>(34), IA_CMD_OPT_GET, &nValue));
+    EXPECT_EQ(9, nValue);
+    iasim::reset();
+}

@@ -213,3 +213,18 @@ TEST(UIFiles, LookupByIdFallsBackToTheFirstEntry) {
         free(stEntry.pszLanguageFile);
     }
 }
+
+TEST(AllParameters, AfterAFailedSaveTheMergedTextInMemoryDecides) {
+    TestRoot objRoot;
+    // A directory in the merged style's place: the save fails, the text in
+    // memory is the merge's result (shutter 50, not customised).
+    objRoot.write("/tmp/merge_style_ch1.xml/old", "<Style><tab><item id=\"49\" value=\"230\"/></tab></Style>");
+    ControllerFixture fx(objRoot, ControllerOptions().withStyle(ControllerFixture::defaultStyle(0, 50)));
+    ASSERT_EQ(0, fx.ctrl().setParameter(KEY_BRIGHTNESS, 150, true));
+    iasim::addDynamicParam(0, KEY_BRIGHTNESS, 50, {}, 1, 0, 100);
+
+    std::string strAll;
+    captureOutput([&] { EXPECT_TRUE(fx.ctrl().getAllParameters(strAll)); });
+    EXPECT_EQ(keyValString(Peer::setCopy(fx.ctrl(), 0)), strAll);
+    EXPECT_TRUE(contains(strAll, "(34,100)")) << strAll;
+}

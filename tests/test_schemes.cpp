@@ -103,6 +103,48 @@ TEST_F(SchemeTest, FailedApplyIsReportedAndTheSchemeStaysCurrent) {
     EXPECT_EQ(0u, Peer::status(m_objCtrl) & SNS_STATUS_SWITCHING);
 }
 
+// One refused entry neither stops the switch nor leaves the refused value
+// claimed as in force: the next set of that value is sent again.
+TEST_F(SchemeTest, RefusedEntryDoesNotStopTheSwitchAndIsSentAgainLater) {
+    m_objCtrl.switch_to(0, false);
+    Peer::put(m_objCtrl, 1, 2337, 90);
+    takeApplied();
+    iasim::failOn(0, 34, IA_CMD_OPT_SET);
+
+    captureOutput([&] { m_objCtrl.switch_to(1, false); });
+    EXPECT_EQ((Applied{{34, 60}, {2337, 90}, {2353, 70}}), takeApplied());
+
+    iasim::clearFailures();
+    captureOutput([&] { EXPECT_EQ(0, m_objCtrl.setParameter(34, 60, true)); });
+    EXPECT_EQ((Applied{{34, 60}}), takeApplied());
+    // Once applied it is in force again and skipped as unchanged.
+    captureOutput([&] { EXPECT_EQ(0, m_objCtrl.setParameter(34, 60, true)); });
+    EXPECT_TRUE(takeApplied().empty());
+}
+
+TEST_F(SchemeTest, RefusedEntryOfTheLastSchemeIsSentByTheNextSwitch) {
+    m_objCtrl.switch_to(0, false);
+    takeApplied();
+    // Scheme 1 holds contrast 70; scheme 2 too, but 70 never took effect.
+    Peer::put(m_objCtrl, 2, 2353, 70);
+    iasim::failOn(0, 2353, IA_CMD_OPT_SET);
+    captureOutput([&] { m_objCtrl.switch_to(1, false); });
+    iasim::clearFailures();
+    takeApplied();
+
+    captureOutput([&] { m_objCtrl.switch_to(2, false); });
+    EXPECT_EQ((Applied{{34, 50}, {2353, 70}}), takeApplied());
+}
+
+TEST_F(SchemeTest, ApplyAllAndLprSwitchGoOnPastARefusedEntry) {
+    iasim::failOn(0, 2337, IA_CMD_OPT_SET);
+    captureOutput([&] { m_objCtrl.switch_to(1, true); });
+    EXPECT_EQ((Applied{{34, 60}, {2337, 128}, {2353, 70}, {16, 0}, {144, 1}}), takeApplied());
+    Peer::lprMode(m_objCtrl) = true;
+    captureOutput([&] { m_objCtrl.LPR_switch_to(0); });
+    EXPECT_EQ((Applied{{34, 50}, {2337, 128}, {2353, 50}, {16, 0}, {144, 0}}), takeApplied());
+}
+
 TEST_F(SchemeTest, InvalidSchemeIsReportedAndNothingIsApplied) {
     for (int nScheme : {5, -1}) {
         testing::internal::CaptureStdout();

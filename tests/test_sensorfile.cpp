@@ -179,7 +179,7 @@ TEST_F(SensorFileTest, KeyValToFileThatCannotOpenReportsAndStoresNothing) {
     std::vector<KeyVal> vecSet = makeSet(12, 1);
     int nRet = -1;
     const std::string strOut = captureOutput([&] { nRet = keyValToFile(&strPath[0], vecSet.data(), 12); });
-    EXPECT_EQ(SNS_SUCCESS, nRet);
+    EXPECT_EQ(SNS_ERR_NOT_STORED, nRet);
     const std::vector<Report> vecReports = reportsIn(strOut);
     ASSERT_EQ(2u, vecReports.size()) << strOut;
     EXPECT_EQ("file.open(file_name, NorvFile::modeWrite | NorvFile::modeTruncate)", vecReports[0].expression);

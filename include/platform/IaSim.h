@@ -20,6 +20,8 @@
 //    check result into the fourth word.
 //  - Injected failures apply before anything else: the call returns the
 //    configured result and touches no data.
+//  - Fuzzed answers (answerFromBytes) come next: each call takes its result
+//    and, for an option that writes data, the whole record from the bytes.
 //  - Every call is logged with channel, command, option, a copy of its data
 //    (as passed in, before the stand-in writes it) and its result.
 // Thread-safe.
@@ -69,6 +71,15 @@ void listDynamicCommandOnly(int p_nChannel, int p_nCmd);
 void setExecStatus(int p_nChannel, int p_nCmd, int32_t p_nStatus);
 void setSensorCheckResult(int p_nChannel, int32_t p_nResult);
 void setDayNightState(int p_nChannel, int32_t p_nState);  // command 153
+
+// Fuzzed answers, for fuzz targets: from now on every call takes its outcome
+// from p_vecBytes, in call order, until they run out; then the simulator
+// answers as usual again. Per call one byte picks the result (below 0xE0
+// success, else one of -1, -4, -5, 1, -2, 2, -100, INT_MIN); a successful call
+// whose option writes data (every option but SET) gets as many bytes as the
+// command's real record has, zeros past the end of the stream (a sensor check
+// GET only its result word). A SET still stores what it is given.
+void answerFromBytes(const std::vector<uint8_t>& p_vecBytes);
 
 // Failures: p_nChannel -1 = any channel, p_nOpt -1 = any option.
 void failOn(int p_nChannel, int p_nCmd, int p_nOpt, int p_nResult = -1);

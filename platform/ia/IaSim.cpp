@@ -37,8 +37,20 @@ struct Channel {
     int32_t nCheckResult = 0;
 };
 
+// The bytes fuzzed answers are taken from.
+struct FuzzedAnswers {
+    std::vector<uint8_t> vecBytes;
+    size_t nNext = 0;
+    bool active() const { return nNext < vecBytes.size(); }
+    uint8_t take() { return nNext < vecBytes.size() ? vecBytes[nNext++] : 0; }
+};
+
+constexpr int kFuzzedResults[] = {-1, -4, -5, 1, -2, 2, -100, INT_MIN};
+constexpr uint8_t kFuzzedFailureFirst = 0xE0;
+
 struct State {
     std::mutex mutex;
+    FuzzedAnswers objFuzzed;
     std::map<int, Channel> mapChannels;
     std::vector<Failure> vecFailures;
     std::vector<iasim::Call> vecCalls;
@@ -186,10 +198,35 @@ int answerGet(Channel* p_pChannel, int p_nCmd, void* p_pData, size_t p_nSize) {
     return 0;
 }
 
+// A fuzzed outcome; true when it settled the call (a failure, or the answer
+// written), false for a successful SET, which goes on as usual.
+bool answerFuzzed(FuzzedAnswers& p_objFuzzed, int p_nCmd, int p_nOpt, void* p_pData, size_t p_nSize, int& p_nResult) {
+    const uint8_t nPick = p_objFuzzed.take();
+    if (nPick >= kFuzzedFailureFirst) {
+        p_nResult = kFuzzedResults[(nPick - kFuzzedFailureFirst) % (sizeof(kFuzzedResults) / sizeof(int))];
+        return true;
+    }
+    p_nResult = 0;
+    if (p_nOpt == IA_CMD_OPT_SET) return false;
+    uint8_t* pOut = static_cast<uint8_t*>(p_pData);
+    size_t nSize = p_nSize;
+    if (p_nCmd == IA_CMD_SENSOR_CHECK && p_nOpt == IA_CMD_OPT_GET) {
+        // Only the result word; the request words stay as the caller sent them.
+        pOut += 12;
+        nSize = 4;
+    }
+    for (size_t i = 0; i < nSize; ++i) pOut[i] = p_objFuzzed.take();
+    return true;
+}
+
 int execute(State& p_objState, int p_nChannel, int p_nCmd, int p_nOpt, void* p_pData, size_t p_nSize) {
     const Failure* pFailure = findFailure(p_objState, p_nChannel, p_nCmd, p_nOpt);
     if (pFailure != nullptr) return pFailure->result;
     if (p_pData == nullptr || p_nSize == 0) return kFail;
+    int nFuzzedResult = 0;
+    if (p_objState.objFuzzed.active() &&
+        answerFuzzed(p_objState.objFuzzed, p_nCmd, p_nOpt, p_pData, p_nSize, nFuzzedResult))
+        return nFuzzedResult;
 
     auto itChannel = p_objState.mapChannels.find(p_nChannel);
     Channel* pChannel = itChannel != p_objState.mapChannels.end() ? &itChannel->second : nullptr;
@@ -285,6 +322,14 @@ void reset() {
     objState.vecFailures.clear();
     objState.vecCalls.clear();
     objState.bLogCalls = true;
+    objState.objFuzzed = FuzzedAnswers();
+}
+
+void answerFromBytes(const std::vector<uint8_t>& p_vecBytes) {
+    State& objState = state();
+    std::lock_guard<std::mutex> objGuard(objState.mutex);
+    objState.objFuzzed.vecBytes = p_vecBytes;
+    objState.objFuzzed.nNext = 0;
 }
 
 void setCallLogging(bool p_bOn) {

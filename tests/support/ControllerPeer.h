@@ -100,7 +100,6 @@ public:
     static const VideoStreamModule* videoModule(ISensorController& c) { return c.m_pVideoStreamModule; }
     static GThread* sensorThreadObject(ISensorController& c) { return c.m_pSensorThread; }
     static NorvMutex& mutex(ISensorController& c) { return c.m_objMutex; }
-    static SensorZoomFocusParam& zoomFocusParam(ISensorController& c) { return c.m_objZoomFocusParam; }
 
     // ---- flags ----
     static bool& lprMode(ISensorController& c) { return c.m_bLprMode; }

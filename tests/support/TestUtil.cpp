@@ -93,3 +93,9 @@ void setWindow(ISensorController& p_objCtrl, u32 p_nScheme, u32 p_nStartH, u32 p
     ASSERT_TRUE(ISensorControllerPeer::put(p_objCtrl, p_nScheme, KEY_SCHEME_END_HOUR, p_nEndH));
     ASSERT_TRUE(ISensorControllerPeer::put(p_objCtrl, p_nScheme, KEY_SCHEME_END_MIN, p_nEndM));
 }
+
+void lockLens(ISensorController& p_objCtrl, bool p_bLock) {
+    SensorZoomFocusParam objParam;
+    objParam.setLockZoomFocusEnable(p_bLock);
+    p_objCtrl.setSensorZoomFocusParam(objParam);
+}

@@ -64,6 +64,8 @@ extern const char* const kDiversityFiles[3];
 // The cached value of p_nKey in the current scheme (-12345 when the read fails,
 // which is also reported as a failure).
 int cachedValue(ISensorController& p_objCtrl, int p_nKey);
+// Sets the zoom/focus lock through the controller's own setter.
+void lockLens(ISensorController& p_objCtrl, bool p_bLock);
 // Stores a scheme's time window in the cache.
 void setWindow(ISensorController& p_objCtrl, u32 p_nScheme, u32 p_nStartH, u32 p_nStartM, u32 p_nEndH,
                u32 p_nEndM);

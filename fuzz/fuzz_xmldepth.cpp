@@ -1,0 +1,48 @@
+// The nesting count against TinyXML itself: on any text (of a depth TinyXML
+// survives) the count is never below the depth of the tree the parse builds.
+#include <tinyxml.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "XmlUtil.h"
+
+namespace {
+
+// Depth of the deepest element of the tree, walked without recursion.
+int treeDepth(const TiXmlDocument& p_objDoc) {
+    int nDeepest = 0;
+    int nDepth = 0;
+    const TiXmlNode* pNode = p_objDoc.FirstChild();
+    while (pNode != nullptr) {
+        if (pNode->ToElement() != nullptr && nDepth + 1 > nDeepest) nDeepest = nDepth + 1;
+        if (pNode->FirstChild() != nullptr) {
+            pNode = pNode->FirstChild();
+            ++nDepth;
+            continue;
+        }
+        while (pNode != nullptr && pNode->NextSibling() == nullptr) {
+            pNode = pNode->Parent();
+            --nDepth;
+            if (pNode == &p_objDoc) pNode = nullptr;
+        }
+        if (pNode != nullptr) pNode = pNode->NextSibling();
+    }
+    return nDeepest;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize) {
+    const std::string strText(reinterpret_cast<const char*>(p_pData), p_nSize);
+    const std::string strCut(strText.c_str());  // the text ends at its first NUL
+    const int nCounted = xmlNestingDepth(strCut.c_str());
+    // Deep texts are the count's to refuse; TinyXML itself would run off the stack.
+    if (nCounted > 4 * kXmlNestingMax) return 0;
+    TiXmlDocument objDoc;
+    const std::string strPadded = strCut + std::string(64, '\0');
+    objDoc.Parse(strPadded.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (treeDepth(objDoc) > nCounted) abort();
+    return 0;
+}
