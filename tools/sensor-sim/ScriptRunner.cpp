@@ -19,13 +19,24 @@ struct Tally {
     int bad = 0;
     int expectations = 0;
     int library = 0;
+    int checked = 0;  // library failures that the next command expects
     int warnings = 0;
     int failed = 0;
     std::string firstFailure;
 };
 
-// Counts one command; true when it failed.
-bool count(const ScriptCommand& p_stCommand, const Outcome& p_stOut, bool p_bStrict, Tally& p_stTally) {
+// True when p_pNext is "expect result": it states what the library answers,
+// so a failure it checks is expected, even under --strict.
+bool checksResult(const ScriptCommand* p_pNext) {
+    if (p_pNext == nullptr) return false;
+    const ParseResult stParsed = parseCommand(p_pNext->text);
+    return stParsed.ok && stParsed.command.id == CommandId::Expect && stParsed.command.sub == SubCommand::Result;
+}
+
+// Counts one command; true when it failed. p_bChecked: the next command
+// states the library's result.
+bool count(const ScriptCommand& p_stCommand, const Outcome& p_stOut, bool p_bStrict, bool p_bChecked,
+           Tally& p_stTally) {
     ++p_stTally.commands;
     p_stTally.warnings += p_stOut.warnings;
     bool bFailed = true;
@@ -42,8 +53,8 @@ bool count(const ScriptCommand& p_stCommand, const Outcome& p_stOut, bool p_bStr
         sayError(p_stOut.error);
         break;
     case Status::LibraryFailed:
-        ++p_stTally.library;
-        bFailed = p_bStrict;
+        ++(p_bChecked ? p_stTally.checked : p_stTally.library);
+        bFailed = p_bStrict && !p_bChecked;
         if (bFailed)
             sayError(p_stCommand.where + ": " + printable(trimmed(p_stCommand.text)) +
                      ": the library answered failure: " + p_stOut.result.text() + " (--strict)");
@@ -55,9 +66,19 @@ bool count(const ScriptCommand& p_stCommand, const Outcome& p_stOut, bool p_bStr
     return true;
 }
 
+// The command after p_nIndex that is not empty or a comment; null when none.
+const ScriptCommand* nextCommand(const std::vector<ScriptCommand>& p_vecCommands, size_t p_nIndex) {
+    for (size_t i = p_nIndex + 1; i < p_vecCommands.size(); ++i) {
+        const ParseResult stParsed = parseCommand(p_vecCommands[i].text);
+        if (!stParsed.ok || stParsed.command.id != CommandId::None) return &p_vecCommands[i];
+    }
+    return nullptr;
+}
+
 void saySummary(const std::string& p_strSource, const Tally& p_stTally, bool p_bStrict) {
     std::string strLibrary = counted(p_stTally.library, "library failure");
     if (!p_bStrict && p_stTally.library > 0) strLibrary += " not counted without --strict";
+    if (p_stTally.checked > 0) strLibrary += " and " + std::to_string(p_stTally.checked) + " checked by expect result";
     say("summary of %s: %s, %d failed (%s, %s, %s), %s%s", p_strSource.c_str(),
         counted(p_stTally.commands, "command").c_str(), p_stTally.failed, counted(p_stTally.bad, "bad command").c_str(),
         counted(p_stTally.expectations, "failed expectation").c_str(), strLibrary.c_str(),
@@ -89,11 +110,13 @@ std::vector<ScriptCommand> listCommands(const std::vector<std::string>& p_vecPie
 int runScript(Simulator& p_objSim, const std::vector<ScriptCommand>& p_vecCommands, const std::string& p_strSource,
               const RunSettings& p_stSettings) {
     Tally stTally;
-    for (const ScriptCommand& stCommand : p_vecCommands) {
+    for (size_t i = 0; i < p_vecCommands.size(); ++i) {
         if (g_bInterrupted.load()) break;
+        const ScriptCommand& stCommand = p_vecCommands[i];
         const Outcome stOut = p_objSim.runCommand(stCommand.text, stCommand.where, true);
         if (!stOut.command) continue;
-        if (count(stCommand, stOut, p_stSettings.bStrict, stTally) && !p_stSettings.bKeepGoing) {
+        const bool bChecked = checksResult(nextCommand(p_vecCommands, i));
+        if (count(stCommand, stOut, p_stSettings.bStrict, bChecked, stTally) && !p_stSettings.bKeepGoing) {
             say("stopped at the first failed command, %s (--keep-going runs on)", stCommand.where.c_str());
             break;
         }

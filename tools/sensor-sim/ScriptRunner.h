@@ -32,7 +32,9 @@ std::vector<ScriptCommand> listCommands(const std::vector<std::string>& p_vecPie
 
 struct RunSettings {
     bool bKeepGoing = false;  // run on after a failed command
-    bool bStrict = false;     // a library result that signals failure fails the command
+    // A library result that signals failure fails the command, unless the
+    // next command is an "expect result" that states it.
+    bool bStrict = false;
 };
 
 // Runs the commands in order; returns the exit status.

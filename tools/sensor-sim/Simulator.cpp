@@ -666,6 +666,7 @@ void Simulator::execute(const Command& p_stCmd, Outcome& p_stOut) {
     }
 
     case CommandId::Wait: {
+        say("wait: %u.%03u s, Ctrl-C stops it", p_stCmd.millis / 1000, p_stCmd.millis % 1000);
         unsigned nWaited = waitMillis(p_stCmd.millis);
         say("waited %u.%03u s%s", nWaited / 1000, nWaited % 1000, g_bInterrupted.load() ? " (interrupted)" : "");
         return;
