@@ -438,8 +438,13 @@ const StyleKeys& Simulator::styleOf(int p_nChannel) {
     if (pStyle) return *pStyle;
     // What the sensor thread asks meanwhile stays in the log; the style's own
     // questions to the IA library are the simulator's, not the script's.
+    // On a fisheye device the fetch also sets the process-wide rotation flag
+    // from the video module, as the page's own fetch would; the simulator's
+    // look must leave the library as it found it.
     collectLogs();
+    const bool bFisheyeRotate = g_bShoWFisheyeRotateFlag.load();
     const std::string strStyle = controller(p_nChannel)->getUIStyleFile();
+    setshowFisheyeRotateFlag(bFisheyeRotate);
     for (iasim::Call& stCall : iasim::takeCalls())
         if (!isStyleCall(stCall)) m_vecCalls.push_back(std::move(stCall));
     pStyle.reset(new StyleKeys());

@@ -5,12 +5,10 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <regex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -100,13 +98,11 @@ int parseArguments(int p_nArgc, char** p_ppArgv, Arguments& p_stArgs) {
 // The scheme files of channel 1 that the demonstration's factory reset deletes.
 std::vector<std::string> demoVictims(const std::string& p_strRoot) {
     std::vector<std::string> vecFiles;
-    const std::regex objPattern("sensor1_[0-3]\\.cfg");
     std::error_code objError;
-    for (const fs::directory_entry& objEntry : fs::directory_iterator(p_strRoot + kSchemeFileDir, objError)) {
-        const std::string strName = objEntry.path().filename().string();
-        if (std::regex_match(strName, objPattern)) vecFiles.push_back(strName);
+    for (int nScheme = 0; nScheme <= 3; ++nScheme) {
+        const std::string strPath = schemeFilePath(1, false, nScheme);
+        if (fs::exists(p_strRoot + strPath, objError)) vecFiles.push_back(strPath.substr(strPath.rfind('/') + 1));
     }
-    std::sort(vecFiles.begin(), vecFiles.end());
     return vecFiles;
 }
 
