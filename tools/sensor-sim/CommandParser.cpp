@@ -63,7 +63,8 @@ const CommandSpec kCommands[] = {
     {"expect", CommandId::Expect,
      "expect get KEY VALUE [within S] | expect scheme N [within S] | expect file SCHEME KEY VALUE|none | "
      "expect ialog [CALL...] | expect video [KEY=VALUE...] | expect result N|true|false|ok|failed",
-     "check the selected channel; a failed expectation stops a script (exit 1) unless --keep-going"},
+     "check the selected channel; a failed expectation stops a script (exit 1) unless --keep-going. A CALL as "
+     "expect shows what it found: 34=60, 145={1,2,3}, get:153, range:49, 34=11!-1 (answered -1); * ? [...] match"},
 };
 
 struct Alias {
