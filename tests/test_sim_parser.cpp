@@ -108,6 +108,20 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"files", CommandId::Files, SubCommand::None, "", {}, false, 0},
         GoodCase{"files sensor1_0", CommandId::Files, SubCommand::None, "sensor1_0", {}, false, 0},
         GoodCase{"restart", CommandId::Restart, SubCommand::None, "", {}, false, 0},
+        GoodCase{"restart --keep-sensor", CommandId::Restart, SubCommand::KeepSensor, "", {}, false, 0},
+        GoodCase{"keys", CommandId::Keys, SubCommand::None, "", {}, false, 0},
+        GoodCase{"keys bright", CommandId::Keys, SubCommand::None, "bright", {}, false, 0},
+        // expect: values as the comparison needs them, millis for "within".
+        GoodCase{"expect get 34 60", CommandId::Expect, SubCommand::Get, "", {34, 60}, false, 0},
+        GoodCase{"expect get 34 -1 within 2.5", CommandId::Expect, SubCommand::Get, "", {34, -1}, false, 2500},
+        GoodCase{"expect scheme 1 within 8", CommandId::Expect, SubCommand::Scheme, "", {1}, false, 8000},
+        GoodCase{"expect scheme 0", CommandId::Expect, SubCommand::Scheme, "", {0}, false, 0},
+        GoodCase{"expect file 1 34 50", CommandId::Expect, SubCommand::File, "", {1, 34, 50}, false, 0},
+        GoodCase{"expect file 0 34 none", CommandId::Expect, SubCommand::File, "", {0, 34}, false, 0},
+        GoodCase{"expect result -34", CommandId::Expect, SubCommand::Result, "-34", {}, false, 0},
+        GoodCase{"expect result failed", CommandId::Expect, SubCommand::Result, "failed", {}, false, 0},
+        GoodCase{"expect ialog", CommandId::Expect, SubCommand::IaLog, "", {}, false, 0},
+        GoodCase{"expect video", CommandId::Expect, SubCommand::Video, "", {}, false, 0},
         GoodCase{"help", CommandId::Help, SubCommand::None, "", {}, false, 0},
         GoodCase{"help set", CommandId::Help, SubCommand::None, "set", {}, false, 0},
         GoodCase{"? zoom", CommandId::Help, SubCommand::None, "zoom", {}, false, 0},
@@ -237,6 +251,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"debug 6 yes", "debug: malformed assert switch \"yes\" (expected a decimal integer); usage: debug "
                                "LEVEL [ASSERT] | debug off"}));
 
+#define EXPECT_USAGE                                                                                       \
+    "usage: expect get KEY VALUE [within S] | expect scheme N [within S] | expect file SCHEME KEY VALUE|none | " \
+    "expect ialog [CALL...] | expect video [KEY=VALUE...] | expect result N|true|false|ok|failed"
+
+INSTANTIATE_TEST_SUITE_P(
+    Expectations, BadCommand,
+    testing::Values(
+        BadCase{"expect", "expect: missing what to expect (get, scheme, file, ialog, video or result); " EXPECT_USAGE},
+        BadCase{"expect colour 3", "expect: unknown expectation \"colour\" (expected get, scheme, file, ialog, video or "
+                                   "result); " EXPECT_USAGE},
+        BadCase{"expect get 34", "expect: get takes 2 values, got 1; " EXPECT_USAGE},
+        BadCase{"expect scheme 1 2", "expect: scheme takes 1 value, got 2; " EXPECT_USAGE},
+        BadCase{"expect get 34 60 within soon", "expect: malformed number of seconds \"soon\" after within (expected 0 "
+                                                "to 3600, at most three decimals); " EXPECT_USAGE},
+        BadCase{"expect file 0 34 many",
+                "expect: malformed value \"many\" (expected a decimal integer); " EXPECT_USAGE},
+        BadCase{"expect result maybe", "expect: malformed result \"maybe\" (expected a decimal integer, true, false, ok "
+                                       "or failed); " EXPECT_USAGE},
+        BadCase{"expect ialog 34=1 frob:34", "expect: unknown IA option \"frob\" in \"frob:34\" (expected set, get, "
+                                             "range, correct or status); " EXPECT_USAGE},
+        BadCase{"expect ialog get:", "expect: empty IA call in \"get:\"; " EXPECT_USAGE},
+        BadCase{"expect video 34", "expect: malformed notification \"34\" (expected KEY=VALUE); " EXPECT_USAGE},
+        BadCase{"restart now", "restart: unknown option \"now\"; usage: restart [--keep-sensor]"},
+        // Without the simulator's names every key is a number.
+        BadCase{"set brightness 60", "set: unknown key name \"brightness\"; usage: set (KEY,VALUE)... [nosave] | set "
+                                     "KEY VALUE [nosave]"},
+        BadCase{"bo\x07gus", "unknown command \"bo\\x07gus\"; type \"help\" for the list of commands"}));
+
 INSTANTIATE_TEST_SUITE_P(
     Quoting, BadCommand,
     testing::Values(BadCase{"set \"(34,50)", "unterminated quote (\") at position 5"},
@@ -270,7 +312,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SplitCase{"channels", {"channels"}}, SplitCase{"", {""}},
                     SplitCase{"set (34,50); flush;get (34)", {"set (34,50)", " flush", "get (34)"}},
                     SplitCase{"echo \"a;b\"; echo 'c;d'", {"echo \"a;b\"", " echo 'c;d'"}},
-                    SplitCase{";;", {"", "", ""}}));
+                    SplitCase{";;", {"", "", ""}},
+                    // A comment runs to the end of the line, ';' and all.
+                    SplitCase{"set (34,50) # a; b", {"set (34,50) # a; b"}},
+                    SplitCase{"echo a;# c; d", {"echo a", "# c; d"}},
+                    SplitCase{"echo x#y; z", {"echo x#y", " z"}},
+                    SplitCase{"echo '#'; z", {"echo '#'", " z"}}));
 
 TEST(SplitCommands, RefusesAnUnterminatedQuote) {
     std::vector<std::string> vecPieces;
@@ -294,5 +341,88 @@ TEST(Help, EveryCommandHasAUsage) {
     EXPECT_TRUE(sensorsim::usageOf("nosuch").empty());
     EXPECT_TRUE(sensorsim::helpFor("nosuch").empty());
 }
+
+// Names come from the simulator; the parser only asks.
+class TwoNames : public sensorsim::KeyNames {
+public:
+    bool keyOf(const std::string& p_strName, int& p_nKey, std::string& p_strProblem) const override {
+        if (p_strName == "brightness" || p_strName == "sat") {
+            p_nKey = p_strName == "sat" ? 2337 : 34;
+            return true;
+        }
+        p_strProblem = "no key called " + p_strName;
+        return false;
+    }
+};
+
+struct NamedCase {
+    const char* line;
+    const char* text;           // the canonical text, or empty
+    std::vector<int> values;    // values[0 .. valueCount-1]
+    const char* error;          // empty: the line parses
+};
+
+std::ostream& operator<<(std::ostream& p_objOut, const NamedCase& p_stCase) { return p_objOut << p_stCase.line; }
+
+class NamedKeys : public testing::TestWithParam<NamedCase> {};
+
+TEST_P(NamedKeys, StandForTheirNumbers) {
+    const NamedCase& stCase = GetParam();
+    const TwoNames objNames;
+    const ParseResult stResult = parseCommand(stCase.line, &objNames);
+    EXPECT_EQ(std::string(stCase.error), stResult.error);
+    if (!stResult.ok) return;
+    EXPECT_EQ(std::string(stCase.text), stResult.command.text);
+    ASSERT_EQ(static_cast<int>(stCase.values.size()), stResult.command.valueCount);
+    for (size_t i = 0; i < stCase.values.size(); ++i) EXPECT_EQ(stCase.values[i], stResult.command.values[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NamedKeys,
+    testing::Values(NamedCase{"set brightness 60", "(34,60)", {}, ""},
+                    NamedCase{"set sat 5 nosave", "(2337,5)", {}, ""},
+                    NamedCase{"get brightness sat 16", "(34,2337,16)", {}, ""},
+                    NamedCase{"restore sat", "", {2337}, ""}, NamedCase{"range brightness", "", {34}, ""},
+                    NamedCase{"expect get sat 64", "", {2337, 64}, ""},
+                    NamedCase{"expect file 1 brightness 70", "", {1, 34, 70}, ""},
+                    NamedCase{"set contrast 1", "", {},
+                              "set: no key called contrast; usage: set (KEY,VALUE)... [nosave] | set KEY VALUE "
+                              "[nosave]"},
+                    NamedCase{"set brightness", "", {},
+                              "set: missing value after key brightness; usage: set (KEY,VALUE)... [nosave] | set KEY "
+                              "VALUE [nosave]"},
+                    // Parameter strings keep the library's own numeric form.
+                    NamedCase{"set (brightness,1)", "", {},
+                              "set: malformed number in parameter string \"(brightness,1)\" at position 2 (expected a "
+                              "decimal key); usage: set (KEY,VALUE)... [nosave] | set KEY VALUE [nosave]"},
+                    // A value is a number, whatever the names.
+                    NamedCase{"set brightness sat", "", {},
+                              "set: malformed value \"sat\" (expected a decimal integer); usage: set (KEY,VALUE)... "
+                              "[nosave] | set KEY VALUE [nosave]"}));
+
+TEST(ExpectIaLog, KeepsTheCallsInOrderWithoutTheSetOption) {
+    const ParseResult stResult = parseCommand("expect ialog 34=60 set:2337=* get:153 145={1,2,3}!-1");
+    ASSERT_TRUE(stResult.ok) << stResult.error;
+    EXPECT_EQ((std::vector<std::string>{"34=60", "2337=*", "get:153", "145={1,2,3}!-1"}), stResult.command.items);
+}
+
+struct PrintableCase {
+    const char* text;
+    const char* shown;
+};
+
+class Printable : public testing::TestWithParam<PrintableCase> {};
+
+TEST_P(Printable, EscapesControlCharactersOnly) {
+    EXPECT_EQ(std::string(GetParam().shown), sensorsim::printable(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Printable,
+                         testing::Values(PrintableCase{"set 34 60", "set 34 60"},
+                                         PrintableCase{"a\x1b[31mb", "a\\x1b[31mb"},
+                                         PrintableCase{"a\tb\r", "a\\tb\\x0d"},
+                                         PrintableCase{"\x7f\x01", "\\x7f\\x01"},
+                                         // UTF-8 text is not control characters.
+                                         PrintableCase{"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"}));
 
 }  // namespace

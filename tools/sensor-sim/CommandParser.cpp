@@ -55,7 +55,16 @@ const CommandSpec kCommands[] = {
     {"debug", CommandId::Debug, "debug LEVEL [ASSERT] | debug off",
      "write /tmp/Debug.sign (trace level; non-zero ASSERT aborts on a failed check), or remove it"},
     {"files", CommandId::Files, "files [FILTER]", "the scheme files on disk with their records decoded"},
-    {"restart", CommandId::Restart, "restart", "uinit, destroy, construct and init every channel"},
+    {"restart", CommandId::Restart, "restart [--keep-sensor]",
+     "reboot: uinit and destroy every channel, the simulated sensor and the video module back to their "
+     "initial state, then construct and init again (--keep-sensor: the sensor keeps its state)"},
+    {"keys", CommandId::Keys, "keys [FILTER]",
+     "the keys by number and name: map name, style name, handler, shown on the selected channel's page"},
+    {"expect", CommandId::Expect,
+     "expect get KEY VALUE [within S] | expect scheme N [within S] | expect file SCHEME KEY VALUE|none | "
+     "expect ialog [CALL...] | expect video [KEY=VALUE...] | expect result N|true|false|ok|failed",
+     "check the selected channel; a failed expectation stops a script (exit 1) unless --keep-going. A CALL as "
+     "expect shows what it found: 34=60, 145={1,2,3}, get:153, range:49, 34=11!-1 (answered -1); * ? [...] match"},
 };
 
 struct Alias {
@@ -73,7 +82,7 @@ const CommandSpec* findSpec(const std::string& p_strName) {
     return nullptr;
 }
 
-std::string quoted(const std::string& p_strText) { return "\"" + p_strText + "\""; }
+std::string quoted(const std::string& p_strText) { return "\"" + printable(p_strText) + "\""; }
 
 // Builds the failure of one command: the problem, then its usage.
 ParseResult failure(const CommandSpec& p_stSpec, const std::string& p_strProblem) {
@@ -113,6 +122,19 @@ bool numberOrFail(const CommandSpec& p_stSpec, const std::string& p_strText, con
     else
         p_stOut = failure(p_stSpec, std::string("malformed ") + p_szWhat + " " + quoted(p_strText) +
                                         " (expected a decimal integer)");
+    return false;
+}
+
+bool isNameStart(char p_c) { return isalpha(static_cast<unsigned char>(p_c)) || p_c == '_'; }
+
+// A key given as a number or, through p_pNames, as a name.
+bool keyOrFail(const CommandSpec& p_stSpec, const std::string& p_strText, const KeyNames* p_pNames, int& p_nKey,
+               ParseResult& p_stOut) {
+    if (p_strText.empty() || !isNameStart(p_strText[0]))
+        return numberOrFail(p_stSpec, p_strText, "key", p_nKey, p_stOut);
+    std::string strProblem = "unknown key name " + quoted(p_strText);
+    if (p_pNames != nullptr && p_pNames->keyOf(p_strText, p_nKey, strProblem)) return true;
+    p_stOut = failure(p_stSpec, strProblem);
     return false;
 }
 
@@ -324,7 +346,114 @@ struct OptionName {
 const OptionName kOptionNames[] = {{"set", 0}, {"get", 1}, {"range", 2}, {"correct", 3}, {"status", 4},
                                    {"any", kAnyOption}};
 
-ParseResult parseArgs(const CommandSpec& p_stSpec, const std::vector<std::string>& p_vecArgs) {
+// "within SECONDS" at the end of p_vecArgs: removed, its time in p_nMillis.
+bool takeWithin(const CommandSpec& p_stSpec, std::vector<std::string>& p_vecArgs, unsigned& p_nMillis,
+                ParseResult& p_stOut) {
+    if (p_vecArgs.size() < 2 || p_vecArgs[p_vecArgs.size() - 2] != "within") return true;
+    if (!parseSeconds(p_vecArgs.back(), p_nMillis)) {
+        p_stOut = failure(p_stSpec, "malformed number of seconds " + quoted(p_vecArgs.back()) +
+                                        " after within (expected 0 to 3600, at most three decimals)");
+        return false;
+    }
+    p_vecArgs.resize(p_vecArgs.size() - 2);
+    return true;
+}
+
+// One expected IA call, "[OPT:]CMD[=VALUE][!RESULT]" with glob characters;
+// a set call is written without its option, so "set:" is dropped here.
+bool iaCallPattern(const CommandSpec& p_stSpec, const std::string& p_strItem, std::string& p_strPattern,
+                   ParseResult& p_stOut) {
+    p_strPattern = p_strItem;
+    const size_t nColon = p_strItem.find(':');
+    if (nColon != std::string::npos) {
+        const std::string strOption = p_strItem.substr(0, nColon);
+        bool bKnown = false;
+        for (const OptionName& stName : kOptionNames) bKnown = bKnown || (strOption == stName.name && stName.option >= 0);
+        if (!bKnown) {
+            p_stOut = failure(p_stSpec, "unknown IA option " + quoted(strOption) + " in " + quoted(p_strItem) +
+                                            " (expected set, get, range, correct or status)");
+            return false;
+        }
+        if (strOption == "set") p_strPattern = p_strItem.substr(nColon + 1);
+    }
+    if (p_strPattern.empty() || p_strPattern.back() == ':') {
+        p_stOut = failure(p_stSpec, "empty IA call in " + quoted(p_strItem));
+        return false;
+    }
+    return true;
+}
+
+const char* const kResultWords[] = {"true", "false", "ok", "failed"};
+
+ParseResult parseExpect(const CommandSpec& p_stSpec, const std::vector<std::string>& p_vecArgs,
+                        const KeyNames* p_pNames) {
+    ParseResult stResult;
+    Command& stCmd = stResult.command;
+    stCmd.id = p_stSpec.id;
+    if (p_vecArgs.empty()) return failure(p_stSpec, "missing what to expect (get, scheme, file, ialog, video or result)");
+    const std::string& strWhat = p_vecArgs[0];
+    std::vector<std::string> vecRest(p_vecArgs.begin() + 1, p_vecArgs.end());
+    auto restIs = [&](size_t p_nCount) {
+        if (vecRest.size() == p_nCount) return true;
+        stResult = failure(p_stSpec, strWhat + " takes " + plural(p_nCount, "value") + ", got " +
+                                         std::to_string(vecRest.size()));
+        return false;
+    };
+    if (strWhat == "get") {
+        stCmd.sub = SubCommand::Get;
+        if (!takeWithin(p_stSpec, vecRest, stCmd.millis, stResult) || !restIs(2)) return stResult;
+        if (!keyOrFail(p_stSpec, vecRest[0], p_pNames, stCmd.values[0], stResult)) return stResult;
+        if (!numberOrFail(p_stSpec, vecRest[1], "value", stCmd.values[1], stResult)) return stResult;
+        stCmd.valueCount = 2;
+    } else if (strWhat == "scheme") {
+        stCmd.sub = SubCommand::Scheme;
+        if (!takeWithin(p_stSpec, vecRest, stCmd.millis, stResult) || !restIs(1)) return stResult;
+        if (!numberOrFail(p_stSpec, vecRest[0], "scheme", stCmd.values[0], stResult)) return stResult;
+        stCmd.valueCount = 1;
+    } else if (strWhat == "file") {
+        stCmd.sub = SubCommand::File;
+        if (!restIs(3)) return stResult;
+        if (!numberOrFail(p_stSpec, vecRest[0], "scheme", stCmd.values[0], stResult)) return stResult;
+        if (!keyOrFail(p_stSpec, vecRest[1], p_pNames, stCmd.values[1], stResult)) return stResult;
+        stCmd.valueCount = 2;
+        if (vecRest[2] != "none") {
+            if (!numberOrFail(p_stSpec, vecRest[2], "value", stCmd.values[2], stResult)) return stResult;
+            stCmd.valueCount = 3;
+        }
+    } else if (strWhat == "ialog") {
+        stCmd.sub = SubCommand::IaLog;
+        for (const std::string& strItem : vecRest) {
+            std::string strPattern;
+            if (!iaCallPattern(p_stSpec, strItem, strPattern, stResult)) return stResult;
+            stCmd.items.push_back(strPattern);
+        }
+    } else if (strWhat == "video") {
+        stCmd.sub = SubCommand::Video;
+        for (const std::string& strItem : vecRest) {
+            if (strItem.find('=') == std::string::npos)
+                return failure(p_stSpec, "malformed notification " + quoted(strItem) + " (expected KEY=VALUE)");
+            stCmd.items.push_back(strItem);
+        }
+    } else if (strWhat == "result") {
+        stCmd.sub = SubCommand::Result;
+        if (!restIs(1)) return stResult;
+        int nDummy = 0;
+        bool bWord = false;
+        for (const char* szWord : kResultWords) bWord = bWord || vecRest[0] == szWord;
+        if (!bWord && !parseInt(vecRest[0], nDummy))
+            return failure(p_stSpec, "malformed result " + quoted(vecRest[0]) +
+                                         " (expected a decimal integer, true, false, ok or failed)");
+        stCmd.text = vecRest[0];
+    } else {
+        return failure(p_stSpec, "unknown expectation " + quoted(strWhat) +
+                                     " (expected get, scheme, file, ialog, video or result)");
+    }
+    stResult.ok = true;
+    return stResult;
+}
+
+ParseResult parseArgs(const CommandSpec& p_stSpec, const std::vector<std::string>& p_vecArgs,
+                      const KeyNames* p_pNames) {
     ParseResult stResult;
     Command& stCmd = stResult.command;
     stCmd.id = p_stSpec.id;
@@ -339,9 +468,18 @@ ParseResult parseArgs(const CommandSpec& p_stSpec, const std::vector<std::string
     case CommandId::Reset:
     case CommandId::IaLog:
     case CommandId::Video:
-    case CommandId::Restart:
         if (!countIs(p_stSpec, nArgs, 0, 0, stResult)) return stResult;
         break;
+
+    case CommandId::Restart:
+        if (!countIs(p_stSpec, nArgs, 0, 1, stResult)) return stResult;
+        if (nArgs == 1 && p_vecArgs[0] != "--keep-sensor")
+            return failure(p_stSpec, "unknown option " + quoted(p_vecArgs[0]));
+        if (nArgs == 1) stCmd.sub = SubCommand::KeepSensor;
+        break;
+
+    case CommandId::Expect:
+        return parseExpect(p_stSpec, p_vecArgs, p_pNames);
 
     case CommandId::Echo:
         stCmd.text = joinFrom(p_vecArgs, 0);
@@ -358,6 +496,7 @@ ParseResult parseArgs(const CommandSpec& p_stSpec, const std::vector<std::string
 
     case CommandId::Style:
     case CommandId::Files:
+    case CommandId::Keys:
         if (!countIs(p_stSpec, nArgs, 0, 1, stResult)) return stResult;
         if (nArgs == 1) {
             if (p_vecArgs[0].empty()) return failure(p_stSpec, "empty name");
@@ -377,11 +516,14 @@ ParseResult parseArgs(const CommandSpec& p_stSpec, const std::vector<std::string
 
     case CommandId::Restore:
     case CommandId::Range:
+        if (!countIs(p_stSpec, nArgs, 1, 1, stResult)) return stResult;
+        if (!keyOrFail(p_stSpec, p_vecArgs[0], p_pNames, stCmd.values[0], stResult)) return stResult;
+        stCmd.valueCount = 1;
+        break;
+
     case CommandId::Mirror:
         if (!countIs(p_stSpec, nArgs, 1, 1, stResult)) return stResult;
-        if (!numberOrFail(p_stSpec, p_vecArgs[0], p_stSpec.id == CommandId::Mirror ? "number" : "key",
-                          stCmd.values[0], stResult))
-            return stResult;
+        if (!numberOrFail(p_stSpec, p_vecArgs[0], "number", stCmd.values[0], stResult)) return stResult;
         stCmd.valueCount = 1;
         break;
 
@@ -398,13 +540,14 @@ ParseResult parseArgs(const CommandSpec& p_stSpec, const std::vector<std::string
             if (!parseParameterString(p_vecArgs[0], stCmd.text, strProblem)) {
                 // A lone number is most likely "set KEY VALUE" with the value missing.
                 int nDummy = 0;
-                if (parseInt(p_vecArgs[0], nDummy)) return failure(p_stSpec, "missing value after key " + p_vecArgs[0]);
+                if (parseInt(p_vecArgs[0], nDummy) || isNameStart(p_vecArgs[0][0]))
+                    return failure(p_stSpec, "missing value after key " + printable(p_vecArgs[0]));
                 return failure(p_stSpec, strProblem);
             }
         } else if (nValues == 2) {
             int nKey = 0;
             int nValue = 0;
-            if (!numberOrFail(p_stSpec, p_vecArgs[0], "key", nKey, stResult)) return stResult;
+            if (!keyOrFail(p_stSpec, p_vecArgs[0], p_pNames, nKey, stResult)) return stResult;
             if (!numberOrFail(p_stSpec, p_vecArgs[1], "value", nValue, stResult)) return stResult;
             stCmd.text = "(" + std::to_string(nKey) + "," + std::to_string(nValue) + ")";
         } else {
@@ -423,7 +566,7 @@ ParseResult parseArgs(const CommandSpec& p_stSpec, const std::vector<std::string
             stCmd.text = "(";
             for (size_t i = 0; i < nArgs; ++i) {
                 int nKey = 0;
-                if (!numberOrFail(p_stSpec, p_vecArgs[i], "key", nKey, stResult)) return stResult;
+                if (!keyOrFail(p_stSpec, p_vecArgs[i], p_pNames, nKey, stResult)) return stResult;
                 if (i > 0) stCmd.text += ",";
                 stCmd.text += std::to_string(nKey);
             }
@@ -599,10 +742,15 @@ bool splitCommandList(const std::string& p_strText, std::vector<std::string>& p_
     char cQuote = 0;
     size_t nQuotePos = 0;
     for (size_t i = 0; i < p_strText.size(); ++i) {
-        char c = p_strText[i];
+        const char c = p_strText[i];
+        const bool bWordStart = i == 0 || isspace(static_cast<unsigned char>(p_strText[i - 1])) || p_strText[i - 1] == ';';
         if (cQuote != 0) {
             if (c == cQuote) cQuote = 0;
             strCurrent += c;
+        } else if (c == '#' && bWordStart) {
+            // The comment runs to the end of the line, ';' included.
+            strCurrent.append(p_strText, i, std::string::npos);
+            break;
         } else if (c == '"' || c == '\'') {
             cQuote = c;
             nQuotePos = i;
@@ -622,7 +770,26 @@ bool splitCommandList(const std::string& p_strText, std::vector<std::string>& p_
     return true;
 }
 
-ParseResult parseCommand(const std::string& p_strLine) {
+std::string printable(const std::string& p_strText) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string strOut;
+    strOut.reserve(p_strText.size());
+    for (const char c : p_strText) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '\t') {
+            strOut += "\\t";
+        } else if (u < 0x20 || u == 0x7f) {
+            strOut += "\\x";
+            strOut += kHex[u >> 4];
+            strOut += kHex[u & 0xf];
+        } else {
+            strOut += c;
+        }
+    }
+    return strOut;
+}
+
+ParseResult parseCommand(const std::string& p_strLine, const KeyNames* p_pNames) {
     ParseResult stResult;
     std::vector<std::string> vecWords;
     std::string strError;
@@ -640,7 +807,7 @@ ParseResult parseCommand(const std::string& p_strLine) {
         return stResult;
     }
     std::vector<std::string> vecArgs(vecWords.begin() + 1, vecWords.end());
-    return parseArgs(*pSpec, vecArgs);
+    return parseArgs(*pSpec, vecArgs, p_pNames);
 }
 
 std::string usageOf(const std::string& p_strName) {

@@ -1,7 +1,8 @@
-// Command language of the camera simulator: one command per line, words
-// separated by blanks, "..." or '...' quote a word, '#' at the start of a word
-// begins a comment. The parser is a set of pure functions (no state, no I/O),
-// so it can be tested and fuzzed on its own.
+// Command language of the camera simulator: commands separated by line feeds
+// or ';', words separated by blanks, "..." or '...' quote a word, '#' at the
+// start of a word begins a comment that runs to the end of the line. The
+// parser is a set of pure functions (no state, no I/O), so it can be tested
+// and fuzzed on its own; key names reach it through the KeyNames interface.
 #ifndef SENSOR_SIM_COMMAND_PARSER_H
 #define SENSOR_SIM_COMMAND_PARSER_H
 
@@ -42,6 +43,8 @@ enum class CommandId {
     Debug,
     Files,
     Restart,
+    Expect,
+    Keys,
 };
 
 enum class SubCommand {
@@ -60,6 +63,14 @@ enum class SubCommand {
     Real,
     Clear,
     Off,
+    // expect: what is compared (Get is the value of a key)
+    Scheme,
+    IaLog,
+    Video,
+    File,
+    Result,
+    // restart --keep-sensor
+    KeepSensor,
 };
 
 // Option argument of "fail" meaning every IA option.
@@ -77,7 +88,14 @@ constexpr int kAnyOption = -1;
 //   Wait     millis
 //   Fail     sub Clear, or values[0] command, values[1] option, values[2] result
 //   Debug    sub Off, or values[0] level and, when valueCount is 2, values[1] assert
-//   Style, Files, Echo, Help    text (may be empty)
+//   Style, Files, Echo, Help, Keys   text (may be empty)
+//   Restart  sub KeepSensor or None
+//   Expect   sub Get (values[0] key, values[1] value), Scheme (values[0]),
+//            File (values[0] scheme, values[1] key, values[2] value; valueCount
+//            2 means the file must not hold the key), IaLog and Video (items:
+//            the expected entries, glob patterns), Result (text: a number,
+//            true, false, ok or failed); millis: how long Get and Scheme may
+//            wait for the value (0: compared once)
 struct Command {
     CommandId id = CommandId::None;
     SubCommand sub = SubCommand::None;
@@ -86,6 +104,18 @@ struct Command {
     int valueCount = 0;
     bool nosave = false;
     unsigned millis = 0;
+    std::vector<std::string> items;
+};
+
+// Key names: a word that starts with a letter or '_' where a key is expected
+// is a name, and the simulator tells which key it stands for (the names of
+// the key-command map and of the selected channel's style).
+class KeyNames {
+public:
+    virtual ~KeyNames() = default;
+    // The key of p_strName; false with p_strProblem set (one line) when the
+    // name is unknown or stands for more than one key.
+    virtual bool keyOf(const std::string& p_strName, int& p_nKey, std::string& p_strProblem) const = 0;
 };
 
 struct ParseResult {
@@ -96,15 +126,17 @@ struct ParseResult {
     std::string error;
 };
 
-// Parses one command line.
-ParseResult parseCommand(const std::string& p_strLine);
+// Parses one command. Without p_pNames every key must be a number.
+ParseResult parseCommand(const std::string& p_strLine, const KeyNames* p_pNames = nullptr);
 
 // Splits a line into words, honouring quotes and comments. False with
 // p_strError set on an unterminated quote.
 bool tokenize(const std::string& p_strLine, std::vector<std::string>& p_vecWords, std::string& p_strError);
 
-// Splits the text of "-c" at every ';' outside quotes. False with p_strError
-// set on an unterminated quote. Empty pieces are kept (they parse as None).
+// Splits a line (of a script, of "-c" or typed at the prompt) at every ';'
+// outside quotes and before a comment; the comment goes with the last piece.
+// False with p_strError set on an unterminated quote. Empty pieces are kept
+// (they parse as None).
 bool splitCommandList(const std::string& p_strText, std::vector<std::string>& p_vecCommands,
                       std::string& p_strError);
 
@@ -121,6 +153,10 @@ std::vector<std::string> commandNames();
 // Number readers shared with the rest of the simulator: decimal, optional sign,
 // the whole text. False for anything else or a value outside int.
 bool parseInt(const std::string& p_strText, int& p_nValue);
+
+// p_strText with every control character written as an escape ("\x1b",
+// "\t"), so echoed input cannot move the cursor or recolour the terminal.
+std::string printable(const std::string& p_strText);
 
 }  // namespace sensorsim
 

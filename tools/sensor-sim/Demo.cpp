@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ISensorController.h"
+#include "SchemeFiles.h"
 #include "Simulator.h"
-#include "platform/NorvFileRoot.h"
 
 namespace sensorsim {
 
@@ -20,7 +20,10 @@ public:
 
     void tell(const std::string& p_strText) { say("demo: %s", p_strText.c_str()); }
 
-    void run(const std::string& p_strLine) { m_objSim.runLine(p_strLine, "demo", true); }
+    void run(const std::string& p_strLine) {
+        const Outcome stOut = m_objSim.runCommand(p_strLine, "demo", true);
+        if (!stOut.error.empty()) sayError(stOut.error);
+    }
 
     void check(bool p_bHeld, const std::string& p_strWhat) {
         ++m_nChecks;
@@ -64,27 +67,10 @@ public:
         return false;
     }
 
-    // The value that a scheme file on disk holds for a key.
-    bool fileValue(const std::string& p_strCameraPath, int p_nKey, int& p_nValue) {
-        std::ifstream objIn(NorvFileRoot::path(p_strCameraPath), std::ios::binary);
-        std::vector<unsigned char> vecBytes((std::istreambuf_iterator<char>(objIn)), std::istreambuf_iterator<char>());
-        for (size_t nOffset = 0; nOffset + 8 <= vecBytes.size(); nOffset += 8) {
-            auto word = [&vecBytes](size_t p_nAt) {
-                return static_cast<uint32_t>(vecBytes[p_nAt]) | static_cast<uint32_t>(vecBytes[p_nAt + 1]) << 8 |
-                       static_cast<uint32_t>(vecBytes[p_nAt + 2]) << 16 |
-                       static_cast<uint32_t>(vecBytes[p_nAt + 3]) << 24;
-            };
-            if (static_cast<int>(word(nOffset)) == p_nKey) {
-                p_nValue = static_cast<int>(word(nOffset + 4));
-                return true;
-            }
-        }
-        return false;
-    }
-
-    bool fileValueIs(const std::string& p_strCameraPath, int p_nKey, int p_nWanted) {
+    // The value that a scheme file of channel 1 holds for a key.
+    bool fileValueIs(int p_nScheme, int p_nKey, int p_nWanted) {
         int nValue = 0;
-        return fileValue(p_strCameraPath, p_nKey, nValue) && nValue == p_nWanted;
+        return readSchemeFile(m_objSim.schemeFileOf(1, p_nScheme)).valueOf(p_nKey, nValue) && nValue == p_nWanted;
     }
 
     int finish() {
@@ -104,7 +90,7 @@ private:
 const int kBrightness = 34;
 const int kSchemeMode = 8000;
 const int kSwitchMillis = 8000;  // the thread looks once a second; slow builds need slack
-const char* const kDayFile = "/mnt/mtd/code/config_file/sensor1_0.cfg";
+const int kDayScheme = 0;
 
 }  // namespace
 
@@ -175,8 +161,8 @@ int runDemo(Simulator& p_objSim) {
                   " and the day/night rule.");
     objStory.run("flush");
     objStory.run("files sensor1_0");
-    objStory.check(objStory.fileValueIs(kDayFile, kBrightness, nBright) &&
-                       objStory.fileValueIs(kDayFile, kSchemeMode, 2),
+    objStory.check(objStory.fileValueIs(kDayScheme, kBrightness, nBright) &&
+                       objStory.fileValueIs(kDayScheme, kSchemeMode, 2),
                    "sensor1_0.cfg holds (34," + strBright + ") and (8000,2)");
 
     objStory.tell("6. Restart: every controller is uinit'ed and destroyed, then constructed and initialised again,");
@@ -193,7 +179,7 @@ int runDemo(Simulator& p_objSim) {
     objStory.run("files sensor1_0");
     objStory.check(objStory.valueIs(1, kBrightness, nFactory) && objStory.valueIs(1, kSchemeMode, 0),
                    "after the reset channel 1 reads brightness " + strFactory + " and rule 0");
-    objStory.check(objStory.fileValueIs(kDayFile, kBrightness, nFactory), "sensor1_0.cfg holds the factory brightness");
+    objStory.check(objStory.fileValueIs(kDayScheme, kBrightness, nFactory), "sensor1_0.cfg holds the factory brightness");
     return objStory.finish();
 }
 

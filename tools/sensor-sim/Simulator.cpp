@@ -9,13 +9,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <system_error>
 #include <thread>
 
 #include "ISensorController.h"
-#include "platform/IaSim.h"
+#include "SchemeFiles.h"
 #include "platform/MachineInfo.h"
 #include "platform/NorvFileRoot.h"
 #include "platform/NorvTime.h"
@@ -43,10 +44,23 @@ void sayError(const std::string& p_strText) {
     fflush(stderr);
 }
 
+std::string LibraryResult::text() const {
+    switch (kind) {
+    case Kind::Int: return std::to_string(value) + " (" + call + ")";
+    case Kind::Bool: return std::string(value != 0 ? "true" : "false") + " (" + call + ")";
+    case Kind::None: break;
+    }
+    return "none";
+}
+
 namespace {
 
-const char* const kConfigDir = "/mnt/mtd/code/config_file";
 const int kRecordsPerLine = 8;
+const size_t kShownRecordWords = 6;  // of a record in the ialog lines
+const int kDefaultSchemeSum = 4;
+const char kDebugFile[] = "/tmp/Debug.sign";
+// The calls getUIStyleFile makes to learn the dynamic parameters.
+const int kDynamicCommandsCmd = 4112;
 
 // The device types whose channel 2 is a thermal sensor, as the library decides it.
 bool isThermalType(int p_nType) {
@@ -65,20 +79,6 @@ bool detailField(const std::string& p_strDetail, const char* p_szName, int& p_nV
     return true;
 }
 
-// Prints a parameter string "(k,v)(k,v)..." a few pairs per line.
-void sayPairs(const std::string& p_strPairs, const char* p_szIndent) {
-    size_t nPos = 0;
-    while (nPos < p_strPairs.size()) {
-        size_t nEnd = nPos;
-        for (int i = 0; i < kRecordsPerLine && nEnd < p_strPairs.size(); ++i) {
-            size_t nClose = p_strPairs.find(')', nEnd);
-            nEnd = nClose == std::string::npos ? p_strPairs.size() : nClose + 1;
-        }
-        say("%s%s", p_szIndent, p_strPairs.substr(nPos, nEnd - nPos).c_str());
-        nPos = nEnd;
-    }
-}
-
 const char* optionName(int p_nOpt) {
     switch (p_nOpt) {
     case IA_CMD_OPT_SET: return "set";
@@ -90,21 +90,9 @@ const char* optionName(int p_nOpt) {
     }
 }
 
-// One IA call in few characters: "34=60", "145={1,2,3}", "153" for reads.
-std::string callText(const iasim::Call& p_stCall) {
-    std::string strText = std::to_string(p_stCall.cmd);
-    bool bCarriesValue = p_stCall.opt == IA_CMD_OPT_SET || p_stCall.opt == IA_CMD_OPT_CORRECT_PARAM;
-    if (!bCarriesValue || p_stCall.data.empty()) return strText;
-    size_t nWords = p_stCall.data.size() / 4;
-    if (nWords <= 1) return strText + "=" + std::to_string(p_stCall.value());
-    strText += "={";
-    size_t nShown = std::min<size_t>(nWords, 6);
-    for (size_t i = 0; i < nShown; ++i) {
-        if (i > 0) strText += ",";
-        strText += std::to_string(p_stCall.word(i));
-    }
-    if (nShown < nWords) strText += ",...";
-    return strText + "}";
+bool isStyleCall(const iasim::Call& p_stCall) {
+    return (p_stCall.cmd == kDynamicCommandsCmd && p_stCall.opt == IA_CMD_OPT_GET) ||
+           p_stCall.opt == IA_CMD_OPT_GET_PARAM_RNAGE;
 }
 
 std::string schemeName(int p_nScheme, int p_nSchemeSum) {
@@ -125,12 +113,101 @@ std::string ruleName(int p_nRule) {
 
 std::string okText(bool p_bOk) { return p_bOk ? "ok" : "failed"; }
 
+LibraryResult boolResult(bool p_bOk, const char* p_szCall) {
+    LibraryResult stResult;
+    stResult.kind = LibraryResult::Kind::Bool;
+    stResult.value = p_bOk ? 1 : 0;
+    stResult.failed = !p_bOk;
+    stResult.call = p_szCall;
+    return stResult;
+}
+
+// p_bFailed: the code is a refusal or an error (callers know which codes are).
+LibraryResult intResult(int p_nResult, bool p_bFailed, const char* p_szCall) {
+    LibraryResult stResult;
+    stResult.kind = LibraryResult::Kind::Int;
+    stResult.value = p_nResult;
+    stResult.failed = p_bFailed;
+    stResult.call = p_szCall;
+    return stResult;
+}
+
+// The (key, value) pairs of a canonical parameter string "(k,v)(k,v)".
+std::vector<std::pair<int, int>> pairsOf(const std::string& p_strPairs) {
+    std::vector<std::pair<int, int>> vecPairs;
+    size_t nPos = 0;
+    while ((nPos = p_strPairs.find('(', nPos)) != std::string::npos) {
+        int nKey = 0;
+        int nValue = 0;
+        if (sscanf(p_strPairs.c_str() + nPos, "(%d,%d)", &nKey, &nValue) == 2) vecPairs.emplace_back(nKey, nValue);
+        ++nPos;
+    }
+    return vecPairs;
+}
+
+std::string lowered(std::string p_strText) {
+    for (char& c : p_strText) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return p_strText;
+}
+
+// The key names of the selected channel: the map's, and the style's fetched
+// only when a name is looked up.
+class ChannelKeyNames : public KeyNames {
+public:
+    explicit ChannelKeyNames(std::function<const StyleKeys&()> p_fnStyle) : m_fnStyle(std::move(p_fnStyle)) {}
+    bool keyOf(const std::string& p_strName, int& p_nKey, std::string& p_strProblem) const override {
+        return KeyCatalog(&m_fnStyle()).keyOf(p_strName, p_nKey, p_strProblem);
+    }
+
+private:
+    std::function<const StyleKeys&()> m_fnStyle;
+};
+
 }  // namespace
 
 Simulator::Simulator()
-    : m_bOwnRoot(false), m_nDeviceType(0), m_nChannel(1), m_bQuit(false), m_bStarted(false) {}
+    : m_bOwnRoot(false),
+      m_nDeviceType(0),
+      m_pVideo(new RecordingVideoModule()),
+      m_nChannel(1),
+      m_bQuit(false),
+      m_bStarted(false),
+      m_bLive(true) {}
 
 Simulator::~Simulator() { stop(); }
+
+void Simulator::say(const char* p_szFormat, ...) {
+    va_list args;
+    va_start(args, p_szFormat);
+    va_list argsCopy;
+    va_copy(argsCopy, args);
+    const int nLength = vsnprintf(nullptr, 0, p_szFormat, argsCopy);
+    va_end(argsCopy);
+    std::string strLine(nLength > 0 ? static_cast<size_t>(nLength) : 0, '\0');
+    if (nLength > 0) vsnprintf(&strLine[0], strLine.size() + 1, p_szFormat, args);
+    va_end(args);
+    m_strOutput += strLine + "\n";
+    if (m_bLive) ::sensorsim::say("%s", strLine.c_str());
+}
+
+void Simulator::warn(Outcome& p_stOut, const std::string& p_strText) {
+    ++p_stOut.warnings;
+    say("warning: %s", p_strText.c_str());
+}
+
+// Prints a parameter string "(k,v)(k,v)..." a few pairs per line.
+void Simulator::sayPairs(const std::string& p_strPairs, const char* p_szIndent) {
+    size_t nPos = 0;
+    while (nPos < p_strPairs.size()) {
+        size_t nEnd = nPos;
+        for (int i = 0; i < kRecordsPerLine && nEnd < p_strPairs.size(); ++i) {
+            size_t nClose = p_strPairs.find(')', nEnd);
+            nEnd = nClose == std::string::npos ? p_strPairs.size() : nClose + 1;
+        }
+        say("%s%s", p_szIndent, p_strPairs.substr(nPos, nEnd - nPos).c_str());
+        nPos = nEnd;
+    }
+}
 
 bool Simulator::start(const Options& p_stOptions, std::string& p_strError) {
     m_stOptions = p_stOptions;
@@ -175,15 +252,29 @@ bool Simulator::start(const Options& p_stOptions, std::string& p_strError) {
 
     NorvFileRoot::set(m_strRoot);
     updateDebugLevel();
+    noteDebugFile();
 
+    if (!loadSensor(p_strError)) return false;
+    if (!readModuleConfigs(p_strError)) return false;
+    bringUp();
+    return true;
+}
+
+void Simulator::noteDebugFile() {
+    const std::string strPath = NorvFileRoot::path(kDebugFile);
+    std::error_code objError;
+    if (!fs::exists(strPath, objError)) return;
+    say("note: %s sets debug level %d (traces print above 5)%s; \"debug off\" removes it", strPath.c_str(),
+        g_nDebugLevel.load(), g_bEnAssert.load() ? " and makes a failed check abort the simulator" : "");
+}
+
+bool Simulator::loadSensor(std::string& p_strError) {
     iasim::reset();
     std::string strIaError;
     if (!iasim::loadProfile(m_stProfile.strDir + "/ia.profile", strIaError)) {
         p_strError = "IA profile " + m_stProfile.strDir + "/ia.profile: " + strIaError;
         return false;
     }
-    if (!readModuleConfigs(p_strError)) return false;
-    bringUp();
     return true;
 }
 
@@ -227,34 +318,30 @@ bool Simulator::readModuleConfigs(std::string& p_strError) {
     return true;
 }
 
-void Simulator::bringUp() {
+bool Simulator::bringUp() {
+    bool bAllUp = true;
     for (int nChannel = 1; nChannel <= m_stProfile.nChannels; ++nChannel) {
         ISensorController* pCtrl = new ISensorController();
         pCtrl->setChannelID(nChannel);
-        pCtrl->setVideoStreamModule(&m_objVideo);
+        pCtrl->setVideoStreamModule(m_pVideo.get());
         m_vecControllers.push_back(pCtrl);
-        pCtrl->init(m_vecModules[nChannel - 1]);
+        bAllUp = pCtrl->init(m_vecModules[nChannel - 1]) && bAllUp;
     }
+    m_vecStyles.clear();
+    m_vecStyles.resize(m_vecControllers.size());
     std::map<int, int> mapCalls;
     for (const iasim::Call& stCall : iasim::takeCalls()) ++mapCalls[stCall.channel];
-    std::map<int, int> mapNotes;
-    for (const RecordingVideoModule::Notification& stNote : m_objVideo.takeNotifications())
-        ++mapNotes[stNote.channel];
+    const size_t nNotes = m_pVideo->takeNotifications().size();
     for (int nChannel = 1; nChannel <= channelCount(); ++nChannel) {
         ISensorController* pCtrl = m_vecControllers[nChannel - 1];
-        int nScheme = -1;
-        pCtrl->getParamScheme(nScheme);
         say("channel %d %s: module %d, scheme %d, %s%s; init made %d IA calls", nChannel,
-            pCtrl->getSensorStatus() ? "up" : "NOT up", pCtrl->getSensorType(), nScheme,
+            pCtrl->getSensorStatus() ? "up" : "NOT up", pCtrl->getSensorType(), currentScheme(nChannel),
             isThermal(nChannel) ? "thermal" : "visible", hasLens(nChannel) ? ", lens" : "",
             mapCalls[iaIndex(nChannel)]);
     }
-    if (!mapNotes.empty()) {
-        int nNotes = 0;
-        for (const auto& stEntry : mapNotes) nNotes += stEntry.second;
-        say("init sent %d video notifications", nNotes);
-    }
+    if (nNotes > 0) say("init sent %zu video notifications", nNotes);
     if (m_nChannel > channelCount()) m_nChannel = 1;
+    return bAllUp;
 }
 
 void Simulator::takeDown() {
@@ -263,11 +350,14 @@ void Simulator::takeDown() {
         delete pCtrl;
     }
     m_vecControllers.clear();
+    m_vecStyles.clear();
 }
 
 void Simulator::forgetLogs() {
     iasim::clearCalls();
-    m_objVideo.clearNotifications();
+    m_pVideo->clearNotifications();
+    m_vecCalls.clear();
+    m_vecNotes.clear();
 }
 
 ISensorController* Simulator::controller(int p_nChannel) {
@@ -281,6 +371,11 @@ int Simulator::iaIndex(int p_nChannel) const {
     return nId - 1;
 }
 
+int Simulator::videoChannel(int p_nChannel) const {
+    // Type 13 reports its notifications on channel 1, whatever the controller.
+    return m_nDeviceType == DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE ? 1 : iaIndex(p_nChannel) + 1;
+}
+
 bool Simulator::isThermal(int p_nChannel) const {
     return isThermalType(m_nDeviceType) && iaIndex(p_nChannel) == 1;
 }
@@ -291,137 +386,205 @@ bool Simulator::hasLens(int p_nChannel) const {
     return detailField(m_vecModules[p_nChannel - 1].getDetail(), "lensId", nLens) && nLens != 0;
 }
 
-bool Simulator::runLine(const std::string& p_strLine, const std::string& p_strWhere, bool p_bEcho) {
-    ParseResult stParsed = parseCommand(p_strLine);
-    std::string strPrefix = p_strWhere.empty() ? std::string() : p_strWhere + ": ";
-    if (!stParsed.ok) {
-        if (p_bEcho) say("> %s", p_strLine.c_str());
-        sayError(strPrefix + stParsed.error);
-        return false;
-    }
-    if (stParsed.command.id == CommandId::None) return true;
-    if (p_bEcho) {
-        std::string strShown = p_strLine;
-        size_t nStart = strShown.find_first_not_of(" \t");
-        say("> %s", nStart == std::string::npos ? "" : strShown.substr(nStart).c_str());
-    }
-    std::string strError;
-    bool bOk = execute(stParsed.command, strError);
-    fflush(stdout);
-    if (!bOk) sayError(strPrefix + strError);
-    return bOk;
+int Simulator::schemeSum(int p_nChannel) const {
+    int nSum = kDefaultSchemeSum;
+    if (p_nChannel >= 1 && p_nChannel <= static_cast<int>(m_vecModules.size()))
+        detailField(m_vecModules[p_nChannel - 1].getDetail(), "max_scheme", nSum);
+    return nSum;
 }
 
-bool Simulator::execute(const Command& p_stCmd, std::string& p_strError) {
+int Simulator::currentScheme(int p_nChannel) {
+    int nScheme = -1;
+    if (ISensorController* pCtrl = controller(p_nChannel)) pCtrl->getParamScheme(nScheme);
+    return nScheme;
+}
+
+std::string Simulator::schemeFileOf(int p_nChannel, int p_nScheme) const {
+    return NorvFileRoot::path(schemeFilePath(iaIndex(p_nChannel) + 1, isThermal(p_nChannel), p_nScheme));
+}
+
+std::string Simulator::prompt() {
+    return "sim ch" + std::to_string(m_nChannel) + " s" + std::to_string(currentScheme(m_nChannel)) + "> ";
+}
+
+void Simulator::collectLogs() {
+    for (iasim::Call& stCall : iasim::takeCalls()) m_vecCalls.push_back(std::move(stCall));
+    for (const RecordingVideoModule::Notification& stNote : m_pVideo->takeNotifications())
+        m_vecNotes.push_back(stNote);
+}
+
+std::vector<iasim::Call> Simulator::takeCalls(int p_nIaChannel) {
+    collectLogs();
+    std::vector<iasim::Call> vecTaken;
+    std::vector<iasim::Call> vecKept;
+    for (iasim::Call& stCall : m_vecCalls)
+        (stCall.channel == p_nIaChannel ? vecTaken : vecKept).push_back(std::move(stCall));
+    m_vecCalls.swap(vecKept);
+    return vecTaken;
+}
+
+std::vector<RecordingVideoModule::Notification> Simulator::takeNotifications(int p_nVideoChannel) {
+    collectLogs();
+    std::vector<RecordingVideoModule::Notification> vecTaken;
+    std::vector<RecordingVideoModule::Notification> vecKept;
+    for (const RecordingVideoModule::Notification& stNote : m_vecNotes)
+        (stNote.channel == p_nVideoChannel ? vecTaken : vecKept).push_back(stNote);
+    m_vecNotes.swap(vecKept);
+    return vecTaken;
+}
+
+const StyleKeys& Simulator::styleOf(int p_nChannel) {
+    std::unique_ptr<StyleKeys>& pStyle = m_vecStyles[p_nChannel - 1];
+    if (pStyle) return *pStyle;
+    // What the sensor thread asks meanwhile stays in the log; the style's own
+    // questions to the IA library are the simulator's, not the script's.
+    // On a fisheye device the fetch also sets the process-wide rotation flag
+    // from the video module, as the page's own fetch would; the simulator's
+    // look must leave the library as it found it.
+    collectLogs();
+    const bool bFisheyeRotate = g_bShoWFisheyeRotateFlag.load();
+    const std::string strStyle = controller(p_nChannel)->getUIStyleFile();
+    setshowFisheyeRotateFlag(bFisheyeRotate);
+    for (iasim::Call& stCall : iasim::takeCalls())
+        if (!isStyleCall(stCall)) m_vecCalls.push_back(std::move(stCall));
+    pStyle.reset(new StyleKeys());
+    pStyle->parse(strStyle);
+    return *pStyle;
+}
+
+Outcome Simulator::runCommand(const std::string& p_strCommand, const std::string& p_strWhere, bool p_bEcho) {
+    Outcome stOut;
+    m_strOutput.clear();
+    const std::string strPrefix = p_strWhere.empty() ? std::string() : p_strWhere + ": ";
+    const ChannelKeyNames objNames([this]() -> const StyleKeys& { return styleOf(m_nChannel); });
+    const bool bChannelUp = controller(m_nChannel) != nullptr;
+    const ParseResult stParsed = parseCommand(p_strCommand, bChannelUp ? &objNames : nullptr);
+    stOut.command = !stParsed.ok || stParsed.command.id != CommandId::None;
+    if (!stOut.command) return stOut;
+
+    const size_t nStart = p_strCommand.find_first_not_of(" \t");
+    if (p_bEcho) say("> %s", printable(nStart == std::string::npos ? "" : p_strCommand.substr(nStart)).c_str());
+    if (!stParsed.ok) {
+        stOut.status = Status::BadCommand;
+        stOut.error = strPrefix + stParsed.error;
+    } else {
+        execute(stParsed.command, stOut);
+        if (!stOut.error.empty()) stOut.error = strPrefix + stOut.error;
+        if (stOut.status == Status::Ok && stOut.result.failed) stOut.status = Status::LibraryFailed;
+    }
+    if (!stParsed.ok || stParsed.command.id != CommandId::Expect) {
+        m_stLastResult = stOut.result;
+        std::istringstream objWords(p_strCommand);
+        objWords >> m_strLastCommand;
+    }
+    fflush(stdout);
+    stOut.output.swap(m_strOutput);
+    return stOut;
+}
+
+void Simulator::execute(const Command& p_stCmd, Outcome& p_stOut) {
     ISensorController* pCtrl = controller(m_nChannel);
     const int nCh = m_nChannel;
+    auto bad = [&p_stOut](const std::string& p_strError) {
+        p_stOut.status = Status::BadCommand;
+        p_stOut.error = p_strError;
+    };
     if (pCtrl == nullptr && p_stCmd.id != CommandId::Quit && p_stCmd.id != CommandId::Help) {
-        p_strError = "no channel is up";
-        return false;
+        bad("no channel is up");
+        return;
     }
     switch (p_stCmd.id) {
     case CommandId::None:
-        return true;
+        return;
 
-    case CommandId::Help:
-        if (p_stCmd.text.empty()) {
-            say("commands (they act on the selected channel; chN in the IA log is IA channel index N-1):");
-            std::istringstream objLines(helpText());
-            std::string strLine;
-            while (std::getline(objLines, strLine)) say("%s", strLine.c_str());
-        } else {
-            std::istringstream objLines(helpFor(p_stCmd.text));
-            std::string strLine;
-            while (std::getline(objLines, strLine)) say("%s", strLine.c_str());
-        }
-        return true;
+    case CommandId::Help: {
+        if (p_stCmd.text.empty())
+            say("commands (they act on the selected channel; chN in the IA log is IA channel index N-1; KEY is a "
+                "number or a name, see keys):");
+        std::istringstream objLines(p_stCmd.text.empty() ? helpText() : helpFor(p_stCmd.text));
+        std::string strLine;
+        while (std::getline(objLines, strLine)) say("%s", strLine.c_str());
+        return;
+    }
 
     case CommandId::Quit:
         m_bQuit = true;
-        return true;
+        return;
 
     case CommandId::Echo:
-        say("%s", p_stCmd.text.c_str());
-        return true;
+        say("%s", printable(p_stCmd.text).c_str());
+        return;
 
     case CommandId::Channels:
         cmdChannels();
-        return true;
+        return;
 
     case CommandId::Channel:
         if (p_stCmd.valueCount == 1) {
             if (p_stCmd.values[0] < 1 || p_stCmd.values[0] > channelCount()) {
-                p_strError = "channel: no channel " + std::to_string(p_stCmd.values[0]) + " (the profile has 1 to " +
-                             std::to_string(channelCount()) + "); usage: " + usageOf("channel");
-                return false;
+                bad("channel: no channel " + std::to_string(p_stCmd.values[0]) + " (the profile has 1 to " +
+                    std::to_string(channelCount()) + "); usage: " + usageOf("channel"));
+                return;
             }
             m_nChannel = p_stCmd.values[0];
         }
         say("channel %d selected (%s)", m_nChannel, isThermal(m_nChannel) ? "thermal" : "visible");
-        return true;
+        return;
 
-    case CommandId::Set: {
-        int nResult = pCtrl->setParameters(p_stCmd.text, !p_stCmd.nosave);
-        if (nResult == 0)
-            say("set %s on channel %d: ok%s", p_stCmd.text.c_str(), nCh,
-                p_stCmd.nosave ? " (applied, not stored in the scheme)" : "");
-        else
-            say("set %s on channel %d: failed, result %d (stopped at key %d)", p_stCmd.text.c_str(), nCh, nResult,
-                -nResult);
-        return true;
-    }
+    case CommandId::Set:
+        cmdSet(p_stCmd, p_stOut);
+        return;
 
     case CommandId::Get: {
         std::string strOut;
         bool bOk = pCtrl->getParameters(p_stCmd.text, strOut);
+        p_stOut.result = boolResult(bOk, "getParameters");
         if (bOk)
             say("get %s on channel %d: %s", p_stCmd.text.c_str(), nCh, strOut.empty() ? "(nothing)" : strOut.c_str());
         else
             say("get %s on channel %d: failed", p_stCmd.text.c_str(), nCh);
-        return true;
+        return;
     }
 
     case CommandId::All: {
         std::string strOut;
         bool bOk = pCtrl->getAllParameters(strOut);
+        p_stOut.result = boolResult(bOk, "getAllParameters");
         size_t nPairs = static_cast<size_t>(std::count(strOut.begin(), strOut.end(), '('));
         say("all parameters of channel %d: %s, %zu pairs", nCh, okText(bOk).c_str(), nPairs);
         sayPairs(strOut, "  ");
-        return true;
+        return;
     }
 
     case CommandId::Scheme: {
         if (p_stCmd.valueCount == 1) {
             bool bOk = pCtrl->setParamScheme(p_stCmd.values[0]);
+            p_stOut.result = boolResult(bOk, "setParamScheme");
             say("scheme %d on channel %d: %s", p_stCmd.values[0], nCh, okText(bOk).c_str());
         }
-        int nScheme = -1;
-        pCtrl->getParamScheme(nScheme);
-        int nSum = 4;
-        detailField(m_vecModules[nCh - 1].getDetail(), "max_scheme", nSum);
-        say("channel %d: current scheme %d (%s)", nCh, nScheme, schemeName(nScheme, nSum).c_str());
-        return true;
+        const int nScheme = currentScheme(nCh);
+        say("channel %d: current scheme %d (%s)", nCh, nScheme, schemeName(nScheme, schemeSum(nCh)).c_str());
+        return;
     }
 
     case CommandId::Mode: {
         if (p_stCmd.valueCount == 1) {
             bool bOk = pCtrl->setParamMode(p_stCmd.values[0]);
+            p_stOut.result = boolResult(bOk, "setParamMode");
             say("mode %d on channel %d: %s", p_stCmd.values[0], nCh, okText(bOk).c_str());
         }
         int nMode = -1;
         pCtrl->getParamMode(nMode);
         say("channel %d: mode %d (%s)", nCh, nMode,
             nMode == 0 ? "the sensor thread leaves the scheme alone" : "the rule of scheme 0 selects the scheme");
-        return true;
+        return;
     }
 
     case CommandId::Flush: {
-        int nResult = pCtrl->flush();
-        int nScheme = -1;
-        pCtrl->getParamScheme(nScheme);
-        int nSum = 4;
-        detailField(m_vecModules[nCh - 1].getDetail(), "max_scheme", nSum);
-        if (nResult == 0 && (nScheme < 0 || nScheme >= nSum))
+        const int nResult = pCtrl->flush();
+        p_stOut.result = intResult(nResult, nResult != 0, "flush");
+        const int nScheme = currentScheme(nCh);
+        if (nResult == 0 && (nScheme < 0 || nScheme >= schemeSum(nCh)))
             say("flush on channel %d: ok, nothing written (scheme %d has no file)", nCh, nScheme);
         else if (nResult == 0)
             say("flush on channel %d: ok (scheme %d)", nCh, nScheme);
@@ -430,49 +593,63 @@ bool Simulator::execute(const Command& p_stCmd, std::string& p_strError) {
                 nResult == SNS_ERR_START_TIME ? "start time above 24:00"
                 : nResult == SNS_ERR_END_TIME ? "end time above 24:00"
                                               : "the window does not start before it ends");
-        return true;
+        return;
     }
 
     case CommandId::Restore: {
-        int nResult = pCtrl->restore(p_stCmd.values[0]);
+        const int nResult = pCtrl->restore(p_stCmd.values[0]);
+        p_stOut.result = intResult(nResult, nResult != 0, "restore");
         say("restore %d on channel %d: %s (result %d)", p_stCmd.values[0], nCh, okText(nResult == 0).c_str(),
             nResult);
-        return true;
+        return;
     }
 
-    case CommandId::Revert:
-        say("revert on channel %d: %s", nCh, okText(pCtrl->resetToLastParameters()).c_str());
-        return true;
+    case CommandId::Revert: {
+        const bool bOk = pCtrl->resetToLastParameters();
+        p_stOut.result = boolResult(bOk, "resetToLastParameters");
+        say("revert on channel %d: %s", nCh, okText(bOk).c_str());
+        return;
+    }
 
-    case CommandId::Reset:
-        say("factory reset of channel %d: %s", nCh, okText(pCtrl->resetParameters()).c_str());
-        return true;
+    case CommandId::Reset: {
+        const bool bOk = pCtrl->resetParameters();
+        p_stOut.result = boolResult(bOk, "resetParameters");
+        m_vecStyles[nCh - 1].reset();
+        say("factory reset of channel %d: %s", nCh, okText(bOk).c_str());
+        return;
+    }
 
-    case CommandId::Mirror:
-        say("mirror %d on channel %d: %s", p_stCmd.values[0], nCh,
-            okText(pCtrl->setMirrorMode(p_stCmd.values[0])).c_str());
-        return true;
+    case CommandId::Mirror: {
+        const bool bOk = pCtrl->setMirrorMode(p_stCmd.values[0]);
+        p_stOut.result = boolResult(bOk, "setMirrorMode");
+        say("mirror %d on channel %d: %s", p_stCmd.values[0], nCh, okText(bOk).c_str());
+        return;
+    }
 
     case CommandId::Style:
-        return cmdStyle(p_stCmd.text, p_strError);
+        cmdStyle(p_stCmd.text, p_stOut);
+        return;
 
     case CommandId::Range: {
         int nDefault = 0;
         std::string strRange;
-        if (pCtrl->getSensorParamRange(p_stCmd.values[0], nDefault, strRange))
+        const bool bOk = pCtrl->getSensorParamRange(p_stCmd.values[0], nDefault, strRange);
+        p_stOut.result = boolResult(bOk, "getSensorParamRange");
+        if (bOk)
             say("range of key %d on channel %d: default %d, values %s", p_stCmd.values[0], nCh, nDefault,
                 strRange.empty() ? "(none)" : strRange.c_str());
         else
             say("range of key %d on channel %d: not offered (not a dynamic shutter, iris or focus key)",
                 p_stCmd.values[0], nCh);
-        return true;
+        return;
     }
 
     case CommandId::Zoom:
     case CommandId::Focus:
     case CommandId::Iris:
     case CommandId::Shutter:
-        return cmdLens(p_stCmd);
+        cmdLens(p_stCmd, p_stOut);
+        return;
 
     case CommandId::DayNight: {
         bool bNight = p_stCmd.sub == SubCommand::Night;
@@ -480,35 +657,33 @@ bool Simulator::execute(const Command& p_stCmd, std::string& p_strError) {
         say("channel %d: the sensor now reports %s (IA command 153 = %d); the sensor thread looks about once a "
             "second",
             nCh, bNight ? "night" : "day", bNight ? 1 : 0);
-        return true;
+        return;
     }
 
-    case CommandId::Time:
-        if (p_stCmd.sub == SubCommand::Set) {
+    case CommandId::Time: {
+        if (p_stCmd.sub == SubCommand::Set)
             NorvDeviceTime::setFixedTime(p_stCmd.values[0], p_stCmd.values[1]);
-        } else if (p_stCmd.sub == SubCommand::Real) {
+        else if (p_stCmd.sub == SubCommand::Real)
             NorvDeviceTime::useSystemClock();
-        }
-        {
-            NorvDateTime stNow = NorvDeviceTime::getCurrentTime();
-            say("device time %02u:%02u%s", stNow.hour, stNow.minute,
-                p_stCmd.sub == SubCommand::Set ? " (fixed)" : "");
-        }
-        return true;
+        NorvDateTime stNow = NorvDeviceTime::getCurrentTime();
+        say("device time %02u:%02u%s", stNow.hour, stNow.minute, p_stCmd.sub == SubCommand::Set ? " (fixed)" : "");
+        return;
+    }
 
     case CommandId::Wait: {
+        say("wait: %u.%03u s, Ctrl-C stops it", p_stCmd.millis / 1000, p_stCmd.millis % 1000);
         unsigned nWaited = waitMillis(p_stCmd.millis);
         say("waited %u.%03u s%s", nWaited / 1000, nWaited % 1000, g_bInterrupted.load() ? " (interrupted)" : "");
-        return true;
+        return;
     }
 
     case CommandId::IaLog:
         cmdIaLog();
-        return true;
+        return;
 
     case CommandId::Video:
         cmdVideo();
-        return true;
+        return;
 
     case CommandId::Fail:
         if (p_stCmd.sub == SubCommand::Clear) {
@@ -520,43 +695,84 @@ bool Simulator::execute(const Command& p_stCmd, std::string& p_strError) {
                 p_stCmd.values[0], p_stCmd.values[1] == kAnyOption ? "" : " with option ",
                 p_stCmd.values[1] == kAnyOption ? "" : optionName(p_stCmd.values[1]));
         }
-        return true;
+        return;
 
     case CommandId::Debug:
-        return cmdDebug(p_stCmd, p_strError);
+        cmdDebug(p_stCmd, p_stOut);
+        return;
 
     case CommandId::Files:
-        return cmdFiles(p_stCmd.text, p_strError);
+        cmdFiles(p_stCmd.text, p_stOut);
+        return;
 
-    case CommandId::Restart: {
-        say("restart: uinit and destroy %d controller(s), then construct and init them again", channelCount());
-        takeDown();
-        forgetLogs();
-        if (!readModuleConfigs(p_strError)) {
-            p_strError = "restart: " + p_strError;
-            return false;
-        }
-        bringUp();
-        return true;
+    case CommandId::Restart:
+        cmdRestart(p_stCmd.sub == SubCommand::KeepSensor, p_stOut);
+        return;
+
+    case CommandId::Keys:
+        cmdKeys(p_stCmd.text);
+        return;
+
+    case CommandId::Expect:
+        cmdExpect(p_stCmd, p_stOut);
+        return;
     }
+}
+
+void Simulator::cmdSet(const Command& p_stCmd, Outcome& p_stOut) {
+    const int nCh = m_nChannel;
+    warnAboutSet(p_stCmd.text, p_stCmd.nosave, p_stOut);
+    const int nResult = controller(nCh)->setParameters(p_stCmd.text, !p_stCmd.nosave);
+    p_stOut.result = intResult(nResult, nResult != 0, "setParameters");
+    if (nResult == 0)
+        say("set %s on channel %d: ok%s", p_stCmd.text.c_str(), nCh,
+            p_stCmd.nosave ? " (applied, not stored in the scheme)" : "");
+    else
+        say("set %s on channel %d: failed, result %d (stopped at key %d)", p_stCmd.text.c_str(), nCh, nResult,
+            -nResult);
+}
+
+// What the library will do with values the sensor page would never send: it
+// takes them all the same, so the simulator says so before the call.
+void Simulator::warnAboutSet(const std::string& p_strPairs, bool p_bNosave, Outcome& p_stOut) {
+    const int nCh = m_nChannel;
+    ISensorController* pCtrl = controller(nCh);
+    const StyleKeys& objStyle = styleOf(nCh);
+    const int nSum = schemeSum(nCh);
+    const bool bFactory = currentScheme(nCh) == nSum;
+    if (bFactory && !p_bNosave)
+        warn(p_stOut, "the factory set is current (scheme " + std::to_string(nSum) +
+                          "): the values are applied but not kept, and flush writes nothing");
+    for (const std::pair<int, int>& stPair : pairsOf(p_strPairs)) {
+        const int nKey = stPair.first;
+        const std::string strKey = "key " + describeKey(nKey, &objStyle);
+        if (findMapKey(nKey) == nullptr && objStyle.find(nKey) == nullptr)
+            warn(p_stOut, strKey + ": no map entry and the style does not hold it; the library sends it to the IA "
+                                   "library as command " + std::to_string(nKey));
+        const std::string strProblem = objStyle.valueProblem(nKey, stPair.second);
+        if (!strProblem.empty())
+            warn(p_stOut, strKey + ": " + std::to_string(stPair.second) + " is " + strProblem +
+                              "; the page never sends it, the library takes it as it is");
+        // Every set of a channel holds the same keys; the factory set is the
+        // one no thread writes while this one reads.
+        u32 nStored = 0;
+        const bool bStored = pCtrl->getKeyValFromCache(static_cast<u32>(nSum), static_cast<u32>(nKey), nStored) >= 0;
+        if (!bStored && !bFactory && !p_bNosave)
+            warn(p_stOut, strKey + ": the current scheme does not store it; the value is applied but not kept");
     }
-    return true;
 }
 
 void Simulator::cmdChannels() {
     say("channels of profile %s (device type %d):", m_stProfile.strName.c_str(), m_nDeviceType);
     for (int nChannel = 1; nChannel <= channelCount(); ++nChannel) {
         ISensorController* pCtrl = m_vecControllers[nChannel - 1];
-        int nScheme = -1;
         int nMode = -1;
         int nRule = -1;
-        pCtrl->getParamScheme(nScheme);
+        const int nScheme = currentScheme(nChannel);
         pCtrl->getParamMode(nMode);
         bool bRule = pCtrl->getParameter(KEY_SCHEME_MODE, nRule);
-        int nSum = 4;
-        detailField(m_vecModules[nChannel - 1].getDetail(), "max_scheme", nSum);
         bool bNight = iasim::value(iaIndex(nChannel), IA_CMD_DN_STATE) != 0;
-        std::string strScheme = std::to_string(nScheme) + " (" + schemeName(nScheme, nSum) + ")";
+        std::string strScheme = std::to_string(nScheme) + " (" + schemeName(nScheme, schemeSum(nChannel)) + ")";
         say("%c ch%d  %-9s scheme %-16s mode %d  rule %-10s %-8s lens %-4s sensor %s", nChannel == m_nChannel ? '*' : ' ',
             nChannel, pCtrl->getSensorStatus() ? "inited" : "down", strScheme.c_str(), nMode,
             bRule ? ruleName(nRule).c_str() : "?", isThermal(nChannel) ? "thermal" : "visible",
@@ -565,7 +781,9 @@ void Simulator::cmdChannels() {
 }
 
 void Simulator::cmdIaLog() {
-    std::vector<iasim::Call> vecCalls = iasim::takeCalls();
+    collectLogs();
+    std::vector<iasim::Call> vecCalls;
+    vecCalls.swap(m_vecCalls);
     if (vecCalls.empty()) {
         say("ialog: no IA calls since the last look");
         return;
@@ -578,7 +796,7 @@ void Simulator::cmdIaLog() {
         const iasim::Call& stFirst = vecCalls[i];
         if (stFirst.result != 0) {
             say("  ch%d %-7s %s -> failed (%d)", stFirst.channel + 1, optionName(stFirst.opt),
-                callText(stFirst).c_str(), stFirst.result);
+                iaCallText(stFirst, kShownRecordWords).c_str(), stFirst.result);
             ++i;
             continue;
         }
@@ -587,12 +805,12 @@ void Simulator::cmdIaLog() {
         while (i < vecCalls.size() && nItems < kRecordsPerLine) {
             const iasim::Call& stCall = vecCalls[i];
             if (stCall.channel != stFirst.channel || stCall.opt != stFirst.opt || stCall.result != 0) break;
-            std::string strItem = callText(stCall);
+            std::string strItem = iaCallText(stCall, kShownRecordWords);
             size_t nRepeat = 1;
             while (i + nRepeat < vecCalls.size()) {
                 const iasim::Call& stNext = vecCalls[i + nRepeat];
                 if (stNext.channel != stCall.channel || stNext.opt != stCall.opt || stNext.result != 0 ||
-                    callText(stNext) != strItem)
+                    iaCallText(stNext, kShownRecordWords) != strItem)
                     break;
                 ++nRepeat;
             }
@@ -606,7 +824,9 @@ void Simulator::cmdIaLog() {
 }
 
 void Simulator::cmdVideo() {
-    std::vector<RecordingVideoModule::Notification> vecNotes = m_objVideo.takeNotifications();
+    collectLogs();
+    std::vector<RecordingVideoModule::Notification> vecNotes;
+    vecNotes.swap(m_vecNotes);
     if (vecNotes.empty()) {
         say("video: no notifications since the last look");
         return;
@@ -616,111 +836,170 @@ void Simulator::cmdVideo() {
         say("  ch%d key %d = %d", stNote.channel, stNote.key, stNote.value);
 }
 
-bool Simulator::cmdFiles(const std::string& p_strFilter, std::string& p_strError) {
-    std::string strDir = NorvFileRoot::path(kConfigDir);
+void Simulator::cmdKeys(const std::string& p_strFilter) {
+    const StyleKeys& objStyle = styleOf(m_nChannel);
+    const std::string strFilter = lowered(p_strFilter);
+    struct Row {
+        int key;
+        std::string mapName, styleName, handler, page;
+    };
+    std::vector<Row> vecRows;
+    auto pageOf = [](const StyleParam* p_pParam) {
+        if (p_pParam == nullptr) return std::string("-");
+        const std::string strAllowed = p_pParam->allowed();
+        return std::string(p_pParam->hidden() ? "hidden" : "shown") + (strAllowed.empty() ? "" : ", " + strAllowed);
+    };
+    for (const MapKey& stKey : mapKeys()) {
+        const StyleParam* pParam = objStyle.find(stKey.key);
+        vecRows.push_back(Row{stKey.key, stKey.name, pParam != nullptr ? pParam->name : "-",
+                              stKey.handler.empty() ? "none (stored only)" : stKey.handler, pageOf(pParam)});
+    }
+    for (const StyleParam& stParam : objStyle.params())
+        if (findMapKey(stParam.key) == nullptr && objStyle.find(stParam.key) == &stParam)
+            vecRows.push_back(Row{stParam.key, "-", stParam.name, "none (sent as IA command " +
+                                  std::to_string(stParam.key) + ")", pageOf(&stParam)});
+    size_t nShown = 0;
+    say("keys of channel %d%s: key, map name, style name, handler, page", m_nChannel,
+        p_strFilter.empty() ? "" : (" matching \"" + printable(p_strFilter) + "\"").c_str());
+    for (const Row& stRow : vecRows) {
+        const std::string strAll = lowered(std::to_string(stRow.key) + " " + stRow.mapName + " " + stRow.styleName +
+                                           " " + stRow.handler + " " + stRow.page);
+        if (!strFilter.empty() && strAll.find(strFilter) == std::string::npos) continue;
+        say("  %5d  %-31s %-28s %-20s %s", stRow.key, stRow.mapName.c_str(), stRow.styleName.c_str(),
+            stRow.handler.c_str(), stRow.page.c_str());
+        ++nShown;
+    }
+    say("%zu of %zu keys", nShown, vecRows.size());
+}
+
+void Simulator::cmdRestart(bool p_bKeepSensor, Outcome& p_stOut) {
+    say("restart: uinit and destroy %d controller(s), then construct and init them again", channelCount());
+    takeDown();
+    forgetLogs();
+    std::string strError;
+    if (p_bKeepSensor) {
+        say("restart: the simulated sensor keeps its state (values, failures, day/night)");
+    } else {
+        say("restart: as a reboot: the simulated sensor and the video module start from the profile's initial "
+            "state; the host root's files stay");
+        m_pVideo.reset(new RecordingVideoModule());
+        if (!loadSensor(strError)) {
+            p_stOut.status = Status::BadCommand;
+            p_stOut.error = "restart: " + strError;
+            return;
+        }
+    }
+    if (!readModuleConfigs(strError)) {
+        p_stOut.status = Status::BadCommand;
+        p_stOut.error = "restart: " + strError;
+        return;
+    }
+    p_stOut.result = boolResult(bringUp(), "init");
+}
+
+void Simulator::cmdFiles(const std::string& p_strFilter, Outcome& p_stOut) {
+    std::string strDir = NorvFileRoot::path(kSchemeFileDir);
     std::vector<fs::path> vecFiles;
     std::error_code objError;
     fs::directory_iterator itDir(strDir, objError);
     if (objError) {
-        p_strError = "files: cannot read " + strDir + ": " + objError.message();
-        return false;
+        p_stOut.status = Status::BadCommand;
+        p_stOut.error = "files: cannot read " + strDir + ": " + objError.message();
+        return;
     }
     for (const fs::directory_entry& objEntry : itDir) {
         std::string strName = objEntry.path().filename().string();
         if (p_strFilter.empty() || strName.find(p_strFilter) != std::string::npos) vecFiles.push_back(objEntry.path());
     }
     std::sort(vecFiles.begin(), vecFiles.end());
-    say("files in %s%s: %zu", kConfigDir, p_strFilter.empty() ? "" : (" matching \"" + p_strFilter + "\"").c_str(),
-        vecFiles.size());
+    say("files in %s%s: %zu", kSchemeFileDir,
+        p_strFilter.empty() ? "" : (" matching \"" + printable(p_strFilter) + "\"").c_str(), vecFiles.size());
     for (const fs::path& objPath : vecFiles) {
-        std::ifstream objIn(objPath, std::ios::binary);
-        std::vector<unsigned char> vecBytes((std::istreambuf_iterator<char>(objIn)), std::istreambuf_iterator<char>());
-        std::string strName = objPath.filename().string();
-        // Records are little-endian on disk whatever the host is.
-        auto word = [&vecBytes](size_t p_nOffset) {
-            return static_cast<uint32_t>(vecBytes[p_nOffset]) | static_cast<uint32_t>(vecBytes[p_nOffset + 1]) << 8 |
-                   static_cast<uint32_t>(vecBytes[p_nOffset + 2]) << 16 |
-                   static_cast<uint32_t>(vecBytes[p_nOffset + 3]) << 24;
-        };
+        const SchemeFile stFile = readSchemeFile(objPath.string());
+        const std::string strName = objPath.filename().string();
         if (strName == "snsversion.cfg") {
-            if (vecBytes.size() >= 4)
-                say("  %s  %zu bytes  version %u", strName.c_str(), vecBytes.size(), word(0));
+            if (stFile.bytes >= 4)
+                say("  %s  %zu bytes  version %u", strName.c_str(), stFile.bytes,
+                    static_cast<uint32_t>(stFile.firstWord));
             else
-                say("  %s  %zu bytes  (too short for a version)", strName.c_str(), vecBytes.size());
+                say("  %s  %zu bytes  (too short for a version)", strName.c_str(), stFile.bytes);
             continue;
         }
-        size_t nRecords = vecBytes.size() / 8;
-        say("  %s  %zu bytes  %zu records%s", strName.c_str(), vecBytes.size(), nRecords,
-            vecBytes.size() % 8 != 0 ? " and a torn tail" : "");
+        say("  %s  %zu bytes  %zu records%s", strName.c_str(), stFile.bytes, stFile.records.size(),
+            stFile.tornTail() ? " and a torn tail" : "");
         std::string strPairs;
-        for (size_t r = 0; r < nRecords; ++r)
-            strPairs += "(" + std::to_string(static_cast<int32_t>(word(8 * r))) + "," +
-                        std::to_string(static_cast<int32_t>(word(8 * r + 4))) + ")";
+        for (const auto& stRecord : stFile.records)
+            strPairs += "(" + std::to_string(stRecord.first) + "," + std::to_string(stRecord.second) + ")";
         sayPairs(strPairs, "    ");
     }
-    return true;
 }
 
-bool Simulator::cmdDebug(const Command& p_stCmd, std::string& p_strError) {
-    std::string strPath = NorvFileRoot::path("/tmp/Debug.sign");
+void Simulator::cmdDebug(const Command& p_stCmd, Outcome& p_stOut) {
+    std::string strPath = NorvFileRoot::path(kDebugFile);
     if (p_stCmd.sub == SubCommand::Off) {
         std::error_code objError;
         fs::remove(strPath, objError);
         updateDebugLevel();
         say("debug: /tmp/Debug.sign removed; level %d, assert %s", g_nDebugLevel.load(),
             g_bEnAssert.load() ? "on" : "off");
-        return true;
+        return;
     }
     std::ofstream objOut(strPath, std::ios::trunc);
     objOut << p_stCmd.values[0] << "\n";
     if (p_stCmd.valueCount == 2) objOut << p_stCmd.values[1] << "\n";
     objOut.close();
     if (!objOut) {
-        p_strError = "debug: cannot write " + strPath;
-        return false;
+        p_stOut.status = Status::BadCommand;
+        p_stOut.error = "debug: cannot write " + strPath;
+        return;
     }
     updateDebugLevel();
-    say("debug: /tmp/Debug.sign written; level %d, assert %s", g_nDebugLevel.load(),
-        g_bEnAssert.load() ? "on (a failed check aborts the simulator)" : "off");
-    return true;
+    say("debug: /tmp/Debug.sign written; level %d, assert %s; it stays in the root for later runs",
+        g_nDebugLevel.load(), g_bEnAssert.load() ? "on (a failed check aborts the simulator)" : "off");
 }
 
-bool Simulator::cmdStyle(const std::string& p_strFile, std::string& p_strError) {
+void Simulator::cmdStyle(const std::string& p_strFile, Outcome& p_stOut) {
     ISensorController* pCtrl = controller(m_nChannel);
     std::string strStyle = pCtrl->getUIStyleFile();
     if (p_strFile.empty()) {
         say("style of channel %d: %zu bytes", m_nChannel, strStyle.size());
         fputs(strStyle.c_str(), stdout);
         if (!strStyle.empty() && strStyle.back() != '\n') fputc('\n', stdout);
-        return true;
+        return;
     }
     std::ofstream objOut(p_strFile, std::ios::binary | std::ios::trunc);
     objOut << strStyle;
     objOut.close();
     if (!objOut) {
-        p_strError = "style: cannot write " + p_strFile + "; usage: " + usageOf("style");
-        return false;
+        p_stOut.status = Status::BadCommand;
+        p_stOut.error = "style: cannot write " + p_strFile + "; usage: " + usageOf("style");
+        return;
     }
     say("style of channel %d: %zu bytes written to %s", m_nChannel, strStyle.size(), p_strFile.c_str());
-    return true;
 }
 
-bool Simulator::cmdLens(const Command& p_stCmd) {
+void Simulator::cmdLens(const Command& p_stCmd, Outcome& p_stOut) {
     ISensorController* pCtrl = controller(m_nChannel);
     const int nCh = m_nChannel;
     const int nValue = p_stCmd.values[0];
+    // One line per action: what was asked and what the library answered.
+    auto act = [&](const char* p_szWhat, bool p_bOk, const char* p_szCall) {
+        p_stOut.result = boolResult(p_bOk, p_szCall);
+        say("%s on channel %d: %s", p_szWhat, nCh, okText(p_bOk).c_str());
+    };
     switch (p_stCmd.id) {
     case CommandId::Zoom:
         switch (p_stCmd.sub) {
-        case SubCommand::In: say("zoom in on channel %d: %s", nCh, okText(pCtrl->zoomIn()).c_str()); break;
-        case SubCommand::Out: say("zoom out on channel %d: %s", nCh, okText(pCtrl->zoomOut()).c_str()); break;
+        case SubCommand::In: act("zoom in", pCtrl->zoomIn(), "zoomIn"); break;
+        case SubCommand::Out: act("zoom out", pCtrl->zoomOut(), "zoomOut"); break;
         case SubCommand::Set:
-            say("zoom set %d on channel %d: %s", nValue, nCh, okText(pCtrl->setZoomValue(nValue)).c_str());
+            act(("zoom set " + std::to_string(nValue)).c_str(), pCtrl->setZoomValue(nValue), "setZoomValue");
             break;
         default: {
             int nPos = 0;
             int nRatio = INT_MIN;
             bool bOk = pCtrl->getZoomValue(nPos, nRatio);
+            p_stOut.result = boolResult(bOk, "getZoomValue");
             if (!bOk)
                 say("zoom on channel %d: failed", nCh);
             else if (nRatio == INT_MIN)
@@ -729,56 +1008,59 @@ bool Simulator::cmdLens(const Command& p_stCmd) {
                 say("zoom on channel %d: position %d, ratio %d.%03d", nCh, nPos, nRatio / 1000, nRatio % 1000);
         }
         }
-        return true;
+        return;
     case CommandId::Focus:
         switch (p_stCmd.sub) {
-        case SubCommand::Far: say("focus far on channel %d: %s", nCh, okText(pCtrl->focusFar()).c_str()); break;
-        case SubCommand::Near: say("focus near on channel %d: %s", nCh, okText(pCtrl->focusNear()).c_str()); break;
+        case SubCommand::Far: act("focus far", pCtrl->focusFar(), "focusFar"); break;
+        case SubCommand::Near: act("focus near", pCtrl->focusNear(), "focusNear"); break;
         case SubCommand::Set:
-            say("focus set %d on channel %d: %s", nValue, nCh, okText(pCtrl->setFocusValue(nValue)).c_str());
+            act(("focus set " + std::to_string(nValue)).c_str(), pCtrl->setFocusValue(nValue), "setFocusValue");
             break;
         case SubCommand::Mode:
             if (p_stCmd.valueCount == 1) {
-                say("focus mode %d on channel %d: %s", nValue, nCh, okText(pCtrl->setFocusMode(nValue)).c_str());
+                act(("focus mode " + std::to_string(nValue)).c_str(), pCtrl->setFocusMode(nValue), "setFocusMode");
             } else {
                 int nMode = 0;
                 bool bOk = pCtrl->getFocusMode(nMode);
-                say("focus mode on channel %d: %s%s", nCh, bOk ? std::to_string(nMode).c_str() : "failed", "");
+                p_stOut.result = boolResult(bOk, "getFocusMode");
+                say("focus mode on channel %d: %s", nCh, bOk ? std::to_string(nMode).c_str() : "failed");
             }
             break;
         default: {
             int nPos = 0;
             bool bOk = pCtrl->getFocusValue(nPos);
+            p_stOut.result = boolResult(bOk, "getFocusValue");
             say("focus on channel %d: %s", nCh, bOk ? ("position " + std::to_string(nPos)).c_str() : "failed");
         }
         }
-        return true;
+        return;
     case CommandId::Iris:
         switch (p_stCmd.sub) {
-        case SubCommand::Up: say("iris up on channel %d: %s", nCh, okText(pCtrl->irisUp()).c_str()); break;
-        case SubCommand::Down: say("iris down on channel %d: %s", nCh, okText(pCtrl->irisDown()).c_str()); break;
+        case SubCommand::Up: act("iris up", pCtrl->irisUp(), "irisUp"); break;
+        case SubCommand::Down: act("iris down", pCtrl->irisDown(), "irisDown"); break;
         case SubCommand::Set:
-            say("iris set %d on channel %d: %s", nValue, nCh, okText(pCtrl->setIrisValue(nValue)).c_str());
+            act(("iris set " + std::to_string(nValue)).c_str(), pCtrl->setIrisValue(nValue), "setIrisValue");
             break;
         default: {
             int nPos = 0;
             bool bOk = pCtrl->getIrisValue(nPos);
+            p_stOut.result = boolResult(bOk, "getIrisValue");
             say("iris on channel %d: %s", nCh, bOk ? ("position " + std::to_string(nPos)).c_str() : "failed");
         }
         }
-        return true;
+        return;
     case CommandId::Shutter:
         switch (p_stCmd.sub) {
-        case SubCommand::Up: say("shutter up on channel %d: %s", nCh, okText(pCtrl->shutterUp()).c_str()); break;
-        case SubCommand::Down:
-            say("shutter down on channel %d: %s", nCh, okText(pCtrl->shutterDown()).c_str());
-            break;
+        case SubCommand::Up: act("shutter up", pCtrl->shutterUp(), "shutterUp"); break;
+        case SubCommand::Down: act("shutter down", pCtrl->shutterDown(), "shutterDown"); break;
         case SubCommand::Set:
-            say("shutter set %d on channel %d: %s", nValue, nCh, okText(pCtrl->setShutterValue(nValue)).c_str());
+            act(("shutter set " + std::to_string(nValue)).c_str(), pCtrl->setShutterValue(nValue),
+                "setShutterValue");
             break;
         default: {
             int nIndex = 0;
             bool bOk = pCtrl->getShutterValue(nIndex);
+            p_stOut.result = boolResult(bOk, "getShutterValue");
             int nMax = 0;
             pCtrl->getParameter(KEY_MAX_SHUTTER, nMax);
             say("shutter on channel %d: %s", nCh,
@@ -787,9 +1069,9 @@ bool Simulator::cmdLens(const Command& p_stCmd) {
                     : "failed (the current maximum shutter is not among the offered options)");
         }
         }
-        return true;
+        return;
     default:
-        return true;
+        return;
     }
 }
 

@@ -1,15 +1,23 @@
 // The simulator host: plays the camera's main process around the sensor
 // library. It owns one ISensorController per channel of a device profile, the
 // recording video module, and the host root the profile is laid into.
+//
+// Commands run one at a time through runCommand, which returns what the
+// command did (its status, the library's result, the simulator's lines) apart
+// from any terminal: the script runner, the interactive prompt and the
+// demonstration all go through it.
 #ifndef SENSOR_SIM_SIMULATOR_H
 #define SENSOR_SIM_SIMULATOR_H
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CommandParser.h"
+#include "KeyCatalog.h"
 #include "Profile.h"
+#include "platform/IaSim.h"
 #include "platform/ModuleConfigure.h"
 #include "platform/RecordingVideoModule.h"
 
@@ -29,10 +37,47 @@ void say(const char* p_szFormat, ...) __attribute__((format(printf, 1, 2)));
 // two streams keep their order on one terminal or pipe).
 void sayError(const std::string& p_strText);
 
+// One IA call in few characters, without its option: "34=60", "145={1,2,3}"
+// (at most p_nMaxWords words of a record, then ",..."), "153" for a call
+// without data.
+std::string iaCallText(const iasim::Call& p_stCall, size_t p_nMaxWords);
+// The call as "expect ialog" compares it: the option before a ':' unless it is
+// a set ("get:153", "range:49"), the whole record, and "!RESULT" after a
+// failed call ("34=11!-1").
+std::string iaCallWord(const iasim::Call& p_stCall);
+
 struct Options {
     std::string strDataDir;
     std::string strProfile = "dual";
     std::string strRoot;  // empty: a fresh private directory, removed at exit
+};
+
+// What one library call answered.
+struct LibraryResult {
+    enum class Kind { None, Int, Bool };
+    Kind kind = Kind::None;
+    int value = 0;        // Int: the result; Bool: 1 for true, 0 for false
+    bool failed = false;  // negative, a refusal code, or false
+    std::string call;     // the library function, e.g. "setParameters"
+    // "-34 (setParameters)", "false (flush)", "none".
+    std::string text() const;
+};
+
+enum class Status {
+    Ok,
+    BadCommand,         // did not parse or could not run; error names why
+    LibraryFailed,      // ran; the library's result signals failure
+    ExpectationFailed,  // an expect command found something else; error says what
+};
+
+// What one command did.
+struct Outcome {
+    bool command = false;  // the line held a command (false: empty or a comment)
+    Status status = Status::Ok;
+    LibraryResult result;
+    std::string error;   // one line, prefixed with the command's place when one was given
+    std::string output;  // the simulator's lines, each ending in '\n', without the "[sim] " tag
+    int warnings = 0;    // warning lines among them
 };
 
 class Simulator {
@@ -49,12 +94,15 @@ public:
     // uinit and destroy the controllers; remove a private root.
     void stop();
 
-    // Parses and runs one command line. p_strWhere names the line in error
-    // messages ("script.sim:4"); empty in interactive use. p_bEcho prints the
-    // command before its output. False on a bad command (its error line is
-    // printed); a library call that fails is a result, not an error.
-    bool runLine(const std::string& p_strLine, const std::string& p_strWhere, bool p_bEcho);
+    // Parses and runs one command (no ';'). p_strWhere names its place in
+    // error lines ("script.sim:4"); empty in interactive use. p_bEcho puts
+    // the command ("> set 34 60") before its output.
+    Outcome runCommand(const std::string& p_strCommand, const std::string& p_strWhere, bool p_bEcho);
     bool quitRequested() const { return m_bQuit; }
+    // Lines are printed as they are made (the default), or only returned.
+    void setLive(bool p_bLive) { m_bLive = p_bLive; }
+    // "sim ch1 s0> ": the selected channel and its current scheme.
+    std::string prompt();
 
     // ---- for the built-in demonstration ----
     ISensorController* controller(int p_nChannel);  // 1-based; null when out of range
@@ -64,27 +112,65 @@ public:
     bool ownsRoot() const { return m_bOwnRoot; }
     // Drops the IA call log and the video notifications without printing them.
     void forgetLogs();
+    // Host path of a scheme file of a channel.
+    std::string schemeFileOf(int p_nChannel, int p_nScheme) const;
 
 private:
-    bool execute(const Command& p_stCmd, std::string& p_strError);
-    // Constructs, sets up and initialises one controller per channel.
-    void bringUp();
+    // Lines of the command being run.
+    void say(const char* p_szFormat, ...) __attribute__((format(printf, 2, 3)));
+    void warn(Outcome& p_stOut, const std::string& p_strText);
+    void sayPairs(const std::string& p_strPairs, const char* p_szIndent);
+
+    void execute(const Command& p_stCmd, Outcome& p_stOut);
+    // Constructs, sets up and initialises one controller per channel; false
+    // when an init failed.
+    bool bringUp();
     void takeDown();
     bool readModuleConfigs(std::string& p_strError);
+    // The simulated sensor as its profile describes it.
+    bool loadSensor(std::string& p_strError);
+    void noteDebugFile();
     // IA channel index the library uses for a 1-based simulator channel.
     int iaIndex(int p_nChannel) const;
     bool isThermal(int p_nChannel) const;
     bool hasLens(int p_nChannel) const;
+    int schemeSum(int p_nChannel) const;
+    int currentScheme(int p_nChannel);
 
+    // The style the selected channel's page receives, fetched once per
+    // bring-up; its own IA calls do not reach the call log.
+    const StyleKeys& styleOf(int p_nChannel);
+    // The IA calls and video notifications since the last look.
+    void collectLogs();
+    std::vector<iasim::Call> takeCalls(int p_nIaChannel);
+    std::vector<RecordingVideoModule::Notification> takeNotifications(int p_nVideoChannel);
+    int videoChannel(int p_nChannel) const;
+
+    void cmdSet(const Command& p_stCmd, Outcome& p_stOut);
+    void warnAboutSet(const std::string& p_strPairs, bool p_bNosave, Outcome& p_stOut);
     void cmdChannels();
     void cmdIaLog();
     void cmdVideo();
-    bool cmdFiles(const std::string& p_strFilter, std::string& p_strError);
-    bool cmdDebug(const Command& p_stCmd, std::string& p_strError);
-    bool cmdStyle(const std::string& p_strFile, std::string& p_strError);
-    bool cmdLens(const Command& p_stCmd);
+    void cmdKeys(const std::string& p_strFilter);
+    void cmdRestart(bool p_bKeepSensor, Outcome& p_stOut);
+    void cmdFiles(const std::string& p_strFilter, Outcome& p_stOut);
+    void cmdDebug(const Command& p_stCmd, Outcome& p_stOut);
+    void cmdStyle(const std::string& p_strFile, Outcome& p_stOut);
+    void cmdLens(const Command& p_stCmd, Outcome& p_stOut);
     // Sleeps up to p_nMillis, less when interrupted; returns the time slept.
     unsigned waitMillis(unsigned p_nMillis);
+
+    // ---- expectations (Expectations.cpp) ----
+    void cmdExpect(const Command& p_stCmd, Outcome& p_stOut);
+    void expectGet(const Command& p_stCmd, Outcome& p_stOut);
+    void expectScheme(const Command& p_stCmd, Outcome& p_stOut);
+    void expectFile(const Command& p_stCmd, Outcome& p_stOut);
+    void expectIaLog(const Command& p_stCmd, Outcome& p_stOut);
+    void expectVideo(const Command& p_stCmd, Outcome& p_stOut);
+    void expectResult(const Command& p_stCmd, Outcome& p_stOut);
+    // Records the verdict: a line when it holds, the failure otherwise.
+    void verdict(bool p_bHeld, const std::string& p_strWhat, const std::string& p_strExpected,
+                 const std::string& p_strFound, Outcome& p_stOut);
 
     Options m_stOptions;
     Profile m_stProfile;
@@ -92,11 +178,20 @@ private:
     bool m_bOwnRoot;
     int m_nDeviceType;
     std::vector<ModuleConfigure> m_vecModules;
-    RecordingVideoModule m_objVideo;
+    // Made anew at every reboot; the controllers hold a pointer to it.
+    std::unique_ptr<RecordingVideoModule> m_pVideo;
     std::vector<ISensorController*> m_vecControllers;
-    int m_nChannel;  // selected, 1-based
+    std::vector<std::unique_ptr<StyleKeys>> m_vecStyles;  // per channel, null until fetched
+    std::vector<iasim::Call> m_vecCalls;                    // collected, not yet looked at
+    std::vector<RecordingVideoModule::Notification> m_vecNotes;
+    // The result of the latest command that was not an expectation, and its name.
+    LibraryResult m_stLastResult;
+    std::string m_strLastCommand;
+    std::string m_strOutput;  // lines of the command being run
+    int m_nChannel;           // selected, 1-based
     bool m_bQuit;
     bool m_bStarted;
+    bool m_bLive;
 };
 
 }  // namespace sensorsim

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# One end-to-end case of sensor-sim: run_case.sh CASE SENSOR_SIM SCRIPT_DIR.
+# One end-to-end case of sensor-sim: run_case.sh CASE SENSOR_SIM SCRIPT_DIR [SAMPLE].
 # Runs the simulator on a temporary root, checks output, exit status and files.
 set -u
 case_name=$1
@@ -33,35 +33,23 @@ expect_record() {
 }
 cfg=$root/mnt/mtd/code/config_file
 
-# What the sensor thread does in its own time (it looks once a second) is
-# looked at in rounds of a second's wait and a "scheme". A script cannot stop
-# early, so the number of rounds is the bound: the 8 s the demo allows a switch,
-# far beyond what the thread needs on a loaded machine or under emulation.
-poll_rounds=8
-# with_polls SCRIPT: SCRIPT with each line "# poll: MARK" replaced by
-# an echo of MARK and the rounds; the result's path on stdout.
-with_polls() {
-  local script=$work/$(basename "$1") line i
-  while IFS= read -r line || [ -n "$line" ]; do
-    case $line in
-    "# poll: "*)
-      echo "echo ${line#\# poll: }"
-      for ((i = 0; i < poll_rounds; i++)); do printf 'wait 1\nscheme\n'; done
-      ;;
-    *) printf '%s\n' "$line" ;;
-    esac
-  done <"$1" >"$script"
-  echo "$script"
+# must_fail OPTIONS LINE MESSAGE: runs the script on standard input (with a
+# last line that must not run) on a fresh root; it must end with exit 1 at
+# LINE with the error MESSAGE.
+cases=0
+must_fail() {
+  cases=$((cases + 1))
+  local script=$work/case$cases.sim
+  { cat; echo "echo not reached"; } >"$script"
+  # OPTIONS is a list of words on purpose.
+  run $1 --root "$work/r$cases" --script "$script"
+  expect_status 1
+  expect_line "[sim] error: $script:$2: $3"
+  expect_line "stopped at the first failed command, $script:$2"
+  expect_no_line "[sim] not reached"
 }
-# polled MARK TEXT: a line with TEXT follows the echo of MARK, before the next
-# command that is not part of the rounds.
-polled() {
-  awk -v mark="[sim] $1" -v text="$2" '
-    index($0, mark) == 1 { on = 1; next }
-    on && /^\[sim\] > / && $0 !~ /^\[sim\] > (wait 1|scheme)$/ { on = 0 }
-    on && index($0, text) { found = 1 }
-    END { exit !found }' "$out"
-}
+# summary TEXT: the summary line holds TEXT.
+summary() { grep -F "[sim] summary of " "$out" | grep -qF -- "$1" || fail "summary lacks: $1"; }
 
 case $case_name in
 demo)
@@ -78,14 +66,25 @@ demo)
   [ -n "$private" ] && [ -e "$private" ] && fail "private root $private left behind"
   ;;
 demo_on_root)
-  # The demonstration on a kept root; a second run on the same root starts from
-  # a factory reset and holds too.
+  # The demonstration on a fresh kept root runs; on a root that holds channel
+  # 1's schemes it refuses without --force, names what it would reset and
+  # leaves the files alone.
   run --demo --root "$root"
   expect_status 0
   expect_line "demo: done: all"
   expect_record "$cfg/sensor1_0.cfg" 8000 0
   [ -f "$cfg/sensor-thermal0.cfg" ] || fail "no thermal scheme file"
+  run --profile dual --root "$root" -c "set (34,77); flush"
+  expect_status 0
+  before=$(cat "$cfg"/* | md5sum)
   run --demo --root "$root"
+  expect_status 2
+  expect_line "would factory-reset channel 1: it deletes sensor1_0.cfg, sensor1_1.cfg, sensor1_2.cfg, sensor1_3.cfg"
+  expect_line "Give --force"
+  expect_no_line "demo:"
+  [ "$(cat "$cfg"/* | md5sum)" = "$before" ] || fail "the refused demonstration changed the scheme files"
+  expect_record "$cfg/sensor1_0.cfg" 34 77
+  run --demo --force --root "$root"
   expect_status 0
   expect_line "The root is reused"
   expect_line "demo: done: all"
@@ -150,18 +149,20 @@ bad_command_stops_script)
   run --profile bullet --root "$root" --script "$dir/bad.sim"
   expect_status 1
   expect_line "[sim] error: $dir/bad.sim:3: scheme: malformed number \"x\" (expected a decimal integer); usage: scheme [N]"
-  expect_line "stopped at the first bad command, $dir/bad.sim:3"
+  expect_line "stopped at the first failed command, $dir/bad.sim:3"
   expect_no_line "not reached"
+  summary "2 commands, 1 failed (1 bad command, 0 failed expectations, 0 library failures)"
   # -c stops the same way and names the command's position.
   run --profile bullet --root "$root" -c "set (34,1); bogus; echo after"
   expect_status 1
   expect_line "[sim] error: -c:2: unknown command \"bogus\"; type \"help\" for the list of commands"
   expect_no_line "[sim] after"
-  # A failing library call is a result, not a bad command.
+  # Without --strict a failing library call is a result, not a failure.
   run --profile bullet --root "$root" -c "fail 34 set; set (34,5); fail clear; get (34)"
   expect_status 0
   expect_line "set (34,5) on channel 1: failed, result -34 (stopped at key 34)"
   expect_line "get (34) on channel 1: (34,50)"
+  summary "1 library failure not counted without --strict"
   ;;
 keep_going_runs_on)
   run --profile bullet --root "$root" --keep-going --script "$dir/keep_going.sim"
@@ -177,15 +178,100 @@ keep_going_runs_on)
   expect_line "error: $s:11: fail: clear takes no further arguments; usage: fail CMD [OPT [RESULT]] | fail clear"
   expect_line "error: $s:12: zoom: unknown sub-command \"sideways\"; usage: zoom in|out|set POS|get"
   expect_line "error: $s:13: unterminated quote (') at position 6"
+  expect_line "error: $s:16: expect get 34 (KEY_BRIGHTNESS, Brightness) on channel 1 failed: expected 62, found 61"
   expect_line "[sim] still here"
-  expect_line "get (34) on channel 1: (34,61)"
-  expect_line "10 bad commands, the first at $s:4"
+  expect_line "expect get 34 (KEY_BRIGHTNESS, Brightness) on channel 1: holds (61)"
+  summary "15 commands, 11 failed (10 bad commands, 1 failed expectation, 0 library failures), 0 warnings; the first failure at $s:4"
+  ;;
+failing_scripts)
+  # Each failed expectation and each library failure under --strict ends the
+  # script with exit 1 at its line, with what was expected and found.
+  must_fail "--profile bullet" 2 "expect get 34 (KEY_BRIGHTNESS, Brightness) on channel 1 failed: expected 61, found 60" <<'EOF'
+set 34 60
+expect get brightness 61
+EOF
+  must_fail "--profile bullet" 1 "expect scheme on channel 1 failed: expected 1, found 0" <<<"expect scheme 1"
+  # By day the day/night rule never selects scheme 1: the bounded wait ends.
+  must_fail "--profile dual" 2 "expect scheme within 1.500 s on channel 1 failed: expected 1, found 0" <<'EOF'
+set 8000 2
+expect scheme 1 within 1.5
+EOF
+  must_fail "--profile bullet" 2 "expect file sensor1_0.cfg key 34 (KEY_BRIGHTNESS, Brightness) on channel 1 failed: expected 77, found 50" <<'EOF'
+set 34 77
+expect file 0 34 77
+EOF
+  must_fail "--profile bullet" 1 "expect file sensor1_0.cfg key 34 (KEY_BRIGHTNESS, Brightness) on channel 1 failed: expected no record of key 34, found 50" <<<"expect file 0 34 none"
+  must_fail "--profile bullet" 2 "expect ialog on channel 1 failed: expected 34=61, found 34=60" <<'EOF'
+set 34 60
+expect ialog 34=61
+EOF
+  # A value that is set again is not applied again; the first set still is.
+  must_fail "--profile bullet" 3 "expect ialog on channel 1 failed: expected no IA calls, found 34=60" <<'EOF'
+set 34 60
+set 34 60
+expect ialog
+EOF
+  must_fail "--profile dual" 1 "expect video on channel 1 failed: expected 2384=1, found no notifications" <<<"expect video 2384=1"
+  must_fail "--profile bullet" 3 "expect result on channel 1 failed: expected 0, found -34 (setParameters)" <<'EOF'
+fail 34
+set 34 11
+expect result 0
+EOF
+  must_fail "--profile bullet" 2 "expect result on channel 1 failed: expected ok, found no library result (the previous command, echo, has none)" <<'EOF'
+echo no library call
+expect result ok
+EOF
+  must_fail "--profile bullet --strict" 2 "set 34 11: the library answered failure: -34 (setParameters) (--strict)" <<'EOF'
+fail 34
+set 34 11
+EOF
+  summary "1 failed (0 bad commands, 0 failed expectations, 1 library failure)"
+  must_fail "--profile bullet --strict" 1 "scheme 99: the library answered failure: false (setParamScheme) (--strict)" <<<"scheme 99"
+  must_fail "--profile bullet --strict" 1 "shutter set 999: the library answered failure: false (setShutterValue) (--strict)" <<<"shutter set 999"
+  must_fail "--profile bullet --strict" 1 "restore 77777: the library answered failure: -1 (restore) (--strict)" <<<"restore 77777"
+  must_fail "--profile bullet --strict" 2 "flush: the library answered failure: 507 (flush) (--strict)" <<'EOF'
+set (8001,8)(8002,0)(8003,8)(8004,0)
+flush
+EOF
+  # The same failures without --strict: results, and the script runs through.
+  run --profile bullet --root "$work/lenient" -c "scheme 99; shutter set 999; restore 77777; echo reached"
+  expect_status 0
+  expect_line "[sim] reached"
+  summary "3 library failures not counted without --strict"
+  ;;
+passing_scripts)
+  # Every kind of expectation holding, two commands on a line, a comment that
+  # holds a ';', and an expected failure under --strict.
+  run --profile bullet --strict --root "$root" --script "$dir/expect.sim"
+  expect_status 0
+  summary "29 commands, 0 failed (0 bad commands, 0 failed expectations, 0 library failures and 1 checked by expect result)"
+  expect_no_line "[sim] error:"
+  ;;
+reboot)
+  # restart starts the simulated sensor from its profile again; --keep-sensor does not.
+  run --profile dual --strict --root "$root" --script "$dir/reboot.sim"
+  expect_status 0
+  expect_line "restart: as a reboot"
+  expect_line "restart: the simulated sensor keeps its state"
+  summary "0 failed"
   ;;
 bad_command_line)
   run --bogus
   expect_status 2
-  expect_line "sensor-sim: unknown argument \"--bogus\""
-  expect_line "usage: sensor-sim"
+  expect_line "sensor-sim: The following argument was not expected: --bogus"
+  expect_line "run sensor-sim --help for the options"
+  run --root
+  expect_status 2
+  expect_line "sensor-sim: --root: 1 required DIR missing"
+  run --root ""
+  expect_status 2
+  expect_line "an empty directory name"
+  run -c "channels" --demo
+  expect_status 2
+  expect_line "-c excludes --demo"
+  run --force -c "channels"
+  expect_status 2
+  expect_line "--force requires --demo"
   run --profile nosuch --root "$root" -c "channels"
   expect_status 2
   expect_line "no profile at"
@@ -193,12 +279,11 @@ bad_command_line)
   run --script "$work/none.sim"
   expect_status 2
   expect_line "cannot read script"
-  run -c "channels" --demo
-  expect_status 2
-  expect_line "exclude each other"
-  run --root
-  expect_status 2
-  expect_line "--root needs a value"
+  run --help
+  expect_status 0
+  for option in --profile --root --script -c --keep-going --strict --demo --force --data "Exit status:"; do
+    expect_line "$option"
+  done
   ;;
 every_profile_starts)
   for p in bullet dome dual lpr fisheye; do
@@ -215,21 +300,73 @@ every_profile_starts)
   expect_line "sensor1_0.cfg"
   ;;
 night_switch_script)
-  run --profile dual --root "$root" --script "$(with_polls "$dir/night.sim")"
+  run --profile dual --strict --root "$root" --script "$dir/night.sim"
   expect_status 0
-  polled "night falls on channel 1" "channel 1: current scheme 1 (night)" ||
-    fail "at night the day/night rule did not select scheme 1 within $poll_rounds s"
-  expect_line "channel 2: current scheme 0 (day)"
-  expect_line "153 (x"
+  expect_line "expect scheme within 8 s on channel 1: holds (1)"
+  # The thread's reads of the day/night state.
+  expect_line "ch1 get     153"
   ;;
 timed_switch_script)
-  run --profile bullet --root "$root" --script "$(with_polls "$dir/timed.sim")"
+  run --profile bullet --strict --root "$root" --script "$dir/timed.sim"
   expect_status 0
   expect_line "device time 20:00 (fixed)"
-  polled "the rule at 20:00" "channel 1: current scheme 1 (night)" ||
-    fail "at 20:00 the timed rule did not select scheme 1 within $poll_rounds s"
-  polled "the rule at 12:00" "channel 1: current scheme 0 (day)" ||
-    fail "at 12:00 the timed rule did not select scheme 0 within $poll_rounds s"
+  summary "0 failed"
+  ;;
+warnings)
+  # What the page would never send is taken by the library: the simulator
+  # warns, and a warning does not fail the command, even under --strict.
+  run --profile dual --strict --root "$root" \
+      -c "set 77777 3; set 34 2147483647; set 16 3; set 34 60; channel 2; set 2337 77; channel 1; scheme 4; set 34 5; set 34 6 nosave"
+  expect_status 0
+  expect_line "[sim] warning: key 77777: no map entry and the style does not hold it; the library sends it to the IA library as command 77777"
+  expect_line "[sim] warning: key 77777: the current scheme does not store it; the value is applied but not kept"
+  expect_line "[sim] warning: key 34 (KEY_BRIGHTNESS, Brightness): 2147483647 is outside the style's range 0 to 100"
+  expect_line "[sim] warning: key 16 (KEY_EXPOSE_MODE, ExposureMode): 3 is not among the style's options 0, 1, 2;"
+  expect_line "[sim] warning: key 2337 (KEY_SATURATION): the current scheme does not store it"
+  expect_line "[sim] warning: the factory set is current (scheme 4): the values are applied but not kept"
+  # None for a value the page offers, none about storage for nosave.
+  summary "0 failed (0 bad commands, 0 failed expectations, 0 library failures), 6 warnings"
+  ;;
+key_names)
+  run --profile dual --strict --root "$root" \
+      -c "set brightness 60; get KEY_BRIGHTNESS; set max_shutter 3; expect get MaxShutter 3; keys bright; channel 2; keys 8201; expect get PseudoColor 0; get nosuchkey"
+  expect_status 1
+  expect_line "set (34,60) on channel 1: ok"
+  expect_line "get (34) on channel 1: (34,60)"
+  expect_line "set (49,3) on channel 1: ok"
+  expect_line "expect get 49 (KEY_MAX_SHUTTER, MaxShutter) on channel 1: holds (3)"
+  grep -qE '^\[sim\] +34 +KEY_BRIGHTNESS +Brightness +doIaCmd +shown, 0 to 100$' "$out" || fail "keys lacks brightness"
+  # The thermal channel's page offers the palettes its sensor supports.
+  grep -qE '^\[sim\] +8201 +KEY_NONE_COLOR_MODE +PseudoColor +doIaCmd +shown, options 0, 1, 2, 3, 4$' "$out" ||
+    fail "keys lacks the thermal palette"
+  expect_line "[sim] error: -c:9: get: unknown key name \"nosuchkey\" (\"keys\" lists the names); usage: get (KEY,...) | get KEY..."
+  ;;
+debug_note)
+  run --profile bullet --root "$root" -c "debug 6 0"
+  expect_status 0
+  expect_line "it stays in the root for later runs"
+  run --profile bullet --root "$root" -c "debug off"
+  expect_line "[sim] note: $root/tmp/Debug.sign sets debug level 6 (traces print above 5); \"debug off\" removes it"
+  run --profile bullet --root "$root" -c "channels"
+  expect_no_line "Debug.sign"
+  ;;
+control_characters)
+  # Echoed input and quoted words show control characters as escapes.
+  run --profile bullet --root "$root" -c "$(printf 'echo "a\033[31mb\tc"; bo\007gus')"
+  expect_status 1
+  expect_line '[sim] > echo "a\x1b[31mb\tc"'
+  expect_line '[sim] a\x1b[31mb\tc'
+  expect_line '[sim] error: -c:2: unknown command "bo\x07gus"'
+  ! grep -q "$(printf '\033\\[31m')" "$out" || fail "a raw escape sequence reached the output"
+  ;;
+sample)
+  # A sample script of data/scripts: its "# Run:" line names its profile.
+  script=$4
+  profile=$(sed -n 's/^# Run: sensor-sim --profile \([a-z]*\) .*/\1/p' "$script")
+  [ -n "$profile" ] || fail "$script names no profile"
+  run --profile "${profile:-none}" --strict --root "$root" --script "$script"
+  expect_status 0
+  summary "0 failed"
   ;;
 *)
   fail "unknown case $case_name"
