@@ -89,7 +89,10 @@ std::string StyleParam::allowed() const {
 bool StyleKeys::parse(const std::string& p_strStyle) {
     m_vecParams.clear();
     TiXmlDocument objDoc;
-    if (!parseXmlText(objDoc, p_strStyle.c_str(), TIXML_ENCODING_UTF8)) return false;
+    // The text is the library's own print of a style it parsed within its
+    // nesting bound, so TinyXML reads it as it is.
+    objDoc.Parse(p_strStyle.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (objDoc.Error()) return false;
     // Parameter elements are those with an "id"; their option items are not searched.
     walkXmlElements(objDoc.RootElement(), false, [this](TiXmlElement* p_pElement) {
         if (p_pElement->Attribute("id") == nullptr) return kXmlDescend;
