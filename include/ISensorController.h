@@ -5,6 +5,7 @@
 #define I_SENSOR_CONTROLLER_H
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,9 @@ private:
     // True while init() runs its direct sensor pass on the caller's thread; that
     // pass neither sleeps on the mutex nor tries it (see sensorThread()).
     bool m_bDirectPass;
+    // Taken inside m_objMutex by every host call, only tried by a sensor pass
+    // (src/ControllerLock.h).
+    std::mutex m_objPassGate;
 
     // ---- core helpers ----
     void setStatus(u32 p_nBits) { m_nStatus.fetch_or(p_nBits); }
@@ -274,8 +278,9 @@ private:
     bool isValidScheme(u32 p_nScheme) const;
     // True when p_nScheme is a user scheme (0 .. nSchemeSum - 1).
     bool isUserScheme(u32 p_nScheme) const;
-    // Resolved file name of a user scheme ("sensor%d_%d.cfg" or "sensor-thermal%d.cfg").
-    void schemeFileName(u32 p_nScheme, char* p_szOut, size_t p_nSize) const;
+    // The real path of a user scheme's file ("sensor%d_%d.cfg" or
+    // "sensor-thermal%d.cfg"); false, reported, when it does not fit.
+    bool schemeFileName(u32 p_nScheme, char* p_szOut, size_t p_nSize) const;
     // Shell command that deletes this channel's scheme files 0 to 3.
     std::string deleteSchemeFilesCommand() const;
     // Posts / takes the cross-channel request as one atomic step.

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "KeyCmdMap.h"
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
 #include "platform/ia_ioctrl.h"
 
 namespace {

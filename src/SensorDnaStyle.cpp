@@ -9,7 +9,7 @@
 #include "SensorDefs.h"
 #include "SensorFile.h"
 #include "XmlUtil.h"
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "SensorDefs.h"
 #include "platform/NorvFile.h"
-#include "platform/NorvFileRoot.h"
 #include "platform/NorvMutex.h"
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
+#include "SensorHostNeeds.h"
 
 namespace {
 
@@ -56,11 +56,11 @@ bool finishReplace(NorvFile& p_objFile, const char* p_szTemp, const char* p_szTa
     const char* szFailedStep = nullptr;
     if (!p_bComplete) {
         szFailedStep = "write";
-    } else if (!p_objFile.sync()) {
+    } else if (!hostneeds::syncFile(p_objFile)) {
         szFailedStep = "sync";
     }
     p_objFile.close();
-    if (szFailedStep == nullptr && !NorvFile::renameFile(p_szTemp, p_szTarget)) szFailedStep = "rename";
+    if (szFailedStep == nullptr && !hostneeds::renameFile(p_szTemp, p_szTarget)) szFailedStep = "rename";
     if (szFailedStep != nullptr) {
         ::unlink(p_szTemp);
         SNS_TRACE_ERR("%s not replaced, %s failed\n", p_szTarget, szFailedStep);
@@ -68,7 +68,7 @@ bool finishReplace(NorvFile& p_objFile, const char* p_szTemp, const char* p_szTa
     }
     // The new content is in place; without the directory flush a power cut may
     // still bring back the old file, which is as consistent.
-    if (!NorvFile::syncDirectoryOf(p_szTarget)) SNS_TRACE_ERR("%s replaced, directory sync failed\n", p_szTarget);
+    if (!hostneeds::syncDirectoryOf(p_szTarget)) SNS_TRACE_ERR("%s replaced, directory sync failed\n", p_szTarget);
     return true;
 }
 
@@ -208,9 +208,15 @@ int keyValToFile(char* file_name, KeyVal* p_pKeyval, u32 p_nKeyValSum) {
     return SNS_SUCCESS;
 }
 
+// The stamp's real path; a path that does not fit is reported and the stamp
+// then counts as unreadable and unwritable, as after a failed open.
+bool versionFile(char (&p_szPath)[PATH_MAX]) {
+    return SNS_ASSERT(hostneeds::resolve(kVersionFile, p_szPath, sizeof(p_szPath)), "camera path(%s)\n", kVersionFile);
+}
+
 int getVersion(u32* p_pnVersion) {
     char szPath[PATH_MAX];
-    NorvFileRoot::resolve(kVersionFile, szPath, sizeof(szPath));
+    if (!versionFile(szPath)) return -1;
     unsigned char aStamp[4];
     if (loadFromFile(szPath, reinterpret_cast<char*>(aStamp), sizeof(aStamp)) <= 0) return -1;
     *p_pnVersion = getLe32(aStamp);
@@ -219,7 +225,7 @@ int getVersion(u32* p_pnVersion) {
 
 int setVersion(u32 p_nVersion) {
     char szPath[PATH_MAX];
-    NorvFileRoot::resolve(kVersionFile, szPath, sizeof(szPath));
+    if (!versionFile(szPath)) return -1;
     unsigned char aStamp[4];
     putLe32(aStamp, p_nVersion);
     // The write count alone would call a stamp that was never put in place

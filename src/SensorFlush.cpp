@@ -10,10 +10,11 @@
 #include "SensorFile.h"
 #include "platform/MachineInfo.h"
 #include "platform/ModuleConfigure.h"
-#include "platform/NorvFileRoot.h"
 #include "platform/NorvMutex.h"
 #include "platform/NorvTime.h"
-#include "platform/SensorDebug.h"
+#include "ControllerLock.h"
+#include "SensorDiag.h"
+#include "SensorHostNeeds.h"
 #include "platform/sy_system.h"
 
 namespace {
@@ -25,13 +26,17 @@ const char kModuleConfigFile[] = "/hd1/moduleConfig/moduleConfig.xml";
 // bit was set finishes.
 const NorvTime kSwitchPoll(0, 50000);
 
+// flush's result when the current scheme's file has no path that fits: nothing
+// was written.
+constexpr int kUnnamedFile = -1;
+
 // A fixed-size field copied as text without reading past its end.
 std::string fieldText(const char* p_szField, size_t p_nSize) { return std::string(p_szField, strnlen(p_szField, p_nSize)); }
 
 }  // namespace
 
 int ISensorController::flush() {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
 
     // The factory set and "no scheme yet" (also before init and after uinit)
     // have no file.
@@ -41,12 +46,12 @@ int ISensorController::flush() {
     if (SNS_SUCCESS != nCheck) return nCheck;
 
     char szFile[512];
-    schemeFileName(static_cast<u32>(m_nCurScheme), szFile, sizeof(szFile));
+    if (!schemeFileName(static_cast<u32>(m_nCurScheme), szFile, sizeof(szFile))) return kUnnamedFile;
     return keyValToFile(szFile, m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum);
 }
 
 int ISensorController::restore(int p_nKey) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
 
     // Applied from a copy: a handler may rewrite the value it is given, and
     // with p_bSave false nothing of that may reach the stored set.
@@ -62,7 +67,7 @@ bool ISensorController::restoreAeMode() {
     bool bHasLens = false;
     bool bThermal = false;
     {
-        NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+        ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
         bHasLens = m_bHasLens;
         bThermal = m_bThermalChannel;
     }
@@ -73,7 +78,7 @@ bool ISensorController::restoreAeMode() {
 }
 
 bool ISensorController::resetToLastParameters() {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
 
     if (m_ppUserKeyVal == nullptr || m_pstKeyValTmp == nullptr) return false;
     if (!isUserScheme(static_cast<u32>(m_nCurScheme))) return true;
@@ -88,15 +93,17 @@ bool ISensorController::resetToLastParameters() {
         return true;
     }
 
+    // A file without a name supplies nothing, as one that cannot be opened.
     char szTmp[512];
-    schemeFileName(static_cast<u32>(m_nCurScheme), szTmp, sizeof(szTmp));
-    SNS_ASSERT_TEXT(SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum),
-                    "SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum)", "szTmp(%s), m_nKeyValSum(%d)\n",
-                    szTmp, m_nKeyValSum);
+    const bool bNamed = schemeFileName(static_cast<u32>(m_nCurScheme), szTmp, sizeof(szTmp));
+    if (bNamed)
+        SNS_ASSERT_TEXT(SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum),
+                        "SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum)",
+                        "szTmp(%s), m_nKeyValSum(%d)\n", szTmp, m_nKeyValSum);
 
     // Only whole records that the file supplied are applied; the scratch array
     // beyond them holds whatever an earlier call left there.
-    const int nBytes = keyValLastReadBytes();
+    const int nBytes = bNamed ? keyValLastReadBytes() : 0;
     u32 nSupplied = nBytes > 0 ? static_cast<u32>(nBytes) / sizeof(KeyVal) : 0;
     if (nSupplied > m_nKeyValSum) nSupplied = m_nKeyValSum;
 
@@ -110,7 +117,7 @@ bool ISensorController::resetToLastParameters() {
 }
 
 bool ISensorController::resetParameters() {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
 
     // Nothing to reset before init or after uinit.
     if (m_ppUserKeyVal == nullptr) return false;
@@ -140,13 +147,18 @@ bool ISensorController::resetParameters() {
     if (g_nDebugLevel.load(std::memory_order_relaxed) > 5) {
         char szMachineInfo[512];
         char szModuleConfig[512];
-        NorvFileRoot::resolve(kMachineInfoFile, szMachineInfo, sizeof(szMachineInfo));
-        NorvFileRoot::resolve(kModuleConfigFile, szModuleConfig, sizeof(szModuleConfig));
+        // Files whose paths do not fit are reported and read as missing.
+        const bool bMachineInfo = SNS_ASSERT(hostneeds::resolve(kMachineInfoFile, szMachineInfo, sizeof(szMachineInfo)),
+                                             "camera path(%s)\n", kMachineInfoFile);
+        const bool bModuleConfig = SNS_ASSERT(
+            hostneeds::resolve(kModuleConfigFile, szModuleConfig, sizeof(szModuleConfig)), "camera path(%s)\n",
+            kModuleConfigFile);
         MachineInfo objMachineInfo;
-        SystemInfoParser::parseMachineInfo(szMachineInfo, objMachineInfo);
+        if (bMachineInfo) SystemInfoParser::parseMachineInfo(szMachineInfo, objMachineInfo);
         std::vector<ModuleConfigure> vecModules;
-        ModuleConfigureParser::parse(szModuleConfig, objMachineInfo.getHardwareModel(),
-                                     objMachineInfo.getHardwareCode(), vecModules);
+        if (bModuleConfig)
+            ModuleConfigureParser::parse(szModuleConfig, objMachineInfo.getHardwareModel(),
+                                         objMachineInfo.getHardwareCode(), vecModules);
         // A configuration file without an entry for this hardware keeps the copy.
         if (!vecModules.empty()) {
             objModuleConfigure.setModuleId(vecModules[0].getModuleId());

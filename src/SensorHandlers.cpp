@@ -4,7 +4,7 @@
 // panorama tuning and the test keys; and the feature flags of the style.
 #include "ISensorController.h"
 
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
 #include "platform/ia_ioctrl.h"
 
 std::atomic<bool> g_bShoWBeawayFalg(true);

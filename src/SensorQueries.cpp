@@ -8,10 +8,11 @@
 
 #include "SensorFile.h"
 #include "platform/MachineInfo.h"
-#include "platform/NorvFileRoot.h"
 #include "platform/NorvMutex.h"
 #include "platform/NorvTime.h"
-#include "platform/SensorDebug.h"
+#include "ControllerLock.h"
+#include "SensorDiag.h"
+#include "SensorHostNeeds.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ const NorvTime kVideoBusyPoll(0, 50000);
 }  // namespace
 
 bool ISensorController::getAllParameters(std::string& p_strParameters) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
 
     // No sets before init and after uinit.
     if (m_ppUserKeyVal == nullptr || m_pstKeyValTmp == nullptr) return false;
@@ -34,22 +35,25 @@ bool ISensorController::getAllParameters(std::string& p_strParameters) {
     char szCameraPath[100];
     snprintf(szCameraPath, sizeof(szCameraPath), "/tmp/merge_style_ch%d.xml", m_nCameraID);
     char filename[512];
-    NorvFileRoot::resolve(szCameraPath, filename, sizeof(filename));
     TiXmlDocument objStyleXmlDoc;
-    SNS_ASSERT_TEXT(objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8),
-                    "objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8)", "");
+    // A merged style whose path does not fit is reported and not read, as one
+    // that cannot be loaded.
+    if (SNS_ASSERT(hostneeds::resolve(szCameraPath, filename, sizeof(filename)), "camera path(%s)\n", szCameraPath))
+        SNS_ASSERT_TEXT(objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8),
+                        "objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8)", "");
     if (objStyleXmlDoc.RootElement() != nullptr) getDnaValbyCmdId(objStyleXmlDoc.RootElement(), KEY_MAX_SHUTTER, nMaxShutter);
 
     if (nMaxShutter >= kCustomShutterMark) {
         if (!isUserScheme(static_cast<u32>(m_nCurScheme))) return true;
         char szTmp[512];
-        schemeFileName(static_cast<u32>(m_nCurScheme), szTmp, sizeof(szTmp));
-        SNS_ASSERT_TEXT(SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum),
-                        "SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum)",
-                        "szTmp(%s), m_nKeyValSum(%d)\n", szTmp, m_nKeyValSum);
+        const bool bNamed = schemeFileName(static_cast<u32>(m_nCurScheme), szTmp, sizeof(szTmp));
+        if (bNamed)
+            SNS_ASSERT_TEXT(SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum),
+                            "SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum)",
+                            "szTmp(%s), m_nKeyValSum(%d)\n", szTmp, m_nKeyValSum);
         // Only the whole records the file supplied; the rest of the scratch
         // array holds what an earlier call parsed into it, not this scheme.
-        const int nBytes = keyValLastReadBytes();
+        const int nBytes = bNamed ? keyValLastReadBytes() : 0;
         u32 nSupplied = nBytes > 0 ? static_cast<u32>(nBytes) / sizeof(KeyVal) : 0;
         if (nSupplied > m_nKeyValSum) nSupplied = m_nKeyValSum;
         keyval_st2str(p_strParameters, m_pstKeyValTmp, nSupplied);
@@ -79,7 +83,7 @@ std::string ISensorController::getUIStyleFile() {
         setshowFisheyeRotateFlag(0 == nFisheye);
     }
 
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     // The style text exists only between init and uinit.
     if (!hasStatus(SNS_STATUS_INITED) || m_stSysConf.szUIStyle == nullptr) return strStyle;
     SNS_ASSERT_TEXT(SNS_SUCCESS == getDnaStyle(m_nCameraID, m_stSysConf.szUIStyle, strStyle, m_bShowWDRFalg,
@@ -106,7 +110,7 @@ const UIFileConf* findUIFile(const SysConfig& p_stSysConf, int p_nId) {
 // An empty table (this library never fills it) and an entry without the text
 // both answer an empty text.
 std::string ISensorController::getUICommonFile(int p_nId) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     if (!hasStatus(SNS_STATUS_INITED)) return std::string();
     const UIFileConf* pstEntry = findUIFile(m_stSysConf, p_nId);
     if (pstEntry == nullptr || pstEntry->pszCommonFile == nullptr) return std::string();
@@ -114,7 +118,7 @@ std::string ISensorController::getUICommonFile(int p_nId) {
 }
 
 std::string ISensorController::getUILanguageFile(int p_nId) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     if (!hasStatus(SNS_STATUS_INITED)) return std::string();
     const UIFileConf* pstEntry = findUIFile(m_stSysConf, p_nId);
     if (pstEntry == nullptr || pstEntry->pszLanguageFile == nullptr) return std::string();

@@ -9,8 +9,8 @@
 #include "SensorDefs.h"
 #include "SensorFile.h"
 #include "XmlUtil.h"
-#include "platform/NorvFileRoot.h"
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
+#include "SensorHostNeeds.h"
 #include "platform/StringHandler.h"
 #include "sensor.h"
 
@@ -103,8 +103,11 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** ui_styl
 
     char szCameraFile[100];
     snprintf(szCameraFile, sizeof(szCameraFile), "/tmp/merge_style_ch%d.xml", p_nChannelID);
-    const std::string strFile = NorvFileRoot::path(szCameraFile);
-    const bool bSaved = SNS_ASSERT(doc_style.SaveFile(strFile.c_str()), "filename(%s)\n", strFile.c_str());
+    // A camera path the root refuses is reported and not saved, as a failed save.
+    std::string strFile;
+    const bool bSaved =
+        SNS_ASSERT(hostneeds::resolve(szCameraFile, strFile), "camera path(%s)\n", szCameraFile) &&
+        SNS_ASSERT(doc_style.SaveFile(strFile.c_str()), "filename(%s)\n", strFile.c_str());
 
     std::string strMerged;
     printXmlDoc(doc_style, strMerged);

@@ -17,7 +17,7 @@
 #include "platform/NorvFileRoot.h"
 #include "platform/NorvTime.h"
 #include "platform/sy_system.h"
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
 
 namespace {
 

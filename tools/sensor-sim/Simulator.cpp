@@ -19,7 +19,7 @@
 #include "platform/MachineInfo.h"
 #include "platform/NorvFileRoot.h"
 #include "platform/NorvTime.h"
-#include "platform/SensorDebug.h"
+#include "SensorDebug.h"
 
 namespace fs = std::filesystem;
 
