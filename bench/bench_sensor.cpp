@@ -29,6 +29,7 @@
 #include "platform/NorvFileRoot.h"
 #include "platform/NorvTime.h"
 #include "platform/RecordingVideoModule.h"
+#include "platform/NorvHostSim.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void makeRoot() {
     iasim::addDynamicParam(0, 16, 0, {0, 1, 2, 3});
     // The sensor thread sleeps a real second between passes, as on the camera,
     // so it does not compete with the measured paths.
-    NorvTime::setWaitDivisor(1);
+    NorvTimeSim::setWaitDivisor(1);
     g_objModule.setModuleId(3);
     g_objModule.setDetail("(max_scheme=4)(lensId=1)(sensorType=imx385)");
 }
@@ -226,12 +227,12 @@ void BM_init_uinit_used_root(benchmark::State& p_state) {
     objCtrl.setChannelID(2);
     // init's direct sensor pass begins with a one-second sleep: a wait, not
     // work, so it is skipped here.
-    NorvTime::setWaitDivisor(0);
+    NorvTimeSim::setWaitDivisor(0);
     for (auto _ : p_state) {
         objCtrl.init(g_objModule);
         objCtrl.uinit();
     }
-    NorvTime::setWaitDivisor(1);
+    NorvTimeSim::setWaitDivisor(1);
 }
 BENCHMARK(BM_init_uinit_used_root)->Unit(benchmark::kMicrosecond);
 

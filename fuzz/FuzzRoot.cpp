@@ -9,6 +9,7 @@
 
 #include "platform/NorvFileRoot.h"
 #include "platform/NorvTime.h"
+#include "platform/NorvHostSim.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ std::string makeRoot() {
                                    "/mnt/mtd/code/factory_setting", "/mnt/mtd/log"};
     for (const char* szSub : aszDirs) mkdir((strRoot + szSub).c_str(), 0755);
     NorvFileRoot::set(strRoot);
-    NorvTime::setWaitDivisor(0);
+    NorvTimeSim::setWaitDivisor(0);
     if (freopen("/dev/null", "w", stdout) == nullptr) abort();
     return strRoot;
 }

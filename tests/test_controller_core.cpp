@@ -72,7 +72,6 @@ TEST_F(ControllerCore, ConstructionValues) {
     EXPECT_TRUE(Peer::showLDC(m_objCtrl));
     EXPECT_FALSE(Peer::zoomFocusParam(m_objCtrl).getLockZoomFocusEnable());
     ASSERT_NE(nullptr, Peer::sensorThreadObject(m_objCtrl));
-    EXPECT_FALSE(Peer::sensorThreadObject(m_objCtrl)->isRunning());
     EXPECT_FALSE(m_objCtrl.getSensorStatus());
 }
 

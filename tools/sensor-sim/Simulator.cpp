@@ -19,6 +19,7 @@
 #include "platform/MachineInfo.h"
 #include "platform/NorvFileRoot.h"
 #include "platform/NorvTime.h"
+#include "platform/NorvHostSim.h"
 #include "SensorDebug.h"
 
 namespace fs = std::filesystem;
@@ -485,9 +486,9 @@ bool Simulator::execute(const Command& p_stCmd, std::string& p_strError) {
 
     case CommandId::Time:
         if (p_stCmd.sub == SubCommand::Set) {
-            NorvDeviceTime::setFixedTime(p_stCmd.values[0], p_stCmd.values[1]);
+            NorvTimeSim::setFixedTime(p_stCmd.values[0], p_stCmd.values[1]);
         } else if (p_stCmd.sub == SubCommand::Real) {
-            NorvDeviceTime::useSystemClock();
+            NorvTimeSim::useSystemClock();
         }
         {
             NorvDateTime stNow = NorvDeviceTime::getCurrentTime();
