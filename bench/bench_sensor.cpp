@@ -24,6 +24,7 @@
 
 #include "ISensorController.h"
 #include "SensorFile.h"
+#include "SensorHostNeeds.h"
 #include "platform/IaSim.h"
 #include "platform/NorvFile.h"
 #include "platform/NorvFileRoot.h"
@@ -90,7 +91,7 @@ char g_szDebugSign[512];
 // ---- floors ----
 
 void BM_floor_existence_test(benchmark::State& p_state) {
-    NorvFileRoot::resolve("/tmp/Debug.sign", g_szDebugSign, sizeof(g_szDebugSign));
+    if (!hostneeds::resolve("/tmp/Debug.sign", g_szDebugSign, sizeof(g_szDebugSign))) abort();
     for (auto _ : p_state) benchmark::DoNotOptimize(access(g_szDebugSign, F_OK));
 }
 BENCHMARK(BM_floor_existence_test);
@@ -116,10 +117,10 @@ void powerSafeWrite(const std::string& p_strPath, const void* p_pData, u32 p_nSi
     NorvFile objFile;
     if (!objFile.open(strTmp.c_str(), NorvFile::modeWrite | NorvFile::modeTruncate)) abort();
     objFile.write(p_pData, p_nSize);
-    objFile.sync();
+    hostneeds::syncFile(objFile);
     objFile.close();
-    NorvFile::renameFile(strTmp.c_str(), p_strPath.c_str());
-    NorvFile::syncDirectoryOf(p_strPath.c_str());
+    hostneeds::renameFile(strTmp.c_str(), p_strPath.c_str());
+    hostneeds::syncDirectoryOf(p_strPath.c_str());
 }
 
 void BM_floor_power_safe_write_scheme(benchmark::State& p_state) {

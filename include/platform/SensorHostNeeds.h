@@ -11,7 +11,8 @@
 // A host that wants other behaviour (a development host that keeps every
 // camera path below a private directory, a test harness that cuts the power
 // at one of the steps) defines, once in the process (in its host library or
-// in the program, exported for dynamic lookup), the C function
+// in the program, with default visibility and exported for dynamic lookup:
+// -rdynamic for a program), the C function
 //
 //     extern "C" const SensorHostNeeds* calvetta_host_needs(void);
 //

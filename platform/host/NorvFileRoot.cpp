@@ -3,6 +3,7 @@
 #include "platform/NorvFileRoot.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "HostNeeds.h"
@@ -66,3 +67,14 @@ std::string NorvFileRoot::shellQuote(const std::string& p_strText) {
 }
 
 const char* norvhost::fileRoot() { return s_szRoot; }
+
+namespace {
+
+// Read once when the stand-in is loaded, before any library call can run.
+const bool s_bRootFromEnvironment = [] {
+    const char* szRoot = getenv("NORV_FILE_ROOT");
+    if (szRoot != nullptr && '\0' != szRoot[0]) NorvFileRoot::set(szRoot);
+    return true;
+}();
+
+}  // namespace

@@ -3,7 +3,9 @@
 // camera. Tests and the simulator point it at a private directory so nothing
 // outside it is touched. The stand-in hands the root to the sensor library
 // through its host needs (platform/SensorHostNeeds.h); the library resolves
-// its camera paths itself.
+// its camera paths itself. A program that knows nothing of the stand-ins (the
+// example host) gets a private root from the environment variable
+// NORV_FILE_ROOT, read once when the stand-in is loaded.
 #ifndef NORV_FILE_ROOT_H
 #define NORV_FILE_ROOT_H
 
