@@ -37,11 +37,11 @@ install(FILES ${PROJECT_BINARY_DIR}/calvettaConfig.cmake ${PROJECT_BINARY_DIR}/c
 install(FILES ${PROJECT_BINARY_DIR}/calvetta.pc DESTINATION ${CALVETTA_PKGCONFIG_DIR} COMPONENT development)
 
 set(CALVETTA_SIM_LIBDIR ${CMAKE_INSTALL_LIBDIR}/calvetta-sim)
-install(TARGETS norvhost iasim videosim EXPORT calvettaSimTargets
+install(TARGETS norvhost iasim videosim EXPORT calvetta-simTargets
         LIBRARY DESTINATION ${CALVETTA_SIM_LIBDIR} COMPONENT simulator)
 install(DIRECTORY platform/include/platform DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/calvetta-sim
         COMPONENT simulator FILES_MATCHING PATTERN "*.h")
-install(EXPORT calvettaSimTargets NAMESPACE calvetta:: DESTINATION ${CALVETTA_SIM_CMAKE_DIR} COMPONENT simulator)
+install(EXPORT calvetta-simTargets NAMESPACE calvetta:: DESTINATION ${CALVETTA_SIM_CMAKE_DIR} COMPONENT simulator)
 calvetta_package(calvetta-sim)
 install(FILES ${PROJECT_BINARY_DIR}/calvetta-simConfig.cmake ${PROJECT_BINARY_DIR}/calvetta-simConfigVersion.cmake
         DESTINATION ${CALVETTA_SIM_CMAKE_DIR} COMPONENT simulator)

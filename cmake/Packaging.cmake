@@ -43,7 +43,10 @@ set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "Development files of libcalvetta
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_NAME calvetta-sim)
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_DEPENDS
-    "libcalvetta (= ${CALVETTA_DEB_VERSION}), libcalvetta-dev (= ${CALVETTA_DEB_VERSION}), ${CALVETTA_DEB_RUNTIME_DEPENDS}, libreadline8")
+    "libcalvetta (= ${CALVETTA_DEB_VERSION}), libcalvetta-dev (= ${CALVETTA_DEB_VERSION}), ${CALVETTA_DEB_RUNTIME_DEPENDS}")
+if(READLINE_LIB)
+  string(APPEND CPACK_DEBIAN_SIMULATOR_PACKAGE_DEPENDS ", libreadline8")
+endif()
 set(CPACK_COMPONENT_SIMULATOR_DESCRIPTION "Camera simulator and platform stand-ins of libcalvetta
  sensor-sim plays the camera's main process around libcalvetta.so; the
  stand-ins of the host base library, the IA library and the video module
