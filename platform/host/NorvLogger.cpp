@@ -1,5 +1,10 @@
 // Host rotating logger. Each entry opens, appends and closes the file, so any
-// number of short-lived logger objects can share one log.
+// number of short-lived logger objects can share one log. An entry is
+// "<YYYY-MM-DD HH:MM:SS> <tag> <text>" ending in one line feed (a line feed
+// that ends the text is not doubled); p_nMaxSize is the size a file may reach
+// and p_nMaxFiles the files kept in all (path, path.1, ..., path.(n-1)): when an
+// entry would take the file past the limit, path.(n-2) -> path.(n-1), ...,
+// path -> path.1 first.
 #include "platform/NorvLogger.h"
 
 #include <fcntl.h>
