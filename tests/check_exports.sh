@@ -29,12 +29,11 @@ if readelf -d "$lib" | grep -E 'NEEDED.*(norvhost|iasim|videosim)'; then
 fi
 
 # Undefined and unversioned: the platform's symbols (and TinyXML's, which has no
-# versions, and a sanitizer's runtime in a sanitizer build), compared both ways
-# with the list of the reference.
+# versions), compared both ways with the list of the reference.
 wanted=$(sed -n '/<!-- host symbols/,/<!-- end of host symbols/p' "$doc" | grep -o '`[^`/]*`' | tr -d '`' |
          sed 's/(.*//' | sort -u)
 needed=$(nm -DC --undefined-only "$lib" | awk '$1 == "U" {$1 = ""; sub(/^ /, ""); print}' | grep -v '@' |
-         grep -v -e '^TiXml' -e '^vtable for TiXml' -e '^__\(asan\|ubsan\|tsan\|lsan\|sanitizer\)' | sed -e 's/\[abi:[^]]*\]//g' -e 's/(.*//' | sort -u)
+         grep -v -e '^TiXml' -e '^vtable for TiXml' | sed -e 's/\[abi:[^]]*\]//g' -e 's/(.*//' | sort -u)
 missing=$(comm -23 <(echo "$needed") <(echo "$wanted"))
 extra=$(comm -13 <(echo "$needed") <(echo "$wanted"))
 [ -z "$missing" ] || { echo "symbols the library needs that $doc does not list:"; echo "$missing"; fail=1; }
