@@ -24,11 +24,13 @@
 
 #include "ISensorController.h"
 #include "SensorFile.h"
+#include "SensorHostNeeds.h"
 #include "platform/IaSim.h"
 #include "platform/NorvFile.h"
 #include "platform/NorvFileRoot.h"
 #include "platform/NorvTime.h"
 #include "platform/RecordingVideoModule.h"
+#include "platform/NorvHostSim.h"
 
 namespace {
 
@@ -71,7 +73,7 @@ void makeRoot() {
     iasim::addDynamicParam(0, 16, 0, {0, 1, 2, 3});
     // The sensor thread sleeps a real second between passes, as on the camera,
     // so it does not compete with the measured paths.
-    NorvTime::setWaitDivisor(1);
+    NorvTimeSim::setWaitDivisor(1);
     g_objModule.setModuleId(3);
     g_objModule.setDetail("(max_scheme=4)(lensId=1)(sensorType=imx385)");
 }
@@ -89,7 +91,7 @@ char g_szDebugSign[512];
 // ---- floors ----
 
 void BM_floor_existence_test(benchmark::State& p_state) {
-    NorvFileRoot::resolve("/tmp/Debug.sign", g_szDebugSign, sizeof(g_szDebugSign));
+    if (!hostneeds::resolve("/tmp/Debug.sign", g_szDebugSign, sizeof(g_szDebugSign))) abort();
     for (auto _ : p_state) benchmark::DoNotOptimize(access(g_szDebugSign, F_OK));
 }
 BENCHMARK(BM_floor_existence_test);
@@ -115,10 +117,10 @@ void powerSafeWrite(const std::string& p_strPath, const void* p_pData, u32 p_nSi
     NorvFile objFile;
     if (!objFile.open(strTmp.c_str(), NorvFile::modeWrite | NorvFile::modeTruncate)) abort();
     objFile.write(p_pData, p_nSize);
-    objFile.sync();
+    hostneeds::syncFile(objFile);
     objFile.close();
-    NorvFile::renameFile(strTmp.c_str(), p_strPath.c_str());
-    NorvFile::syncDirectoryOf(p_strPath.c_str());
+    hostneeds::renameFile(strTmp.c_str(), p_strPath.c_str());
+    hostneeds::syncDirectoryOf(p_strPath.c_str());
 }
 
 void BM_floor_power_safe_write_scheme(benchmark::State& p_state) {
@@ -226,12 +228,12 @@ void BM_init_uinit_used_root(benchmark::State& p_state) {
     objCtrl.setChannelID(2);
     // init's direct sensor pass begins with a one-second sleep: a wait, not
     // work, so it is skipped here.
-    NorvTime::setWaitDivisor(0);
+    NorvTimeSim::setWaitDivisor(0);
     for (auto _ : p_state) {
         objCtrl.init(g_objModule);
         objCtrl.uinit();
     }
-    NorvTime::setWaitDivisor(1);
+    NorvTimeSim::setWaitDivisor(1);
 }
 BENCHMARK(BM_init_uinit_used_root)->Unit(benchmark::kMicrosecond);
 

@@ -13,7 +13,7 @@
 #include "platform/ModuleConfigure.h"
 #include "platform/NorvFileRoot.h"
 #include "platform/RecordingVideoModule.h"
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "platform/NorvFileRoot.h"
 #include "platform/NorvTime.h"
+#include "platform/NorvHostSim.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ std::string makeRoot() {
     std::string strRoot = szDir;
     for (const char* szSub : kDirs) mkdir((strRoot + szSub).c_str(), 0755);
     NorvFileRoot::set(strRoot);
-    NorvTime::setWaitDivisor(0);
+    NorvTimeSim::setWaitDivisor(0);
     if (freopen("/dev/null", "w", stdout) == nullptr) abort();
     return strRoot;
 }

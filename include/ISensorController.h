@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <bitset>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,9 @@ private:
 
     // paramCheck() for callers that hold the mutex.
     int checkWindow();
+    // Taken inside m_objMutex by every host call, only tried by a sensor pass
+    // (src/ControllerLock.h).
+    std::mutex m_objPassGate;
 
     // ---- core helpers ----
     void setStatus(u32 p_nBits) { m_nStatus.fetch_or(p_nBits); }
@@ -309,8 +313,9 @@ private:
     bool isValidScheme(u32 p_nScheme) const;
     // True when p_nScheme is a user scheme (0 .. nSchemeSum - 1).
     bool isUserScheme(u32 p_nScheme) const;
-    // Resolved file name of a user scheme ("sensor%d_%d.cfg" or "sensor-thermal%d.cfg").
-    void schemeFileName(u32 p_nScheme, char* p_szOut, size_t p_nSize) const;
+    // The real path of a user scheme's file ("sensor%d_%d.cfg" or
+    // "sensor-thermal%d.cfg"); false, reported, when it does not fit.
+    bool schemeFileName(u32 p_nScheme, char* p_szOut, size_t p_nSize) const;
     // Shell command that deletes this channel's scheme files 0 to 3.
     std::string deleteSchemeFilesCommand() const;
     // Posts / takes the cross-channel request as one atomic step.

@@ -9,9 +9,9 @@ secs=${1:-60}
 bash scripts/setup-deps.sh clang libclang-rt-14-dev
 dir=build/fuzz
 cmake -S . -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCALVETTA_SANITIZE=address,undefined -DCALVETTA_BUILD_FUZZ=ON -DCALVETTA_BUILD_TESTS=OFF \
+      -DCALVETTA_SANITIZE=address,undefined -DCALVETTA_BUILD_FUZZ=ON -DCALVETTA_WERROR=ON -DCALVETTA_BUILD_TESTS=OFF \
       -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "${JOBS:-$(nproc)}"
 # Targets that parse XML get inputs long enough to nest far beyond the nesting
 # bound (40,000 levels of "<a>" need 120 KB).
 long_inputs=" fuzz_merge fuzz_dnastyle fuzz_controller fuzz_xmldepth "

@@ -1,14 +1,35 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, when missing (Debian, as root).
+# Each package is checked for one architecture: a plain name for the
+# machine's own (or, for an architecture-independent package, "all"),
+# NAME:ARCH for that one, so packages installed for a foreign architecture
+# never make a name ambiguous. More packages may be given as arguments.
+# A second run on the same machine installs nothing and needs no network.
 set -euo pipefail
+packages=(
+  cmake g++ make pkg-config binutils dpkg-dev
+  libtinyxml-dev libreadline-dev libcli11-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+)
+native=$(dpkg --print-architecture)
+
+installed() {
+  local candidates=("$1:$native" "$1:all")
+  [[ $1 == *:* ]] && candidates=("$1")
+  local name
+  for name in "${candidates[@]}"; do
+    [ "$(dpkg-query -W -f='${Status}' "$name" 2>/dev/null)" = "install ok installed" ] && return 0
+  done
+  return 1
+}
+
 need=()
-for pkg in cmake g++ make pkg-config libtinyxml-dev libgtest-dev libgmock-dev googletest \
-           libbenchmark-dev libreadline-dev libcli11-dev nlohmann-json3-dev binutils "$@"; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+for pkg in "${packages[@]}" "$@"; do
+  installed "$pkg" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq "${need[@]}"
+  apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${need[@]}"
 fi

@@ -2,17 +2,21 @@
 # Builds and runs every test: plain (then sensor-lint over data/), under
 # AddressSanitizer+UndefinedBehaviorSanitizer, the concurrency tests under
 # ThreadSanitizer, the whole suite cross-built for 32-bit ARM under qemu-user,
-# and each fuzz target for a short bounded time.
-# Fails on any failure or report.
+# each fuzz target for a short bounded time, and the package checks (install,
+# the example host built out of tree both ways, Debian packages for amd64 and
+# armhf). Every build treats warnings as errors.
+# Fails on any failure or report. JOBS overrides the build parallelism.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-deps.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+export JOBS=$jobs
 
 run_suite() {  # name, sanitizer, ctest label filter
   local name=$1 san=$2 label=${3:-}
   local dir=build/$name
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVETTA_SANITIZE="$san" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVETTA_SANITIZE="$san" -DCALVETTA_WERROR=ON \
+        -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
   cmake --build "$dir" -j "$jobs"
   local args=(--test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300)
   [ -n "$label" ] && args+=(-L "$label")
@@ -30,4 +34,5 @@ run_suite asan "address,undefined"
 run_suite tsan "thread" concurrency
 bash scripts/test-arm.sh
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
+bash scripts/package.sh build/plain build/armhf
 echo "all test runs passed"

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <new>
 
+#include "SensorDiag.h"
+#include "SensorHostNeeds.h"
 #include "StyleRules.h"
-#include "platform/NorvFileRoot.h"
 #include "platform/NorvMutex.h"
-#include "platform/SensorDebug.h"
 #include "platform/ia_ioctrl.h"
 
 int ISensorController::m_nPassKeycmd = -1;
@@ -77,9 +77,12 @@ ISensorController::ISensorController()
         GThread(function<int>(this, &ISensorController::sensorThread), "SensorThread",
                 function<int>(&GThread::emptyFun), function<int>(&GThread::emptyFun));
 
+    // A path that does not fit is reported; the information then stays empty,
+    // as after a file that cannot be read.
     char szPath[256];
-    NorvFileRoot::resolve(kMachineInfoFile, szPath, sizeof(szPath));
-    SystemInfoParser::parseMachineInfo(szPath, m_objMachineInfo);
+    if (SNS_ASSERT(hostneeds::resolve(kMachineInfoFile, szPath, sizeof(szPath)), "camera path(%s)\n",
+                   kMachineInfoFile))
+        SystemInfoParser::parseMachineInfo(szPath, m_objMachineInfo);
 }
 
 ISensorController::~ISensorController() {
@@ -230,20 +233,20 @@ bool ISensorController::isUserScheme(u32 p_nScheme) const {
     return nullptr != m_ppUserKeyVal && p_nScheme < m_stSysConf.nSchemeSum;
 }
 
-void ISensorController::schemeFileName(u32 p_nScheme, char* p_szOut, size_t p_nSize) const {
+bool ISensorController::schemeFileName(u32 p_nScheme, char* p_szOut, size_t p_nSize) const {
     char szCameraPath[128];
     if (m_bThermalChannel)
         snprintf(szCameraPath, sizeof(szCameraPath), kThermalSchemeFile, static_cast<int>(p_nScheme));
     else
         snprintf(szCameraPath, sizeof(szCameraPath), kSchemeFile, m_nCameraID, static_cast<int>(p_nScheme));
-    NorvFileRoot::resolve(szCameraPath, p_szOut, p_nSize);
+    return SNS_ASSERT(hostneeds::resolve(szCameraPath, p_szOut, p_nSize), "camera path(%s)\n", szCameraPath);
 }
 
 std::string ISensorController::deleteSchemeFilesCommand() const {
-    if (m_bThermalChannel) return "rm -rf " + NorvFileRoot::shellPrefix() + "/mnt/mtd/code/config*/sensor-thermal*.cfg";
+    if (m_bThermalChannel) return "rm -rf " + hostneeds::shellPrefix() + "/mnt/mtd/code/config*/sensor-thermal*.cfg";
     char szCameraPath[96];
     snprintf(szCameraPath, sizeof(szCameraPath), "/mnt/mtd/code/config*/sensor%d_[0-3].cfg", m_nCameraID);
-    return "rm -rf " + NorvFileRoot::shellPrefix() + szCameraPath;
+    return "rm -rf " + hostneeds::shellPrefix() + szCameraPath;
 }
 
 void ISensorController::postCrossChannelRequest(int p_nChannel, int p_nKey) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
 #include "platform/ia_ioctrl.h"
 
 namespace {

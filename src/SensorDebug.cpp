@@ -1,4 +1,4 @@
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
 
 #include <unistd.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/NorvFile.h"
-#include "platform/NorvFileRoot.h"
 #include "platform/NorvLogger.h"
+#include "SensorHostNeeds.h"
 
 // The C library's assertion routine; <assert.h> declares it only without NDEBUG,
 // and a failed check must be able to abort in every build.
@@ -64,7 +64,7 @@ public:
     ErrorLog() : m_bReady(false) {
         char szPath[kPathSize];
         // A root too long for the buffer would name another file; log nothing then.
-        m_bReady = NorvFileRoot::resolve(kErrorLog, szPath, sizeof(szPath));
+        m_bReady = hostneeds::resolve(kErrorLog, szPath, sizeof(szPath));
         if (m_bReady) m_objLogger.init(szPath, kLogMaxSize, kLogMaxFiles);
     }
     ErrorLog(const ErrorLog&) = delete;
@@ -114,7 +114,7 @@ void report(int p_nAbove, const char* p_szTag, const char* p_szFile, const char*
 CALVETTA_API void updateDebugLevel() {
     char szPath[kPathSize];
     // A cut path is not the control file; keep the levels as they are.
-    if (!NorvFileRoot::resolve(kControlFile, szPath, sizeof(szPath))) return;
+    if (!hostneeds::resolve(kControlFile, szPath, sizeof(szPath))) return;
     if (access(szPath, F_OK) != 0) {
         g_nDebugLevel.store(1, std::memory_order_relaxed);
         g_bEnAssert.store(false, std::memory_order_relaxed);

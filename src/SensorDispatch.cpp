@@ -9,7 +9,7 @@
 
 #include "IaRecords.h"
 #include "KeyCmdMap.h"
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
 #include "platform/ia_ioctrl.h"
 
 namespace {

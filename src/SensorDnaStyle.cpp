@@ -11,7 +11,7 @@
 #include "StyleRules.h"
 #include "StyleFeatures.h"
 #include "XmlUtil.h"
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
 
 namespace {
 

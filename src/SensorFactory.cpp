@@ -8,7 +8,7 @@
 #include "SensorFile.h"
 #include "StyleFeatures.h"
 #include "XmlUtil.h"
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
 
 int style2KeyVal(TiXmlElement* p_pElement, KeyVal* p_pKeyval, u32* p_pnCount) {
     if (p_pKeyval == nullptr || p_pnCount == nullptr) return 0;

@@ -13,9 +13,9 @@
 
 #include "SensorDefs.h"
 #include "platform/NorvFile.h"
-#include "platform/NorvFileRoot.h"
 #include "platform/NorvMutex.h"
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
+#include "SensorHostNeeds.h"
 
 namespace {
 
@@ -55,9 +55,9 @@ bool openTemp(NorvFile& p_objFile, const char* p_szTarget, char (&p_szTemp)[PATH
 // so it reaches the error log whatever the debug level (an incomplete write
 // has been reported by the caller's length check).
 bool finishReplace(NorvFile& p_objFile, const char* p_szTemp, const char* p_szTarget, bool p_bComplete) {
-    const bool bSynced = p_bComplete && SNS_ASSERT_TEXT(p_objFile.sync(), "file.sync()", "file_name(%s)\n", p_szTarget);
+    const bool bSynced = p_bComplete && SNS_ASSERT_TEXT(hostneeds::syncFile(p_objFile), "file.sync()", "file_name(%s)\n", p_szTarget);
     p_objFile.close();
-    const bool bPlaced = bSynced && SNS_ASSERT_TEXT(NorvFile::renameFile(p_szTemp, p_szTarget),
+    const bool bPlaced = bSynced && SNS_ASSERT_TEXT(hostneeds::renameFile(p_szTemp, p_szTarget),
                                                     "NorvFile::renameFile(szTemp, file_name)", "file_name(%s)\n",
                                                     p_szTarget);
     if (!bPlaced) {
@@ -66,7 +66,7 @@ bool finishReplace(NorvFile& p_objFile, const char* p_szTemp, const char* p_szTa
     }
     // The new content is in place; without the directory flush a power cut may
     // still bring back the old file, which is as consistent.
-    SNS_ASSERT_TEXT(NorvFile::syncDirectoryOf(p_szTarget), "NorvFile::syncDirectoryOf(file_name)", "file_name(%s)\n",
+    SNS_ASSERT_TEXT(hostneeds::syncDirectoryOf(p_szTarget), "NorvFile::syncDirectoryOf(file_name)", "file_name(%s)\n",
                     p_szTarget);
     return true;
 }
@@ -213,15 +213,21 @@ void removeReplaceLeftover(const char* p_szTarget) {
     if (tempNameOf(p_szTarget, szTemp, sizeof(szTemp))) ::unlink(szTemp);
 }
 
+
+// The stamp's real path; a path that does not fit is reported and the stamp
+// then counts as unreadable and unwritable, as after a failed open.
+bool versionFile(char (&p_szPath)[PATH_MAX]) {
+    return SNS_ASSERT(hostneeds::resolve(kVersionFile, p_szPath, sizeof(p_szPath)), "camera path(%s)\n", kVersionFile);
+}
+
 void removeVersionLeftover() {
     char szPath[PATH_MAX];
-    NorvFileRoot::resolve(kVersionFile, szPath, sizeof(szPath));
-    removeReplaceLeftover(szPath);
+    if (versionFile(szPath)) removeReplaceLeftover(szPath);
 }
 
 int getVersion(u32* p_pnVersion) {
     char szPath[PATH_MAX];
-    NorvFileRoot::resolve(kVersionFile, szPath, sizeof(szPath));
+    if (!versionFile(szPath)) return -1;
     unsigned char aStamp[4];
     if (loadFromFile(szPath, reinterpret_cast<char*>(aStamp), sizeof(aStamp)) <= 0) return -1;
     *p_pnVersion = getLe32(aStamp);
@@ -230,7 +236,7 @@ int getVersion(u32* p_pnVersion) {
 
 int setVersion(u32 p_nVersion) {
     char szPath[PATH_MAX];
-    NorvFileRoot::resolve(kVersionFile, szPath, sizeof(szPath));
+    if (!versionFile(szPath)) return -1;
     unsigned char aStamp[4];
     putLe32(aStamp, p_nVersion);
     // The write count alone would call a stamp that was never put in place

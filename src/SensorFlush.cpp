@@ -13,10 +13,11 @@
 #include "XmlUtil.h"
 #include "platform/MachineInfo.h"
 #include "platform/ModuleConfigure.h"
-#include "platform/NorvFileRoot.h"
 #include "platform/NorvMutex.h"
 #include "platform/NorvTime.h"
-#include "platform/SensorDebug.h"
+#include "ControllerLock.h"
+#include "SensorDiag.h"
+#include "SensorHostNeeds.h"
 #include "platform/sy_system.h"
 
 namespace {
@@ -34,7 +35,7 @@ std::string fieldText(const char* p_szField, size_t p_nSize) { return std::strin
 }  // namespace
 
 int ISensorController::flush() {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
 
     // The factory set and "no scheme yet" (also before init and after uinit)
     // have no file.
@@ -44,12 +45,13 @@ int ISensorController::flush() {
     if (SNS_SUCCESS != nCheck) return nCheck;
 
     char szFile[512];
-    schemeFileName(static_cast<u32>(m_nCurScheme), szFile, sizeof(szFile));
+    // A file without a path that fits is not stored, as one that cannot be written.
+    if (!schemeFileName(static_cast<u32>(m_nCurScheme), szFile, sizeof(szFile))) return SNS_ERR_NOT_STORED;
     return keyValToFile(szFile, m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum);
 }
 
 int ISensorController::restore(int p_nKey) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
 
     // Applied from a copy: a handler may rewrite the value it is given, and
     // with p_bSave false nothing of that may reach the stored set.
@@ -65,7 +67,7 @@ bool ISensorController::restoreAeMode() {
     bool bHasLens = false;
     bool bThermal = false;
     {
-        NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+        ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
         bHasLens = m_bHasLens;
         bThermal = m_bThermalChannel;
     }
@@ -76,7 +78,7 @@ bool ISensorController::restoreAeMode() {
 }
 
 bool ISensorController::resetToLastParameters() {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
 
     if (m_ppUserKeyVal == nullptr || m_pstKeyValTmp == nullptr) return false;
     if (!isUserScheme(static_cast<u32>(m_nCurScheme))) return true;
@@ -91,10 +93,11 @@ bool ISensorController::resetToLastParameters() {
         return true;
     }
 
+    // A file without a name supplies nothing, as one that cannot be opened.
     char szTmp[512];
-    schemeFileName(static_cast<u32>(m_nCurScheme), szTmp, sizeof(szTmp));
+    const bool bNamed = schemeFileName(static_cast<u32>(m_nCurScheme), szTmp, sizeof(szTmp));
     // Only whole records that the file supplied are applied.
-    const u32 nSupplied = loadSchemeFile(szTmp, m_pstKeyValTmp);
+    const u32 nSupplied = bNamed ? loadSchemeFile(szTmp, m_pstKeyValTmp) : 0;
 
     int nRet = SNS_SUCCESS;
     if (nSupplied > 0) nRet = applySet(m_pstKeyValTmp, nSupplied, true);
@@ -106,7 +109,7 @@ bool ISensorController::resetToLastParameters() {
 }
 
 bool ISensorController::resetParameters() {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
 
     // Nothing to reset before init or after uinit.
     if (m_ppUserKeyVal == nullptr) return false;
@@ -144,7 +147,10 @@ bool ISensorController::deleteSchemeFiles() {
     bool bDeleted = true;
     for (u32 s = 0; s < nCovered; ++s) {
         char szFile[512];
-        schemeFileName(s, szFile, sizeof(szFile));
+        if (!schemeFileName(s, szFile, sizeof(szFile))) {
+            bDeleted = false;
+            continue;
+        }
         if (!SNS_ASSERT_TEXT(0 != access(szFile, F_OK), "0 != access(szFile, F_OK)", "file_name(%s) not removed\n",
                              szFile))
             bDeleted = false;
@@ -162,11 +168,15 @@ ModuleConfigure ISensorController::moduleConfigForReset() const {
     if (g_nDebugLevel.load(std::memory_order_relaxed) <= 5) return objModuleConfigure;
 
     // At a high debug level the configuration file is read again, so an edited
-    // file takes effect; its modules are listed in channel order.
+    // file takes effect; its modules are listed in channel order. Files whose
+    // paths do not fit are reported and read as missing.
     char szMachineInfo[512];
     char szModuleConfig[512];
-    NorvFileRoot::resolve(kMachineInfoFile, szMachineInfo, sizeof(szMachineInfo));
-    NorvFileRoot::resolve(kModuleConfigFile, szModuleConfig, sizeof(szModuleConfig));
+    const bool bMachineInfo = SNS_ASSERT(hostneeds::resolve(kMachineInfoFile, szMachineInfo, sizeof(szMachineInfo)),
+                                         "camera path(%s)\n", kMachineInfoFile);
+    const bool bModuleConfig = SNS_ASSERT(hostneeds::resolve(kModuleConfigFile, szModuleConfig, sizeof(szModuleConfig)),
+                                          "camera path(%s)\n", kModuleConfigFile);
+    if (!bModuleConfig) return objModuleConfigure;
     std::string strText;
     if (readXmlFile(szModuleConfig, strText)) {
         const int nDepth = xmlNestingDepth(strText.c_str());
@@ -175,7 +185,7 @@ ModuleConfigure ISensorController::moduleConfigForReset() const {
             return objModuleConfigure;
     }
     MachineInfo objMachineInfo;
-    SystemInfoParser::parseMachineInfo(szMachineInfo, objMachineInfo);
+    if (bMachineInfo) SystemInfoParser::parseMachineInfo(szMachineInfo, objMachineInfo);
     std::vector<ModuleConfigure> vecModules;
     ModuleConfigureParser::parse(szModuleConfig, objMachineInfo.getHardwareModel(), objMachineInfo.getHardwareCode(),
                                  vecModules);

@@ -4,8 +4,8 @@
 // panorama tuning and the test keys; and the feature flags of the style.
 #include "ISensorController.h"
 
+#include "SensorDiag.h"
 #include "platform/NorvMutex.h"
-#include "platform/SensorDebug.h"
 #include "platform/ia_ioctrl.h"
 
 std::atomic<bool> g_bShoWBeawayFalg(true);

@@ -9,7 +9,8 @@
 #include "IaRecords.h"
 #include "ParamText.h"
 #include "platform/NorvMutex.h"
-#include "platform/SensorDebug.h"
+#include "ControllerLock.h"
+#include "SensorDiag.h"
 #include "platform/StringHandler.h"
 #include "platform/ia_ioctrl.h"
 
@@ -25,14 +26,14 @@ bool isUncachedIrKey(int p_nKey) {
 }  // namespace
 
 int ISensorController::setParameter(int p_nKey, int p_nVal, bool p_bSave) {
-    NorvMutexManager objLock(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objLock(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     SNS_TRACE_DBG("p_Parameters22222222222(%d, %d)\n", p_nKey, p_nVal);
     KeyVal stKeyVal = {static_cast<u32>(p_nKey), static_cast<u32>(p_nVal)};
     return setParameters(&stKeyVal, 1, p_bSave);
 }
 
 int ISensorController::setParameters(const std::string& p_strParameters, bool p_bSave) {
-    NorvMutexManager objLock(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objLock(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     SNS_TRACE_DBG("p_Parameters1111111111(%s)\n", p_strParameters.c_str());
     // Without the scratch array (before init, after uinit) nothing can be parsed.
     if (nullptr == m_pstKeyValTmp) return -1;
@@ -56,7 +57,7 @@ int ISensorController::setParameters(const std::string& p_strParameters, bool p_
 }
 
 bool ISensorController::getParameter(int p_nKey, int& p_nVal) {
-    NorvMutexManager objLock(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objLock(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     SNS_TRACE_DBG("p_nKey(%d)\n", p_nKey);
     // Before init and after uinit no key has a value, not even the IA one.
     if (nullptr == m_ppUserKeyVal) return false;

@@ -9,7 +9,7 @@
 #include "IaRecords.h"
 #include "ParamText.h"
 #include "SensorDefs.h"
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
 #include "platform/ia_ioctrl.h"
 
 namespace {

@@ -21,9 +21,10 @@
 #include "SensorFile.h"
 #include "StyleFeatures.h"
 #include "platform/MachineInfo.h"
-#include "platform/NorvFileRoot.h"
 #include "platform/NorvMutex.h"
-#include "platform/SensorDebug.h"
+#include "ControllerLock.h"
+#include "SensorDiag.h"
+#include "SensorHostNeeds.h"
 #include "platform/sy_system.h"
 
 namespace {
@@ -154,8 +155,9 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
 
         // The device type of the machine as it is now.
         char szPath[512];
-        NorvFileRoot::resolve(kMachineInfoFile, szPath, sizeof(szPath));
-        SystemInfoParser::parseMachineInfo(szPath, objMachineInfo);
+        if (SNS_ASSERT(hostneeds::resolve(kMachineInfoFile, szPath, sizeof(szPath)), "camera path(%s)\n",
+                       kMachineInfoFile))
+            SystemInfoParser::parseMachineInfo(szPath, objMachineInfo);
         DeviceType objDeviceType;
         objDeviceType.setDeviceTypeId(objMachineInfo.getDeviceType());
 
@@ -174,10 +176,12 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
 
         // One file per user scheme: created when missing, then loaded.
         for (u32 s = 0; m_ppUserKeyVal != nullptr && s < nSchemeSum; ++s) {
+            // A file without a name is neither made nor read: the set keeps
+            // the factory values, as when the file cannot be opened.
             char szFile[512];
-            schemeFileName(s, szFile, sizeof(szFile));
-            removeReplaceLeftover(szFile);
-            if (0 != access(szFile, F_OK)) {
+            const bool bNamed = schemeFileName(s, szFile, sizeof(szFile));
+            if (bNamed) removeReplaceLeftover(szFile);
+            if (bNamed && 0 != access(szFile, F_OK)) {
                 KeyVal* pstSource = m_pFctKeyVal;
                 if (!m_bLprMode) {
                     // From here on every file made from the factory set carries
@@ -197,7 +201,10 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
                 }
                 keyValToFile(szFile, pstSource, m_nKeyValSum);
             }
-            loadSchemeFile(szFile, m_ppUserKeyVal[s]);
+            if (bNamed)
+                loadSchemeFile(szFile, m_ppUserKeyVal[s]);
+            else if (m_nKeyValSum > 0 && m_pFctKeyVal != nullptr)
+                memcpy(m_ppUserKeyVal[s], m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
 
             if (0 == s) {
                 u32 nMode = 0;
@@ -242,8 +249,8 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
     // The thread runs from here on and its switches read the feature flags
     // below, so they are written under the mutex. Inside resetParameters the
     // caller holds it already (and SNS_STATUS_RESETTING tells so).
-    std::optional<NorvMutexManager> objFlagGuard;
-    if (!hasStatus(SNS_STATUS_RESETTING)) objFlagGuard.emplace(m_objMutex, __FILE__, __LINE__);
+    std::optional<ControllerLock> objFlagGuard;
+    if (!hasStatus(SNS_STATUS_RESETTING)) objFlagGuard.emplace(m_objMutex, m_objPassGate, __FILE__, __LINE__);
 
     // WDR and corridor mode start as offered, LDC as not offered; the video
     // module's answers below decide.

@@ -9,10 +9,11 @@
 #include "SensorFile.h"
 #include "XmlUtil.h"
 #include "platform/MachineInfo.h"
-#include "platform/NorvFileRoot.h"
 #include "platform/NorvMutex.h"
 #include "platform/NorvTime.h"
-#include "platform/SensorDebug.h"
+#include "ControllerLock.h"
+#include "SensorDiag.h"
+#include "SensorHostNeeds.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const NorvTime kVideoBusyPoll(0, 50000);
 }  // namespace
 
 bool ISensorController::getAllParameters(std::string& p_strParameters) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
 
     // No sets before init and after uinit.
     if (m_ppUserKeyVal == nullptr || m_pstKeyValTmp == nullptr) return false;
@@ -35,7 +36,10 @@ bool ISensorController::getAllParameters(std::string& p_strParameters) {
     char szCameraPath[100];
     snprintf(szCameraPath, sizeof(szCameraPath), "/tmp/merge_style_ch%d.xml", m_nCameraID);
     char filename[512];
-    NorvFileRoot::resolve(szCameraPath, filename, sizeof(filename));
+    // A merged style whose path does not fit is reported and not read, as one
+    // that cannot be loaded.
+    const bool bNamed =
+        SNS_ASSERT(hostneeds::resolve(szCameraPath, filename, sizeof(filename)), "camera path(%s)\n", szCameraPath);
     // The merged style as the merge left it: its file, or the text in memory
     // when the merge could not save the file (what is there then is an older
     // merge's).
@@ -43,7 +47,7 @@ bool ISensorController::getAllParameters(std::string& p_strParameters) {
     const char* szStyle = m_stSysConf.szUIStyle;
     bool bRead = szStyle != nullptr;
     if (m_bMergedStyleSaved) {
-        bRead = readXmlFile(filename, strFileText);
+        bRead = bNamed && readXmlFile(filename, strFileText);
         szStyle = strFileText.c_str();
     }
     TiXmlDocument objStyleXmlDoc;
@@ -54,9 +58,9 @@ bool ISensorController::getAllParameters(std::string& p_strParameters) {
     if (nMaxShutter >= kCustomShutterMark) {
         if (!isUserScheme(static_cast<u32>(m_nCurScheme))) return true;
         char szTmp[512];
-        schemeFileName(static_cast<u32>(m_nCurScheme), szTmp, sizeof(szTmp));
+        const bool bSchemeNamed = schemeFileName(static_cast<u32>(m_nCurScheme), szTmp, sizeof(szTmp));
         // Only the whole records the file supplied.
-        const u32 nSupplied = loadSchemeFile(szTmp, m_pstKeyValTmp);
+        const u32 nSupplied = bSchemeNamed ? loadSchemeFile(szTmp, m_pstKeyValTmp) : 0;
         keyval_st2str(p_strParameters, m_pstKeyValTmp, nSupplied);
     } else {
         if (!isValidScheme(static_cast<u32>(m_nCurScheme))) return true;
@@ -84,7 +88,7 @@ std::string ISensorController::getUIStyleFile() {
         setshowFisheyeRotateFlag(0 == nFisheye);
     }
 
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     // The style text exists only between init and uinit.
     if (!hasStatus(SNS_STATUS_INITED) || m_stSysConf.szUIStyle == nullptr) return strStyle;
     SNS_ASSERT_TEXT(SNS_SUCCESS == getDnaStyle(m_nCameraID, m_stSysConf.szUIStyle, strStyle, m_bShowWDRFalg,
@@ -111,7 +115,7 @@ const UIFileConf* findUIFile(const SysConfig& p_stSysConf, int p_nId) {
 // An empty table (this library never fills it) and an entry without the text
 // both answer an empty text.
 std::string ISensorController::getUICommonFile(int p_nId) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     if (!hasStatus(SNS_STATUS_INITED)) return std::string();
     const UIFileConf* pstEntry = findUIFile(m_stSysConf, p_nId);
     if (pstEntry == nullptr || pstEntry->pszCommonFile == nullptr) return std::string();
@@ -119,7 +123,7 @@ std::string ISensorController::getUICommonFile(int p_nId) {
 }
 
 std::string ISensorController::getUILanguageFile(int p_nId) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     if (!hasStatus(SNS_STATUS_INITED)) return std::string();
     const UIFileConf* pstEntry = findUIFile(m_stSysConf, p_nId);
     if (pstEntry == nullptr || pstEntry->pszLanguageFile == nullptr) return std::string();

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "IaRecords.h"
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
 #include "platform/ia_ioctrl.h"
 
 namespace {

@@ -6,7 +6,8 @@
 #include "SensorFile.h"
 #include "platform/NorvMutex.h"
 #include "platform/NorvTime.h"
-#include "platform/SensorDebug.h"
+#include "ControllerLock.h"
+#include "SensorDiag.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ int ISensorController::judgeCurScheme(int& nScheme, int& nSchedule) {
 }
 
 bool ISensorController::setParamScheme(int p_nScheme) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
 
     if (m_ppUserKeyVal == nullptr) {
         SNS_TRACE_ERR("no parameter sets, p_nScheme(%d)\n", p_nScheme);
@@ -126,13 +127,13 @@ bool ISensorController::setParamScheme(int p_nScheme) {
 }
 
 bool ISensorController::getParamScheme(int& p_nScheme) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     p_nScheme = m_nCurScheme;
     return true;
 }
 
 bool ISensorController::setParamMode(int p_nMode) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
 
     // Stored all the same: the sensor thread treats every non-zero mode as 1.
     SNS_ASSERT(0 == p_nMode || 1 == p_nMode, "p_nMode(%d)\n", p_nMode);
@@ -144,7 +145,7 @@ bool ISensorController::setParamMode(int p_nMode) {
 }
 
 bool ISensorController::getParamMode(int& p_nMode) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     p_nMode = m_nParamMode;
     return true;
 }

@@ -10,8 +10,8 @@
 #include "SensorFile.h"
 #include "StyleRules.h"
 #include "XmlUtil.h"
-#include "platform/NorvFileRoot.h"
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
+#include "SensorHostNeeds.h"
 #include "platform/StringHandler.h"
 #include "sensor.h"
 
@@ -108,8 +108,11 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** ui_styl
 
     char szCameraFile[100];
     snprintf(szCameraFile, sizeof(szCameraFile), "/tmp/merge_style_ch%d.xml", p_nChannelID);
-    const std::string strFile = NorvFileRoot::path(szCameraFile);
-    const bool bSaved = SNS_ASSERT(doc_style.SaveFile(strFile.c_str()), "filename(%s)\n", strFile.c_str());
+    // A camera path the root refuses is reported and not saved, as a failed save.
+    std::string strFile;
+    const bool bSaved =
+        SNS_ASSERT(hostneeds::resolve(szCameraFile, strFile), "camera path(%s)\n", szCameraFile) &&
+        SNS_ASSERT(doc_style.SaveFile(strFile.c_str()), "filename(%s)\n", strFile.c_str());
     t_bLastMergeSaved = bSaved;
 
     std::string strMerged;

@@ -5,15 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/NorvFile.h"
-#include "platform/NorvFileRoot.h"
-#include "platform/NorvMutex.h"
 #include "platform/NorvTime.h"
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
+#include "SensorHostNeeds.h"
 
 namespace {
 
@@ -41,16 +40,16 @@ int ISensorController::sensorThread() {
     if (takeCrossChannelRequest(m_nCameraID, nRequest) && KEY_MIXSTREAM_THERMAL_TO_VISION_SYNC_FOV == nRequest)
         sync_fov();
 
-    // A pass never waits for m_objMutex: resetParameters holds it while it stops
-    // this thread. So every pass of the thread only tries it, and when a host
-    // call holds it the pass ends and the next one decides again from scratch.
-    // m_bDirectPass marks the pass that init runs on its caller's thread: there
-    // no host call runs alongside (inside resetParameters that thread holds the
-    // mutex already), so that pass neither tries nor takes it.
-    std::optional<NorvMutexTryManager> objTry;
+    // A pass never waits for a host call (ControllerLock.h): it only tries the
+    // pass gate, and when a host call holds it the pass ends and the next one
+    // decides again from scratch. m_bDirectPass marks the pass that init runs
+    // on its caller's thread: there no host call runs alongside (inside
+    // resetParameters that thread holds the lock already), so that pass
+    // neither tries nor takes it.
+    std::unique_lock<std::mutex> objGate;
     if (!m_bDirectPass) {
-        objTry.emplace(m_objMutex, __FILE__, __LINE__);
-        if (!objTry->locked()) return 0;
+        objGate = std::unique_lock<std::mutex>(m_objPassGate, std::try_to_lock);
+        if (!objGate.owns_lock()) return 0;
     }
 
     if (0 == m_nParamMode) return 0;
@@ -117,11 +116,14 @@ int ISensorController::sensorThread() {
 }
 
 bool ISensorController::sync_fov() {
+    // A path that does not fit is reported and gives no lines, as a file that
+    // cannot be read.
     char szPath[256];
-    NorvFileRoot::resolve(kSyncFovFile, szPath, sizeof(szPath));
+    const bool bNamed =
+        SNS_ASSERT(hostneeds::resolve(kSyncFovFile, szPath, sizeof(szPath)), "camera path(%s)\n", kSyncFovFile);
 
     std::vector<std::string> vecLines;
-    {
+    if (bNamed) {
         NorvFile objFile;
         objFile.open(szPath, NorvFile::modeRead);
         objFile.ReadLines(vecLines);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/NorvFile.h"
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "XmlUtil.h"
 #include "platform/MachineInfo.h"
 #include "platform/ModuleConfigure.h"
-#include "platform/NorvFileRoot.h"
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
+#include "SensorHostNeeds.h"
 
 namespace {
 
@@ -92,7 +92,10 @@ void copyCut(char* p_szDst, size_t p_nSize, const std::string& p_strSrc) {
 // bytes. The buffer stays empty when the file cannot be read; null only when
 // even one byte cannot be allocated.
 char* loadStyleText(const char* p_szCameraPath) {
-    const std::string strPath = NorvFileRoot::path(p_szCameraPath);
+    std::string strPath;
+    // A camera path the root refuses is reported and reads as an empty file.
+    if (!SNS_ASSERT(hostneeds::resolve(p_szCameraPath, strPath), "camera path(%s)\n", p_szCameraPath))
+        return static_cast<char*>(calloc(1, 1));
     INT64 file_len = getFileLen(strPath.c_str());
     const bool bLenOk = SNS_ASSERT(file_len >= 0 && file_len <= kStyleFileMax, "file_name(%s) file_len(%lld)\n",
                                    strPath.c_str(), static_cast<long long>(file_len));
@@ -132,9 +135,10 @@ int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure, S
         p_stSysConf->nSchemeSum = 4;
 
     MachineInfo objMachineInfo;
-    const std::string strMachineInfo = NorvFileRoot::path(kMachineInfoFile);
-    SNS_ASSERT(SystemInfoParser::parseMachineInfo(strMachineInfo.c_str(), objMachineInfo), "file_name(%s)\n",
-               strMachineInfo.c_str());
+    std::string strMachineInfo;
+    if (SNS_ASSERT(hostneeds::resolve(kMachineInfoFile, strMachineInfo), "camera path(%s)\n", kMachineInfoFile))
+        SNS_ASSERT(SystemInfoParser::parseMachineInfo(strMachineInfo.c_str(), objMachineInfo), "file_name(%s)\n",
+                   strMachineInfo.c_str());
 
     const int nDeviceType = objMachineInfo.getDeviceType();
     p_stSysConf->nDeviceType = static_cast<u32>(nDeviceType);

@@ -21,6 +21,7 @@
 #include "platform/NorvFileRoot.h"
 #include "platform/NorvTime.h"
 #include "platform/sy_system.h"
+#include "platform/NorvHostSim.h"
 
 namespace {
 
@@ -176,8 +177,8 @@ TEST(ConcurrencyReset, DayNightSwitchingThreadEndsUpOnTheFixedRule) {
     // The rebuilt scheme 0 says "fixed": night no longer moves the thread. Two
     // more waits of the thread: the pass between them decided on the night.
     iasim::setDayNightState(0, 1);
-    const unsigned long nWaits = NorvTime::waitCount();
-    EXPECT_TRUE(eventually([nWaits] { return NorvTime::waitCount() >= nWaits + 2; })) << "sensor thread stopped";
+    const unsigned long nWaits = NorvTimeSim::waitCount();
+    EXPECT_TRUE(eventually([nWaits] { return NorvTimeSim::waitCount() >= nWaits + 2; })) << "sensor thread stopped";
     int nScheme = -1;
     objCtrl.getParamScheme(nScheme);
     EXPECT_EQ(0, nScheme);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ControllerFixture.h"
+#include "ControllerLock.h"
 #include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
@@ -21,6 +22,7 @@
 #include "platform/IaSim.h"
 #include "platform/NorvMutex.h"
 #include "platform/NorvTime.h"
+#include "platform/NorvHostSim.h"
 
 namespace {
 
@@ -32,12 +34,12 @@ const std::vector<KeyVal> kFactorySet = {
     {8000, 0}, {8001, 0}, {8002, 0}, {8003, 0}, {8004, 0}, {34, 50}, {2337, 128}, {144, 1},
 };
 
-// Holds a controller's mutex on another thread, as a host call would.
+// Holds a controller's lock on another thread, as a host call would.
 class MutexHolder {
 public:
-    explicit MutexHolder(NorvMutex& p_objMutex) {
-        m_objThread = std::thread([this, &p_objMutex] {
-            NorvMutexManager objGuard(p_objMutex, __FILE__, __LINE__);
+    explicit MutexHolder(ISensorController& p_objCtrl) {
+        m_objThread = std::thread([this, &p_objCtrl] {
+            ControllerLock objGuard(Peer::mutex(p_objCtrl), Peer::passGate(p_objCtrl), __FILE__, __LINE__);
             std::unique_lock<std::mutex> objLock(m_objSync);
             m_bHeld = true;
             m_objCond.notify_all();
@@ -112,13 +114,13 @@ TEST_F(SensorPassTest, ModeZeroOnlySleepsAndServesTheRequest) {
         Peer::dnScheme(m_objCtrl) = bDayNight;
         Peer::timedScheme(m_objCtrl) = !bDayNight;
         Peer::postCrossChannelRequest(1, KEY_MIXSTREAM_THERMAL_TO_VISION_SYNC_FOV);
-        const unsigned long nWaits = NorvTime::waitCount();
+        const unsigned long nWaits = NorvTimeSim::waitCount();
 
         testing::internal::CaptureStdout();
         pass();
         flushedStdout();
 
-        EXPECT_EQ(nWaits + 1, NorvTime::waitCount()) << "one sleep per pass";
+        EXPECT_EQ(nWaits + 1, NorvTimeSim::waitCount()) << "one sleep per pass";
         EXPECT_EQ((Applied{{KEY_MZ_POSITION, 2300}}), takeApplied()) << "only the zoom of the request";
         EXPECT_EQ(0, cur());
         int nKey = 0;
@@ -128,12 +130,12 @@ TEST_F(SensorPassTest, ModeZeroOnlySleepsAndServesTheRequest) {
 
 TEST_F(SensorPassTest, ResettingPassDoesNotSleep) {
     Peer::setStatus(m_objCtrl, SNS_STATUS_RESETTING);
-    const unsigned long nWaits = NorvTime::waitCount();
+    const unsigned long nWaits = NorvTimeSim::waitCount();
     pass();
-    EXPECT_EQ(nWaits, NorvTime::waitCount());
+    EXPECT_EQ(nWaits, NorvTimeSim::waitCount());
     Peer::clearStatus(m_objCtrl, SNS_STATUS_RESETTING);
     pass();
-    EXPECT_EQ(nWaits + 1, NorvTime::waitCount());
+    EXPECT_EQ(nWaits + 1, NorvTimeSim::waitCount());
 }
 
 TEST_F(SensorPassTest, DayNightSwitchesOncePerChange) {
@@ -208,7 +210,7 @@ TEST_F(SensorPassTest, TimedRuleTakesTheLowestWindow) {
     EXPECT_EQ((Applied{{34, 61}}), takeApplied());
 
     // No window holds 15:00: scheme 0 is wanted.
-    NorvDeviceTime::setFixedTime(15, 0);
+    NorvTimeSim::setFixedTime(15, 0);
     pass();
     EXPECT_EQ(0, cur());
     EXPECT_EQ((Applied{{34, 50}}), takeApplied());
@@ -242,7 +244,7 @@ TEST_F(LprPassTest, WindowOpensThenClosesAtDay) {
     EXPECT_TRUE(takeApplied().empty());
     EXPECT_EQ(1u, Peer::lprLastState(m_objCtrl));
 
-    NorvDeviceTime::setFixedTime(14, 0);
+    NorvTimeSim::setFixedTime(14, 0);
     iasim::setDayNightState(0, 0);
     pass();
     EXPECT_EQ(0, cur());
@@ -255,7 +257,7 @@ TEST_F(LprPassTest, WindowOpensThenClosesAtDay) {
 }
 
 TEST_F(LprPassTest, ScheduleFlagChangeAloneSwitches) {
-    NorvDeviceTime::setFixedTime(14, 0);
+    NorvTimeSim::setFixedTime(14, 0);
     makeCurrent(0);
     Peer::lprLastState(m_objCtrl) = 1;
     pass();
@@ -306,7 +308,7 @@ TEST_F(SensorPassTest, HeldMutexSuppressesTheSwitchUntilReleased) {
     makeCurrent(0);
     iasim::setDayNightState(0, 1);
     {
-        MutexHolder objHost(Peer::mutex(m_objCtrl));
+        MutexHolder objHost(m_objCtrl);
         pass();
         EXPECT_EQ(0, cur());
         EXPECT_TRUE(takeApplied().empty());
@@ -317,7 +319,7 @@ TEST_F(SensorPassTest, HeldMutexSuppressesTheSwitchUntilReleased) {
 
 TEST_F(LprPassTest, HeldMutexKeepsTheLastState) {
     {
-        MutexHolder objHost(Peer::mutex(m_objCtrl));
+        MutexHolder objHost(m_objCtrl);
         pass();
         EXPECT_EQ(255u, Peer::lprLastState(m_objCtrl));
         EXPECT_EQ(-1, cur());
@@ -332,7 +334,7 @@ TEST_F(SensorPassTest, DirectPassDoesNotTryTheMutex) {
     useRule(2);
     makeCurrent(0);
     iasim::setDayNightState(0, 1);
-    MutexHolder objHost(Peer::mutex(m_objCtrl));
+    MutexHolder objHost(m_objCtrl);
     Peer::directPass(m_objCtrl) = true;
     pass();
     Peer::directPass(m_objCtrl) = false;
@@ -441,7 +443,7 @@ TEST(SensorThreadBusyWait, SettersWaitForARunningSwitch) {
         Peer::layOut(objCtrl, 4, kFactorySet);
         objCtrl.switch_to(0, false);
         Peer::setStatus(objCtrl, SNS_STATUS_SWITCHING);
-        const unsigned long nWaits = NorvTime::waitCount();
+        const unsigned long nWaits = NorvTimeSim::waitCount();
 
         std::atomic<bool> bDone(false);
         bool bResult = false;
@@ -449,7 +451,7 @@ TEST(SensorThreadBusyWait, SettersWaitForARunningSwitch) {
             bResult = stCase.call(objCtrl);
             bDone = true;
         });
-        EXPECT_TRUE(eventually([&] { return NorvTime::waitCount() >= nWaits + 3; })) << stCase.name;
+        EXPECT_TRUE(eventually([&] { return NorvTimeSim::waitCount() >= nWaits + 3; })) << stCase.name;
         EXPECT_FALSE(bDone.load()) << stCase.name << " returned while a switch ran";
 
         Peer::clearStatus(objCtrl, SNS_STATUS_SWITCHING);

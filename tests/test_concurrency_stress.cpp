@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ControllerFixture.h"
+#include "ControllerLock.h"
 #include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
@@ -51,8 +52,8 @@ constexpr std::chrono::seconds kWatchdogLimit(180);
 const int kPlainKeys[] = {KEY_BRIGHTNESS, KEY_SATURATION, KEY_CONTRAST, KEY_METER_AREA, KEY_EXPOSE_MODE};
 constexpr int kPlainKeyCount = sizeof(kPlainKeys) / sizeof(kPlainKeys[0]);
 
-// Ends the process when the test has not finished in time, naming where each
-// watched controller's mutex was taken by its holder.
+// Ends the process when the test has not finished in time, naming the
+// controllers it watched.
 class Watchdog {
 public:
     explicit Watchdog(std::chrono::seconds p_nLimit) : m_bDone(false) {
@@ -61,11 +62,7 @@ public:
             if (m_objCond.wait_for(objLock, p_nLimit, [this] { return m_bDone; })) return;
             fprintf(stderr, "stress run still going after %lld s: deadlock or livelock\n",
                     static_cast<long long>(p_nLimit.count()));
-            for (const Watched& stWatched : m_vecWatched) {
-                const char* szFile = stWatched.mutex->ownerFile();
-                fprintf(stderr, "  %s: mutex %s %s:%d\n", stWatched.name.c_str(), szFile != nullptr ? "held at" : "free",
-                        szFile != nullptr ? szFile : "-", stWatched.mutex->ownerLine());
-            }
+            for (const std::string& strName : m_vecWatched) fprintf(stderr, "  watched: %s\n", strName.c_str());
             fflush(stderr);
             std::_Exit(3);
         });
@@ -78,20 +75,16 @@ public:
         m_objCond.notify_all();
         m_objThread.join();
     }
-    void watch(const std::string& p_strName, NorvMutex& p_objMutex) {
+    void watch(const std::string& p_strName) {
         std::lock_guard<std::mutex> objLock(m_objMutex);
-        m_vecWatched.push_back(Watched{p_strName, &p_objMutex});
+        m_vecWatched.push_back(p_strName);
     }
 
 private:
-    struct Watched {
-        std::string name;
-        NorvMutex* mutex;
-    };
     std::mutex m_objMutex;
     std::condition_variable m_objCond;
     bool m_bDone;
-    std::vector<Watched> m_vecWatched;
+    std::vector<std::string> m_vecWatched;
     std::thread m_objThread;
 };
 
@@ -228,7 +221,7 @@ TEST(ConcurrencyStress, TwoChannelsUnderLoadStayWholeAndConsistent) {
     std::vector<std::unique_ptr<ControllerFixture>> vecFx;
     for (int nChannel = 1; nChannel <= kChannels; ++nChannel)
         vecFx.emplace_back(new ControllerFixture(objRoot, ControllerOptions(stBase).withChannel(nChannel)));
-    for (auto& pFx : vecFx) objWatchdog.watch("channel " + std::to_string(pFx->cameraId()), Peer::mutex(pFx->ctrl()));
+    for (auto& pFx : vecFx) objWatchdog.watch("channel " + std::to_string(pFx->cameraId()));
     ASSERT_FALSE(vecFx[0]->thermal());
     ASSERT_TRUE(vecFx[1]->thermal());
     for (auto& pFx : vecFx) {
@@ -288,7 +281,7 @@ TEST(ConcurrencyStress, TwoChannelsUnderLoadStayWholeAndConsistent) {
         ASSERT_TRUE(c.setParamMode(0));
         ASSERT_TRUE(c.setParamScheme(0));
         {
-            NorvMutexManager objGuard(Peer::mutex(c), __FILE__, __LINE__);
+            ControllerLock objGuard(Peer::mutex(c), Peer::passGate(c), __FILE__, __LINE__);
             EXPECT_EQ(0u, Peer::status(c) & SNS_STATUS_BUSY_MASK);
             EXPECT_NE(0u, Peer::status(c) & SNS_STATUS_INITED);
         }
@@ -319,7 +312,7 @@ TEST(ConcurrencyStress, TwoChannelsUnderLoadStayWholeAndConsistent) {
         // Every scheme file is one whole set in the factory order.
         std::vector<KeyVal> vecFactory;
         {
-            NorvMutexManager objGuard(Peer::mutex(c), __FILE__, __LINE__);
+            ControllerLock objGuard(Peer::mutex(c), Peer::passGate(c), __FILE__, __LINE__);
             vecFactory = Peer::setCopy(c, kSchemeSum);
         }
         ASSERT_FALSE(vecFactory.empty());

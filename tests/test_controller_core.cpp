@@ -77,7 +77,6 @@ TEST_F(ControllerCore, ConstructionValues) {
         EXPECT_FALSE(objParam.getLockZoomFocusEnable());
     }
     ASSERT_NE(nullptr, Peer::sensorThreadObject(m_objCtrl));
-    EXPECT_FALSE(Peer::sensorThreadObject(m_objCtrl)->isRunning());
     EXPECT_FALSE(m_objCtrl.getSensorStatus());
 }
 

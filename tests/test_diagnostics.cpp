@@ -10,7 +10,7 @@
 
 #include "TestRoot.h"
 #include "TestUtil.h"
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
 
 namespace {
 

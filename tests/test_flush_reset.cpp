@@ -16,6 +16,7 @@
 #include "TestUtil.h"
 #include "platform/IaSim.h"
 #include "platform/NorvFile.h"
+#include "platform/NorvFileFaults.h"
 
 TEST(Flush, FactorySetCurrentWritesNothing) {
     TestRoot objRoot;

@@ -17,6 +17,7 @@
 #include "platform/IaSim.h"
 #include "platform/NorvFileRoot.h"
 #include "platform/sy_system.h"
+#include "platform/NorvHostSim.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The host base library stand-in: file root, files and power loss, rotating
+// The host base library stand-in: files and power loss, rotating
 // logger, machine information and module configuration parsers, strings, the
 // shell-command function and the test clocks.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "SensorHostNeeds.h"
 #include "TestRoot.h"
 #include "platform/MachineInfo.h"
 #include "platform/ModuleConfigure.h"
@@ -22,99 +23,10 @@
 #include "platform/NorvTime.h"
 #include "platform/StringHandler.h"
 #include "platform/sy_system.h"
+#include "platform/NorvHostSim.h"
+#include "platform/NorvFileFaults.h"
 
 namespace {
-
-// ---------------------------------------------------------------- file root
-
-struct RootCase {
-    const char* name;
-    std::string root;
-    std::string camera;
-    bool resolves;
-    std::string resolved;  // also the result of path()
-    std::string prefix;    // shellPrefix()
-};
-
-std::ostream& operator<<(std::ostream& p_objOut, const RootCase& p_stCase) { return p_objOut << p_stCase.name; }
-
-class FileRootTest : public ::testing::TestWithParam<RootCase> {
-protected:
-    ~FileRootTest() override { NorvFileRoot::set("/"); }
-};
-
-TEST_P(FileRootTest, ResolvesBelowTheRoot) {
-    const RootCase& c = GetParam();
-    NorvFileRoot::set(c.root);
-    char szOut[256];
-    memset(szOut, 'x', sizeof(szOut));
-    EXPECT_EQ(c.resolves, NorvFileRoot::resolve(c.camera.c_str(), szOut, sizeof(szOut)));
-    EXPECT_EQ(c.resolves ? c.resolved : std::string(), szOut);
-    EXPECT_EQ(c.resolves ? c.resolved : std::string(), NorvFileRoot::path(c.camera));
-    EXPECT_EQ(c.prefix, NorvFileRoot::shellPrefix());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, FileRootTest,
-    ::testing::Values(
-        RootCase{"SlashRootKeepsCameraPath", "/", "/mnt/mtd/log/x.log", true, "/mnt/mtd/log/x.log", ""},
-        RootCase{"EmptyRootIsSlash", "", "/tmp/Debug.sign", true, "/tmp/Debug.sign", ""},
-        RootCase{"PrivateRoot", "/tmp/r", "/hd1/moduleConfig/moduleConfig.xml", true,
-                 "/tmp/r/hd1/moduleConfig/moduleConfig.xml", "'/tmp/r'"},
-        RootCase{"TrailingSlashesDropped", "/tmp/r///", "/tmp/a", true, "/tmp/r/tmp/a", "'/tmp/r'"},
-        RootCase{"RelativeCameraPathStaysInside", "/tmp/r", "x.cfg", true, "/tmp/r/x.cfg", "'/tmp/r'"},
-        RootCase{"ParentComponentRefused", "/tmp/r", "/mnt/../../etc/passwd", false, "", "'/tmp/r'"},
-        RootCase{"TrailingParentRefused", "/tmp/r", "/mnt/..", false, "", "'/tmp/r'"},
-        RootCase{"DotsInNamesAllowed", "/tmp/r", "/a/..b/c..", true, "/tmp/r/a/..b/c..", "'/tmp/r'"},
-        RootCase{"SlashRootPassesParent", "/", "/mnt/../x", true, "/mnt/../x", ""},
-        RootCase{"QuoteInRoot", "/tmp/it's", "/tmp/a", true, "/tmp/it's/tmp/a", "'/tmp/it'\\''s'"},
-        RootCase{"BlankInRoot", "/tmp/a b", "/tmp/a", true, "/tmp/a b/tmp/a", "'/tmp/a b'"},
-        RootCase{"TooLongRootUnusable", "/" + std::string(5000, 'r'), "/tmp/a", true, "/dev/null/tmp/a",
-                 "'/dev/null'"}),
-    [](const ::testing::TestParamInfo<RootCase>& p_stInfo) { return std::string(p_stInfo.param.name); });
-
-TEST(FileRoot, ResultThatDoesNotFitLeavesBufferEmpty) {
-    NorvFileRoot::set("/tmp/root");
-    const char* szCamera = "/mnt/mtd/code/config_file/sensor1_0.cfg";  // 39 bytes, 48 resolved
-    char szOut[48];
-    EXPECT_FALSE(NorvFileRoot::resolve(szCamera, szOut, sizeof(szOut)));
-    EXPECT_STREQ("", szOut);
-    char szFits[49];
-    EXPECT_TRUE(NorvFileRoot::resolve(szCamera, szFits, sizeof(szFits)));
-    EXPECT_STREQ("/tmp/root/mnt/mtd/code/config_file/sensor1_0.cfg", szFits);
-    EXPECT_FALSE(NorvFileRoot::resolve(nullptr, szFits, sizeof(szFits)));
-    EXPECT_STREQ("", szFits);
-    EXPECT_EQ("/tmp/root", NorvFileRoot::get());
-    NorvFileRoot::set("/");
-}
-
-TEST(FileRoot, ShellQuoteSurvivesTheShell) {
-    for (const std::string& strText : {std::string(""), std::string("a b"), std::string("it's"),
-                                       std::string("'"), std::string("$HOME `x` \"y\" *")}) {
-        TestRoot objRoot;
-        const std::string strCmd = "printf '%s' " + NorvFileRoot::shellQuote(strText) + " > " +
-                                   NorvFileRoot::shellPrefix() + "/tmp/out";
-        ASSERT_EQ(0, sy_system(strCmd.c_str(), 5)) << strCmd;
-        EXPECT_EQ(strText, objRoot.read("/tmp/out"));
-    }
-}
-
-TEST(FileRoot, ShellCommandsWithAQuoteInTheRootStayInside) {
-    TestRoot objRoot;
-    const std::string strInner = objRoot.dir() + "/it's here";
-    ASSERT_EQ(0, mkdir(strInner.c_str(), 0755));
-    NorvFileRoot::set(strInner);
-    const std::string strCmd = "mkdir -p " + NorvFileRoot::shellPrefix() + "/tmp && touch " +
-                               NorvFileRoot::shellPrefix() + "/tmp/a " + NorvFileRoot::shellPrefix() + "/tmp/b";
-    EXPECT_EQ(0, sy_system(strCmd.c_str(), 5));
-    EXPECT_EQ(0, access((strInner + "/tmp/a").c_str(), F_OK));
-    // Globs in the camera part still expand below the root.
-    const std::string strRm = "rm -f " + NorvFileRoot::shellPrefix() + "/tmp/*";
-    EXPECT_EQ(0, sy_system(strRm.c_str(), 5));
-    EXPECT_NE(0, access((strInner + "/tmp/a").c_str(), F_OK));
-    EXPECT_NE(0, access((strInner + "/tmp/b").c_str(), F_OK));
-    NorvFileRoot::set(objRoot.dir());
-}
 
 // --------------------------------------------------------------- file modes
 
@@ -138,8 +50,8 @@ TEST_P(FileModeTest, OpensWritesAndKeeps) {
     if (c.exists) objRoot.write("/tmp/f", "hello");
     {
         NorvFile objFile;
-        ASSERT_EQ(c.opens, objFile.open(objRoot.path("/tmp/f"), c.mode));
-        EXPECT_EQ(c.opens, objFile.isOpen());
+        ASSERT_EQ(c.opens, objFile.open(objRoot.path("/tmp/f").c_str(), c.mode));
+        EXPECT_EQ(c.opens, objFile.getFileHandle() != nullptr);
         EXPECT_EQ(c.wantWritten, objFile.write(c.written.data(), static_cast<u32>(c.written.size())));
     }
     if (c.after == "-")
@@ -169,29 +81,29 @@ TEST(NorvFileBasics, ReadLengthAndUnopenedFile) {
     EXPECT_EQ(0, objFile.getLength());
     EXPECT_EQ(0u, objFile.read(szBuf, sizeof(szBuf)));
     EXPECT_EQ(0u, objFile.write("x", 1));
-    EXPECT_FALSE(objFile.sync());
+    EXPECT_FALSE(hostneeds::syncFile(objFile));
     std::vector<std::string> vecLines;
     EXPECT_FALSE(objFile.ReadLines(vecLines));
     EXPECT_EQ("", NorvFile::ReadOneLine(nullptr));
 
-    ASSERT_TRUE(objFile.open(objRoot.path("/tmp/f")));
+    ASSERT_TRUE(objFile.open(objRoot.path("/tmp/f").c_str()));
     EXPECT_EQ(10, objFile.getLength());
     EXPECT_EQ(10u, objFile.read(szBuf, sizeof(szBuf)));
     EXPECT_STREQ("0123456789", szBuf);
     objFile.close();
-    EXPECT_FALSE(objFile.isOpen());
+    EXPECT_EQ(nullptr, objFile.getFileHandle());
     EXPECT_EQ(0, objFile.getLength());
 
     // A directory is no file, even for reading.
-    EXPECT_FALSE(objFile.open(objRoot.path("/tmp")));
+    EXPECT_FALSE(objFile.open(objRoot.path("/tmp").c_str()));
     EXPECT_FALSE(objFile.open(""));
     EXPECT_FALSE(objFile.open(static_cast<const char*>(nullptr)));
 
     // Length counts what is written but not yet flushed.
-    ASSERT_TRUE(objFile.open(objRoot.path("/tmp/g"), 66));
+    ASSERT_TRUE(objFile.open(objRoot.path("/tmp/g").c_str(), 66));
     EXPECT_EQ(3u, objFile.write("abc", 3));
     EXPECT_EQ(3, objFile.getLength());
-    EXPECT_TRUE(objFile.sync());
+    EXPECT_TRUE(hostneeds::syncFile(objFile));
 }
 
 struct LineCase {
@@ -210,7 +122,7 @@ TEST_P(LineTest, LinesWithoutLineEnds) {
     TestRoot objRoot;
     objRoot.write("/tmp/lines", c.content);
     NorvFile objFile;
-    ASSERT_TRUE(objFile.open(objRoot.path("/tmp/lines")));
+    ASSERT_TRUE(objFile.open(objRoot.path("/tmp/lines").c_str()));
     for (const std::string& strWant : c.oneLines) EXPECT_EQ(strWant, NorvFile::ReadOneLine(objFile.getFileHandle()));
     // ReadLines starts from the top whatever was read before, and appends.
     std::vector<std::string> vecLines = {"kept"};
@@ -252,7 +164,8 @@ std::ostream& operator<<(std::ostream& p_objOut, const FaultCase& p_stCase) { re
 class PowerLossTest : public ::testing::TestWithParam<FaultCase> {};
 
 // The atomic replacement every power-safe writer makes: temp, sync, rename,
-// directory sync.
+// directory sync. The steps go through the library's host needs, which hand
+// them to the stand-in's entries: a cut shows that the entries are found.
 TEST_P(PowerLossTest, CutStopsEveryLaterStep) {
     const FaultCase& c = GetParam();
     TestRoot objRoot;
@@ -263,13 +176,13 @@ TEST_P(PowerLossTest, CutStopsEveryLaterStep) {
     if (Arm::step == c.arm) NorvFileFaults::cutAtStep(c.step, c.occurrence);
 
     NorvFile objFile;
-    ASSERT_TRUE(objFile.open(strTemp, 66));
+    ASSERT_TRUE(objFile.open(strTemp.c_str(), 66));
     EXPECT_EQ(c.first, objFile.write("0123456789", 10));
     EXPECT_EQ(c.second, objFile.write("abcdefghij", 10));
-    EXPECT_EQ(c.sync, objFile.sync());
+    EXPECT_EQ(c.sync, hostneeds::syncFile(objFile));
     objFile.close();
-    EXPECT_EQ(c.rename, NorvFile::renameFile(strTemp.c_str(), strTarget.c_str()));
-    EXPECT_EQ(c.dirSync, NorvFile::syncDirectoryOf(strTarget.c_str()));
+    EXPECT_EQ(c.rename, hostneeds::renameFile(strTemp.c_str(), strTarget.c_str()));
+    EXPECT_EQ(c.dirSync, hostneeds::syncDirectoryOf(strTarget.c_str()));
     EXPECT_EQ(c.cut, NorvFileFaults::powerIsCut());
     EXPECT_EQ(c.target, objRoot.read("/tmp/target"));
     if (c.temp == "-")
@@ -280,12 +193,12 @@ TEST_P(PowerLossTest, CutStopsEveryLaterStep) {
     // Power back: everything works again.
     NorvFileFaults::reset();
     EXPECT_FALSE(NorvFileFaults::powerIsCut());
-    ASSERT_TRUE(objFile.open(strTemp, 66));
+    ASSERT_TRUE(objFile.open(strTemp.c_str(), 66));
     EXPECT_EQ(2u, objFile.write("ok", 2));
-    EXPECT_TRUE(objFile.sync());
+    EXPECT_TRUE(hostneeds::syncFile(objFile));
     objFile.close();
-    EXPECT_TRUE(NorvFile::renameFile(strTemp.c_str(), strTarget.c_str()));
-    EXPECT_TRUE(NorvFile::syncDirectoryOf(strTarget.c_str()));
+    EXPECT_TRUE(hostneeds::renameFile(strTemp.c_str(), strTarget.c_str()));
+    EXPECT_TRUE(hostneeds::syncDirectoryOf(strTarget.c_str()));
     EXPECT_EQ("ok", objRoot.read("/tmp/target"));
 }
 
@@ -322,8 +235,8 @@ TEST(PowerLoss, ByteBudgetIsSharedByAllFiles) {
     NorvFileFaults::cutAfterBytes(6);
     NorvFile objA;
     NorvFile objB;
-    ASSERT_TRUE(objA.open(objRoot.path("/tmp/a"), 66));
-    ASSERT_TRUE(objB.open(objRoot.path("/tmp/b"), 66));
+    ASSERT_TRUE(objA.open(objRoot.path("/tmp/a").c_str(), 66));
+    ASSERT_TRUE(objB.open(objRoot.path("/tmp/b").c_str(), 66));
     EXPECT_EQ(4u, objA.write("aaaa", 4));
     EXPECT_EQ(2u, objB.write("bbbb", 4));
     EXPECT_EQ(0u, objA.write("a", 1));
@@ -702,22 +615,22 @@ TEST(SySystem, TimeoutKillsTheCommandAndItsChildren) {
 
 TEST(NorvTimeTest, DivisorShortensAndCountsEveryWait) {
     TestRoot objRoot(0);
-    NorvTime::resetWaitCount();
+    NorvTimeSim::resetWaitCount();
     const auto objStart = std::chrono::steady_clock::now();
     NorvTime::wait(NorvTime(10, 0));
     NorvTime::wait(NorvTime(0, 500000));
     EXPECT_LT(std::chrono::steady_clock::now() - objStart, std::chrono::milliseconds(200));
-    EXPECT_EQ(2u, NorvTime::waitCount());
+    EXPECT_EQ(2u, NorvTimeSim::waitCount());
 
-    NorvTime::setWaitDivisor(100);
+    NorvTimeSim::setWaitDivisor(100);
     const auto objTimed = std::chrono::steady_clock::now();
     NorvTime::wait(NorvTime(3, 0));  // 30 ms
     const auto objTook = std::chrono::steady_clock::now() - objTimed;
     EXPECT_GE(objTook, std::chrono::milliseconds(30));
     EXPECT_LT(objTook, std::chrono::milliseconds(1000));
-    EXPECT_EQ(3u, NorvTime::waitCount());
-    NorvTime::resetWaitCount();
-    EXPECT_EQ(0u, NorvTime::waitCount());
+    EXPECT_EQ(3u, NorvTimeSim::waitCount());
+    NorvTimeSim::resetWaitCount();
+    EXPECT_EQ(0u, NorvTimeSim::waitCount());
 }
 
 TEST(NorvTimeTest, DeviceTimeFixedOrSystem) {
@@ -725,15 +638,15 @@ TEST(NorvTimeTest, DeviceTimeFixedOrSystem) {
     NorvDateTime stNow = NorvDeviceTime::getCurrentTime();
     EXPECT_EQ(12, stNow.hour);
     EXPECT_EQ(0, stNow.minute);
-    NorvDeviceTime::setFixedTime(23, 59);
+    NorvTimeSim::setFixedTime(23, 59);
     stNow = NorvDeviceTime::getCurrentTime();
     EXPECT_EQ(23, stNow.hour);
     EXPECT_EQ(59, stNow.minute);
-    NorvDeviceTime::setFixedTime(24, 5);
+    NorvTimeSim::setFixedTime(24, 5);
     EXPECT_EQ(0, NorvDeviceTime::getCurrentTime().hour);
     EXPECT_EQ(5, NorvDeviceTime::getCurrentTime().minute);
 
-    NorvDeviceTime::useSystemClock();
+    NorvTimeSim::useSystemClock();
     for (int nTry = 0; nTry < 3; ++nTry) {
         const time_t nBefore = time(nullptr);
         stNow = NorvDeviceTime::getCurrentTime();

@@ -16,6 +16,7 @@
 #include "platform/GThread.h"
 #include "platform/IaSim.h"
 #include "platform/NorvTime.h"
+#include "platform/NorvHostSim.h"
 
 namespace {
 
@@ -37,11 +38,11 @@ TEST_P(UIStyleBusy, WaitsForTheVideoModuleAtMostThirtyTimes) {
     // Without the sensor thread every wait counted is one of the query's.
     ASSERT_TRUE(Peer::sensorThreadObject(fx.ctrl())->stop());
     fx.video().setBusyAnswers(GetParam().busyAnswers);
-    NorvTime::resetWaitCount();
+    NorvTimeSim::resetWaitCount();
 
     const std::string strStyle = fx.ctrl().getUIStyleFile();
     EXPECT_EQ(GetParam().queries, fx.video().busyQueries());
-    EXPECT_EQ(GetParam().waits, NorvTime::waitCount());
+    EXPECT_EQ(GetParam().waits, NorvTimeSim::waitCount());
     EXPECT_TRUE(contains(strStyle, "id=\"34\"")) << strStyle;
 }
 

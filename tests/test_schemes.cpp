@@ -14,6 +14,7 @@
 #include "TestUtil.h"
 #include "platform/IaSim.h"
 #include "platform/NorvTime.h"
+#include "platform/NorvHostSim.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ TEST_P(JudgeCurScheme, PicksTheLowestSchemeWhoseWindowHoldsTheTime) {
         const Window stWin = s < stCase.windows.size() ? stCase.windows[s] : Window{0, 0, 0, 0};
         setWindow(objCtrl, s, stWin.startH, stWin.startM, stWin.endH, stWin.endM);
     }
-    NorvDeviceTime::setFixedTime(stCase.hour, stCase.minute);
+    NorvTimeSim::setFixedTime(stCase.hour, stCase.minute);
 
     int nScheme = -7;
     int nSchedule = -7;

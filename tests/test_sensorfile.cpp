@@ -18,6 +18,7 @@
 #include "TestRoot.h"
 #include "TestUtil.h"
 #include "platform/NorvFile.h"
+#include "platform/NorvFileFaults.h"
 
 namespace {
 

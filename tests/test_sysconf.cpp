@@ -12,7 +12,7 @@
 #include "TestRoot.h"
 #include "TestUtil.h"
 #include "platform/ModuleConfigure.h"
-#include "platform/SensorDebug.h"
+#include "SensorDiag.h"
 #include "sensor.h"
 
 namespace {

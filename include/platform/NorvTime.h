@@ -1,4 +1,4 @@
-// Host time span with sleep, and the device clock. Both can be driven by tests.
+// Host time span with sleep, and the device clock.
 #ifndef NORV_TIME_H
 #define NORV_TIME_H
 
@@ -7,18 +7,9 @@
 class NorvTime {
 public:
     NorvTime(long p_nSec, long p_nUsec) : m_nSec(p_nSec), m_nUsec(p_nUsec) {}
-    long getSec() const { return m_nSec; }
-    long getUsec() const { return m_nUsec; }
 
-    // Blocks the calling thread for the span (divided by the wait divisor).
-    // On a GThread that is being stopped it returns early.
+    // Blocks the calling thread for the span.
     static void wait(const NorvTime& p_objSpan);
-
-    // Test controls. Divisor 1 (default) sleeps real time, N sleeps 1/N of
-    // the span, 0 does not sleep at all. waitCount() counts every wait() call.
-    static void setWaitDivisor(unsigned p_nDivisor);
-    static unsigned long waitCount();
-    static void resetWaitCount();
 
 private:
     long m_nSec;
@@ -37,12 +28,8 @@ struct NorvDateTime {
 
 class NorvDeviceTime {
 public:
-    // The device's local time, or the time a test fixed.
+    // The device's local time.
     static NorvDateTime getCurrentTime();
-
-    // Test controls: fix the clock at hour:minute, or go back to the system clock.
-    static void setFixedTime(int p_nHour, int p_nMinute);
-    static void useSystemClock();
 };
 
 #endif

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "HostNeeds.h"
+#include "platform/NorvFileFaults.h"
+
 namespace {
 
 // Fault state; a mutex because the sensor thread may write while a test arms
@@ -114,13 +117,6 @@ INT64 NorvFile::getLength() {
     return static_cast<INT64>(stInfo.st_size);
 }
 
-bool NorvFile::sync() {
-    if (m_pFile == nullptr) return false;
-    if (!NorvFileFaults::allowStep(NorvFileFaults::stepSync)) return false;
-    if (fflush(m_pFile) != 0) return false;
-    return 0 == fsync(fileno(m_pFile));
-}
-
 void NorvFile::close() {
     if (m_pFile == nullptr) return;
     fclose(m_pFile);
@@ -141,15 +137,22 @@ bool NorvFile::ReadLines(std::vector<std::string>& p_vecLines) {
     return true;
 }
 
-bool NorvFile::renameFile(const char* p_szFrom, const char* p_szTo) {
-    if (p_szFrom == nullptr || p_szTo == nullptr) return false;
-    if (!NorvFileFaults::allowStep(NorvFileFaults::stepRename)) return false;
-    return 0 == ::rename(p_szFrom, p_szTo);
+int norvhost::syncFile(FILE* p_pFile) {
+    if (p_pFile == nullptr) return -1;
+    if (!NorvFileFaults::allowStep(NorvFileFaults::stepSync)) return -1;
+    if (fflush(p_pFile) != 0) return -1;
+    return fsync(fileno(p_pFile));
 }
 
-bool NorvFile::syncDirectoryOf(const char* p_szPath) {
-    if (p_szPath == nullptr) return false;
-    if (!NorvFileFaults::allowStep(NorvFileFaults::stepDirSync)) return false;
+int norvhost::renameFile(const char* p_szFrom, const char* p_szTo) {
+    if (p_szFrom == nullptr || p_szTo == nullptr) return -1;
+    if (!NorvFileFaults::allowStep(NorvFileFaults::stepRename)) return -1;
+    return ::rename(p_szFrom, p_szTo);
+}
+
+int norvhost::syncDirectory(const char* p_szPath) {
+    if (p_szPath == nullptr) return -1;
+    if (!NorvFileFaults::allowStep(NorvFileFaults::stepDirSync)) return -1;
     char szDir[4096];
     const char* pSlash = strrchr(p_szPath, '/');
     if (pSlash == nullptr) {
@@ -158,15 +161,15 @@ bool NorvFile::syncDirectoryOf(const char* p_szPath) {
         strcpy(szDir, "/");
     } else {
         const size_t nLen = static_cast<size_t>(pSlash - p_szPath);
-        if (nLen >= sizeof(szDir)) return false;
+        if (nLen >= sizeof(szDir)) return -1;
         memcpy(szDir, p_szPath, nLen);
         szDir[nLen] = '\0';
     }
     const int nFd = ::open(szDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (nFd < 0) return false;
-    const bool bOk = 0 == fsync(nFd);
+    if (nFd < 0) return -1;
+    const int nResult = fsync(nFd);
     ::close(nFd);
-    return bOk;
+    return nResult;
 }
 
 void NorvFileFaults::cutAfterBytes(INT64 p_nBytes) {

@@ -1,9 +1,12 @@
-// Host file root. The root lives in a fixed buffer so resolve() can serve the
-// trace path without allocating.
+// Host file root of the stand-in. The root lives in a fixed buffer, so the
+// sensor library's trace path reads it without allocating.
 #include "platform/NorvFileRoot.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "HostNeeds.h"
 
 namespace {
 
@@ -16,52 +19,6 @@ size_t s_nRootLen = 1;
 const char kUnusableRoot[] = "/dev/null";
 
 bool rootIsSlash() { return 1 == s_nRootLen && '/' == s_szRoot[0]; }
-
-// True when p_szPath has a ".." component, which could climb out of the root.
-bool hasParentComponent(const char* p_szPath) {
-    for (const char* p = p_szPath; *p != '\0';) {
-        const char* pEnd = strchr(p, '/');
-        const size_t nLen = pEnd ? static_cast<size_t>(pEnd - p) : strlen(p);
-        if (2 == nLen && '.' == p[0] && '.' == p[1]) return true;
-        if (pEnd == nullptr) break;
-        p = pEnd + 1;
-    }
-    return false;
-}
-
-// The pieces of a resolved path: root, separator, camera path. False when the
-// camera path may not be resolved below the root.
-struct Pieces {
-    const char* szRoot;
-    size_t nRoot;
-    const char* szSep;
-    size_t nSep;
-    const char* szCamera;
-    size_t nCamera;
-    size_t total() const { return nRoot + nSep + nCamera; }
-};
-
-bool piecesOf(const char* p_szCameraPath, Pieces& p_stPieces) {
-    if (p_szCameraPath == nullptr) return false;
-    p_stPieces.szCamera = p_szCameraPath;
-    p_stPieces.nCamera = strlen(p_szCameraPath);
-    if (rootIsSlash()) {
-        p_stPieces.szRoot = "";
-        p_stPieces.nRoot = 0;
-        p_stPieces.szSep = "";
-        p_stPieces.nSep = 0;
-        return true;
-    }
-    if (hasParentComponent(p_szCameraPath)) return false;
-    p_stPieces.szRoot = s_szRoot;
-    p_stPieces.nRoot = s_nRootLen;
-    // A camera path without its leading '/' still lands inside the root, not
-    // beside it.
-    const bool bSlash = '/' == p_szCameraPath[0];
-    p_stPieces.szSep = bSlash ? "" : "/";
-    p_stPieces.nSep = bSlash ? 0 : 1;
-    return true;
-}
 
 }  // namespace
 
@@ -87,32 +44,9 @@ void NorvFileRoot::set(const std::string& p_strRoot) {
 
 std::string NorvFileRoot::get() { return std::string(s_szRoot, s_nRootLen); }
 
-bool NorvFileRoot::resolve(const char* p_szCameraPath, char* p_szOut, size_t p_nSize) {
-    if (p_szOut == nullptr || 0 == p_nSize) return false;
-    p_szOut[0] = '\0';
-    Pieces stPieces;
-    if (!piecesOf(p_szCameraPath, stPieces)) return false;
-    // A path that does not fit stays empty: a cut path could name another file.
-    if (stPieces.total() >= p_nSize) return false;
-    char* p = p_szOut;
-    memcpy(p, stPieces.szRoot, stPieces.nRoot);
-    p += stPieces.nRoot;
-    memcpy(p, stPieces.szSep, stPieces.nSep);
-    p += stPieces.nSep;
-    memcpy(p, stPieces.szCamera, stPieces.nCamera);
-    p[stPieces.nCamera] = '\0';
-    return true;
-}
-
 std::string NorvFileRoot::path(const std::string& p_strCameraPath) {
-    Pieces stPieces;
-    if (!piecesOf(p_strCameraPath.c_str(), stPieces)) return std::string();
-    std::string strOut;
-    strOut.reserve(stPieces.total());
-    strOut.append(stPieces.szRoot, stPieces.nRoot);
-    strOut.append(stPieces.szSep, stPieces.nSep);
-    strOut.append(stPieces.szCamera, stPieces.nCamera);
-    return strOut;
+    if (rootIsSlash()) return p_strCameraPath;
+    return get() + p_strCameraPath;
 }
 
 std::string NorvFileRoot::shellPrefix() {
@@ -131,3 +65,16 @@ std::string NorvFileRoot::shellQuote(const std::string& p_strText) {
     strOut += '\'';
     return strOut;
 }
+
+const char* norvhost::fileRoot() { return s_szRoot; }
+
+namespace {
+
+// Read once when the stand-in is loaded, before any library call can run.
+const bool s_bRootFromEnvironment = [] {
+    const char* szRoot = getenv("NORV_FILE_ROOT");
+    if (szRoot != nullptr && '\0' != szRoot[0]) NorvFileRoot::set(szRoot);
+    return true;
+}();
+
+}  // namespace

@@ -1,5 +1,10 @@
 // Host rotating logger. Each entry opens, appends and closes the file, so any
-// number of short-lived logger objects can share one log.
+// number of short-lived logger objects can share one log. An entry is
+// "<YYYY-MM-DD HH:MM:SS> <tag> <text>" ending in one line feed (a line feed
+// that ends the text is not doubled); p_nMaxSize is the size a file may reach
+// and p_nMaxFiles the files kept in all (path, path.1, ..., path.(n-1)): when an
+// entry would take the file past the limit, path.(n-2) -> path.(n-1), ...,
+// path -> path.1 first.
 #include "platform/NorvLogger.h"
 
 #include <fcntl.h>
@@ -9,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/NorvTime.h"
 
@@ -39,23 +45,30 @@ void rotate(const std::string& p_strPath, int p_nMaxFiles) {
 
 }  // namespace
 
-NorvLogger::NorvLogger() : m_strPath(), m_nMaxSize(0), m_nMaxFiles(0) {}
+struct NorvLogger::Impl {
+    std::string strPath;
+    int nMaxSize = 0;
+    int nMaxFiles = 0;
+};
 
-NorvLogger::~NorvLogger() {}
+NorvLogger::NorvLogger() : m_pImpl(new Impl) {}
+
+NorvLogger::~NorvLogger() { delete m_pImpl; }
 
 bool NorvLogger::init(const char* p_szPath, int p_nMaxSize, int p_nMaxFiles) {
     if (p_szPath == nullptr || '\0' == p_szPath[0] || p_nMaxSize <= 0 || p_nMaxFiles <= 0) {
-        m_strPath.clear();
+        m_pImpl->strPath.clear();
         return false;
     }
-    m_strPath = p_szPath;
-    m_nMaxSize = p_nMaxSize;
-    m_nMaxFiles = p_nMaxFiles;
+    m_pImpl->strPath = p_szPath;
+    m_pImpl->nMaxSize = p_nMaxSize;
+    m_pImpl->nMaxFiles = p_nMaxFiles;
     return true;
 }
 
 void NorvLogger::writeLog(const char* p_szTag, const char* p_szText) {
-    if (m_strPath.empty()) return;
+    const std::string& strPath = m_pImpl->strPath;
+    if (strPath.empty()) return;
     if (p_szTag == nullptr) p_szTag = "";
     if (p_szText == nullptr) p_szText = "";
 
@@ -73,14 +86,14 @@ void NorvLogger::writeLog(const char* p_szTag, const char* p_szText) {
 
     std::lock_guard<std::mutex> objLock(logMutex());
     struct stat stInfo;
-    const INT64 nSize = 0 == ::stat(m_strPath.c_str(), &stInfo) ? static_cast<INT64>(stInfo.st_size) : 0;
+    const INT64 nSize = 0 == ::stat(strPath.c_str(), &stInfo) ? static_cast<INT64>(stInfo.st_size) : 0;
     // An entry larger than the limit still goes into a fresh file; rotating
     // an empty file for it would only push out older logs.
-    if (nSize > 0 && nSize + static_cast<INT64>(strEntry.size()) > m_nMaxSize) rotate(m_strPath, m_nMaxFiles);
+    if (nSize > 0 && nSize + static_cast<INT64>(strEntry.size()) > m_pImpl->nMaxSize) rotate(strPath, m_pImpl->nMaxFiles);
 
     // Not through NorvFile: the power-loss simulation is for the files a test
     // writes on purpose, and a report logged on the way must not use it up.
-    const int nFd = ::open(m_strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int nFd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (nFd < 0) return;
     const char* p = strEntry.data();
     size_t nLeft = strEntry.size();

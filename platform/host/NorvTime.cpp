@@ -1,10 +1,11 @@
-// Host time span with sleep, and the device clock.
+// Host time span with sleep, and the device clock; both can be driven by tests
+// (platform/NorvHostSim.h).
 #include "platform/NorvTime.h"
 
 #include <atomic>
 #include <ctime>
 
-#include "platform/GThread.h"
+#include "platform/NorvHostSim.h"
 
 namespace {
 
@@ -23,14 +24,14 @@ void NorvTime::wait(const NorvTime& p_objSpan) {
     if (0 == nDivisor) return;
     const long long nMicros =
         static_cast<long long>(p_objSpan.m_nSec) * 1000000LL + static_cast<long long>(p_objSpan.m_nUsec);
-    GThread::sleepInterruptible(nMicros / static_cast<long long>(nDivisor));
+    GThreadSim::sleepInterruptible(nMicros / static_cast<long long>(nDivisor));
 }
 
-void NorvTime::setWaitDivisor(unsigned p_nDivisor) { s_nWaitDivisor.store(p_nDivisor); }
+void NorvTimeSim::setWaitDivisor(unsigned p_nDivisor) { s_nWaitDivisor.store(p_nDivisor); }
 
-unsigned long NorvTime::waitCount() { return s_nWaitCount.load(); }
+unsigned long NorvTimeSim::waitCount() { return s_nWaitCount.load(); }
 
-void NorvTime::resetWaitCount() { s_nWaitCount.store(0); }
+void NorvTimeSim::resetWaitCount() { s_nWaitCount.store(0); }
 
 NorvDateTime NorvDeviceTime::getCurrentTime() {
     const time_t nNow = time(nullptr);
@@ -53,7 +54,7 @@ NorvDateTime NorvDeviceTime::getCurrentTime() {
     return stOut;
 }
 
-void NorvDeviceTime::setFixedTime(int p_nHour, int p_nMinute) {
+void NorvTimeSim::setFixedTime(int p_nHour, int p_nMinute) {
     // Out-of-range values wrap into a valid time of day rather than reaching
     // callers as an hour 25 or a negative minute.
     long long nMinutes = (static_cast<long long>(p_nHour) * 60 + p_nMinute) % (24 * 60);
@@ -61,4 +62,4 @@ void NorvDeviceTime::setFixedTime(int p_nHour, int p_nMinute) {
     s_nFixedMinutes.store(static_cast<int>(nMinutes));
 }
 
-void NorvDeviceTime::useSystemClock() { s_nFixedMinutes.store(-1); }
+void NorvTimeSim::useSystemClock() { s_nFixedMinutes.store(-1); }

@@ -9,7 +9,11 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "platform/NorvHostSim.h"
 
 extern char** environ;
 

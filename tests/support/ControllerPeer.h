@@ -100,6 +100,8 @@ public:
     static const VideoStreamModule* videoModule(ISensorController& c) { return c.m_pVideoStreamModule; }
     static GThread* sensorThreadObject(ISensorController& c) { return c.m_pSensorThread; }
     static NorvMutex& mutex(ISensorController& c) { return c.m_objMutex; }
+    static std::mutex& passGate(ISensorController& c) { return c.m_objPassGate; }
+    static SensorZoomFocusParam& zoomFocusParam(ISensorController& c) { return c.m_objZoomFocusParam; }
 
     // ---- flags ----
     static bool& lprMode(ISensorController& c) { return c.m_bLprMode; }

@@ -17,7 +17,9 @@
 #include "platform/NorvFileRoot.h"
 #include "platform/NorvTime.h"
 #include "platform/sy_system.h"
-#include "platform/SensorDebug.h"
+#include "platform/NorvHostSim.h"
+#include "platform/NorvFileFaults.h"
+#include "SensorDiag.h"
 
 namespace {
 
@@ -69,9 +71,9 @@ TestRoot::TestRoot(unsigned p_nWaitDivisor) {
     NorvFileRoot::set(m_strDir);
     iasim::reset();
     NorvFileFaults::reset();
-    NorvTime::setWaitDivisor(p_nWaitDivisor);
-    NorvTime::resetWaitCount();
-    NorvDeviceTime::setFixedTime(12, 0);
+    NorvTimeSim::setWaitDivisor(p_nWaitDivisor);
+    NorvTimeSim::resetWaitCount();
+    NorvTimeSim::setFixedTime(12, 0);
     sy_system_clear_history();
     resetProcessState();
     updateDebugLevel();
@@ -79,9 +81,9 @@ TestRoot::TestRoot(unsigned p_nWaitDivisor) {
 
 TestRoot::~TestRoot() {
     NorvFileFaults::reset();
-    NorvDeviceTime::useSystemClock();
-    NorvTime::setWaitDivisor(1);
-    NorvTime::resetWaitCount();
+    NorvTimeSim::useSystemClock();
+    NorvTimeSim::setWaitDivisor(1);
+    NorvTimeSim::resetWaitCount();
     iasim::reset();
     sy_system_clear_history();
     resetProcessState();

@@ -11,10 +11,6 @@
 
 #include "Lint.h"
 
-#ifndef SENSOR_LINT_DATA_DIR
-#define SENSOR_LINT_DATA_DIR "data"
-#endif
-
 namespace fs = std::filesystem;
 
 namespace sensorlint {
@@ -31,7 +27,7 @@ struct Arguments {
     std::string strMachineInfo;
     std::string strModuleConfig;
     std::string strIaProfile;
-    std::string strDataDir = SENSOR_LINT_DATA_DIR;
+    std::string strDataDir;
     std::string strFormat = "text";
     bool bWerror = false;
     bool bExplain = false;
@@ -161,9 +157,11 @@ void printResult(const LintResult& p_stResult, const Arguments& p_stArgs, std::o
 
 }  // namespace
 
-int runCli(int p_nArgc, const char* const* p_pszArgv, std::ostream& p_objOut, std::ostream& p_objErr) {
+int runCli(int p_nArgc, const char* const* p_pszArgv, std::ostream& p_objOut, std::ostream& p_objErr,
+           const std::string& p_strDataDir) {
     CLI::App objApp("sensor-lint", "sensor-lint");
     Arguments stArgs;
+    stArgs.strDataDir = p_strDataDir;
     describe(objApp, stArgs);
     try {
         objApp.parse(p_nArgc, p_pszArgv);

@@ -7,10 +7,14 @@
 #define SENSOR_LINT_CLI_H
 
 #include <ostream>
+#include <string>
 
 namespace sensorlint {
 
-int runCli(int p_nArgc, const char* const* p_pszArgv, std::ostream& p_objOut, std::ostream& p_objErr);
+// p_strDataDir: the project's data directory (profiles, styles) that --data
+// replaces.
+int runCli(int p_nArgc, const char* const* p_pszArgv, std::ostream& p_objOut, std::ostream& p_objErr,
+           const std::string& p_strDataDir);
 
 }  // namespace sensorlint
 

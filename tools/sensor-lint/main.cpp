@@ -3,4 +3,4 @@
 
 #include "Cli.h"
 
-int main(int argc, char** argv) { return sensorlint::runCli(argc, argv, std::cout, std::cerr); }
+int main(int argc, char** argv) { return sensorlint::runCli(argc, argv, std::cout, std::cerr, SENSOR_LINT_DATA_DIR); }

@@ -20,7 +20,8 @@
 #include "platform/MachineInfo.h"
 #include "platform/NorvFileRoot.h"
 #include "platform/NorvTime.h"
-#include "platform/SensorDebug.h"
+#include "platform/NorvHostSim.h"
+#include "SensorDebug.h"
 
 namespace fs = std::filesystem;
 
@@ -662,9 +663,9 @@ void Simulator::execute(const Command& p_stCmd, Outcome& p_stOut) {
 
     case CommandId::Time: {
         if (p_stCmd.sub == SubCommand::Set)
-            NorvDeviceTime::setFixedTime(p_stCmd.values[0], p_stCmd.values[1]);
+            NorvTimeSim::setFixedTime(p_stCmd.values[0], p_stCmd.values[1]);
         else if (p_stCmd.sub == SubCommand::Real)
-            NorvDeviceTime::useSystemClock();
+            NorvTimeSim::useSystemClock();
         NorvDateTime stNow = NorvDeviceTime::getCurrentTime();
         say("device time %02u:%02u%s", stNow.hour, stNow.minute, p_stCmd.sub == SubCommand::Set ? " (fixed)" : "");
         return;

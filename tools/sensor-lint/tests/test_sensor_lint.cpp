@@ -35,7 +35,9 @@ CliRun runLint(const std::vector<std::string>& p_vecArgs) {
     for (const std::string& strArg : p_vecArgs) vecArgv.push_back(strArg.c_str());
     std::ostringstream objOut;
     std::ostringstream objErr;
-    const int nExit = sensorlint::runCli(static_cast<int>(vecArgv.size()), vecArgv.data(), objOut, objErr);
+    const int nExit =
+        sensorlint::runCli(static_cast<int>(vecArgv.size()), vecArgv.data(), objOut, objErr,
+                           std::string(CALVETTA_SOURCE_DIR) + "/data");
     return {nExit, objOut.str(), objErr.str()};
 }
 

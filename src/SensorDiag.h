@@ -1,22 +1,12 @@
-// Diagnostic facility of the sensor library: traces gated by a debug level that
-// is re-read from "/tmp/Debug.sign" (under the host file root) before every
+// The library's diagnostic facility: traces gated by the debug level that is
+// re-read from "/tmp/Debug.sign" (under the host file root) before every
 // output, warnings and message reports that also go to the error log
 // "/mnt/mtd/log/SensorError.log", and the assertion report of every failed check.
-#ifndef SENSOR_DEBUG_H
-#define SENSOR_DEBUG_H
+#ifndef SENSOR_DIAG_H
+#define SENSOR_DIAG_H
 
-#include <atomic>
-
-#include "CalvettaApi.h"
+#include "SensorDebug.h"
 #include "platform/NorvRuntimeError.h"
-
-// Current debug level (initially 1) and abort switch (initially false). Written
-// only by updateDebugLevel(); relaxed atomics, a stale read changes one line.
-CALVETTA_API extern std::atomic<int> g_nDebugLevel;
-CALVETTA_API extern std::atomic<bool> g_bEnAssert;
-
-// Refreshes both globals from the debug control file.
-CALVETTA_API void updateDebugLevel();
 
 namespace sensordiag {
 

@@ -1,10 +1,14 @@
-// Host file root: every fixed camera path ("/mnt/mtd/...", "/hd1/...", "/tmp/...")
-// resolves below one directory, "/" by default as on the camera. Tests and the
-// simulator point it at a private directory so nothing outside it is touched.
+// Host file root of the stand-in: every fixed camera path ("/mnt/mtd/...",
+// "/hd1/...", "/tmp/...") resolves below one directory, "/" by default as on the
+// camera. Tests and the simulator point it at a private directory so nothing
+// outside it is touched. The stand-in hands the root to the sensor library
+// through its host needs (platform/SensorHostNeeds.h); the library resolves
+// its camera paths itself. A program that knows nothing of the stand-ins (the
+// example host) gets a private root from the environment variable
+// NORV_FILE_ROOT, read once when the stand-in is loaded.
 #ifndef NORV_FILE_ROOT_H
 #define NORV_FILE_ROOT_H
 
-#include <cstddef>
 #include <string>
 
 class NorvFileRoot {
@@ -15,13 +19,8 @@ public:
     // The root as set, without a trailing '/' unless it is "/" itself.
     static std::string get();
 
-    // Writes the resolved form of an absolute camera path into p_szOut (size
-    // p_nSize, always NUL-terminated). Allocates nothing, so it serves the trace
-    // path. Returns false, leaving p_szOut empty (so a cut path never names
-    // another file), when the result does not fit or when, below a root other
-    // than "/", the camera path has a ".." component.
-    static bool resolve(const char* p_szCameraPath, char* p_szOut, size_t p_nSize);
-    // The same, as a string ("" where resolve() fails for other than size).
+    // The real path of an absolute camera path, for test and simulator code
+    // that looks at the files the library wrote.
     static std::string path(const std::string& p_strCameraPath);
 
     // Shell form of the root for commands that name camera paths: "" for "/",
