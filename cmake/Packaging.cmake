@@ -1,6 +1,6 @@
 # Debian packages with CPack, one per install component: libcalvetta (the
 # library), libcalvetta-dev (headers, calvetta.pc, the CMake package) and
-# calvetta-sim (the platform stand-ins, sensor-sim and its data). The package
+# calvetta-sim (the platform stand-ins, sensor-sim with its data, sensor-lint). The package
 # architecture is that of the build's target: a cross build makes armhf packages.
 # scripts/package.sh builds and checks them.
 set(CPACK_GENERATOR DEB)
@@ -13,6 +13,9 @@ set(CPACK_COMPONENTS_ALL library development simulator)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+# Installed binaries are stripped, as distribution packages are; the exported
+# (dynamic) symbols stay.
+set(CPACK_STRIP_FILES ON)
 
 if(CMAKE_LIBRARY_ARCHITECTURE)
   execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
@@ -47,9 +50,10 @@ set(CPACK_DEBIAN_SIMULATOR_PACKAGE_DEPENDS
 if(READLINE_LIB)
   string(APPEND CPACK_DEBIAN_SIMULATOR_PACKAGE_DEPENDS ", libreadline8")
 endif()
-set(CPACK_COMPONENT_SIMULATOR_DESCRIPTION "Camera simulator and platform stand-ins of libcalvetta
- sensor-sim plays the camera's main process around libcalvetta.so; the
- stand-ins of the host base library, the IA library and the video module
+set(CPACK_COMPONENT_SIMULATOR_DESCRIPTION "Camera simulator, device-file linter and platform stand-ins of libcalvetta
+ sensor-sim plays the camera's main process around libcalvetta.so; sensor-lint
+ checks style, diversity, machine information and module configuration files;
+ the stand-ins of the host base library, the IA library and the video module
  (lib/calvetta-sim) with their test controls serve development machines only.")
 
 include(CPack)
