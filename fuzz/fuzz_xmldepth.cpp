@@ -6,33 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "XmlTreeDepth.h"
 #include "XmlUtil.h"
-
-namespace {
-
-// Depth of the deepest element of the tree, walked without recursion.
-int treeDepth(const TiXmlDocument& p_objDoc) {
-    int nDeepest = 0;
-    int nDepth = 0;
-    const TiXmlNode* pNode = p_objDoc.FirstChild();
-    while (pNode != nullptr) {
-        if (pNode->ToElement() != nullptr && nDepth + 1 > nDeepest) nDeepest = nDepth + 1;
-        if (pNode->FirstChild() != nullptr) {
-            pNode = pNode->FirstChild();
-            ++nDepth;
-            continue;
-        }
-        while (pNode != nullptr && pNode->NextSibling() == nullptr) {
-            pNode = pNode->Parent();
-            --nDepth;
-            if (pNode == &p_objDoc) pNode = nullptr;
-        }
-        if (pNode != nullptr) pNode = pNode->NextSibling();
-    }
-    return nDeepest;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize) {
     const std::string strText(reinterpret_cast<const char*>(p_pData), p_nSize);
@@ -43,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize) {
     TiXmlDocument objDoc;
     const std::string strPadded = strCut + std::string(64, '\0');
     objDoc.Parse(strPadded.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (treeDepth(objDoc) > nCounted) abort();
+    if (xmlTreeDepth(objDoc) > nCounted) abort();
     return 0;
 }

@@ -14,36 +14,18 @@
 #include "SensorFile.h"
 #include "TestRoot.h"
 #include "TestUtil.h"
+#include "XmlTreeDepth.h"
 #include "XmlUtil.h"
 
 namespace {
 
 using Peer = ISensorControllerPeer;
 
-// Depth of the deepest element TinyXML built (also from a failed parse, which
-// keeps what it had parsed), walked without recursion.
 int parsedDepth(const std::string& p_strText) {
     TiXmlDocument objDoc;
     const std::string strPadded = p_strText + std::string(64, '\0');
     objDoc.Parse(strPadded.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    int nDeepest = 0;
-    int nDepth = 0;
-    const TiXmlNode* pNode = objDoc.FirstChild();
-    while (pNode != nullptr) {
-        if (pNode->ToElement() != nullptr && nDepth + 1 > nDeepest) nDeepest = nDepth + 1;
-        if (pNode->FirstChild() != nullptr) {
-            pNode = pNode->FirstChild();
-            ++nDepth;
-            continue;
-        }
-        while (pNode != nullptr && pNode->NextSibling() == nullptr) {
-            pNode = pNode->Parent();
-            --nDepth;
-            if (pNode == &objDoc) pNode = nullptr;
-        }
-        if (pNode != nullptr) pNode = pNode->NextSibling();
-    }
-    return nDeepest;
+    return xmlTreeDepth(objDoc);
 }
 
 std::string nested(int p_nDepth, const std::string& p_strInner = "") {
