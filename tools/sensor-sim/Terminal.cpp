@@ -185,6 +185,18 @@ void installSignals() {
     sigaction(SIGHUP, &stAction, nullptr);
 }
 
+void waitForSignal() {
+    pollfd stWake = {g_anWakePipe[0], POLLIN, 0};
+    while (!g_bInterrupted.load()) {
+        if (poll(&stWake, 1, -1) < 0 && errno != EINTR) return;
+    }
+}
+
+void interruptWait() {
+    g_bInterrupted.store(true);
+    if (g_anWakePipe[1] >= 0) (void)!write(g_anWakePipe[1], "", 1);
+}
+
 int runInteractive(Simulator& p_objSim) {
     setUpLineEditing();
     say("type help for the commands, quit or Ctrl-D to leave; Ctrl-C clears the line or stops a wait");
