@@ -81,7 +81,8 @@ private:
     void addRoute(const ApiRoute& p_stRoute);
     void addAssets();
     void addFallbacks();
-    void answer(const ApiRoute& p_stRoute, const httplib::Request& p_objReq, httplib::Response& p_objRes);
+    void answer(const ApiRoute& p_stRoute, const httplib::Request& p_objReq, const std::string& p_strBody,
+                httplib::Response& p_objRes);
     // "GET, POST": the methods of the routes whose pattern matches the path.
     std::string allowedMethods(const std::string& p_strPath) const;
     // A change whose Origin is not this server: a page of another site.
@@ -103,14 +104,8 @@ void Server::configure() {
     addFallbacks();
     // Answers the library itself produced (bad HTTP, a body too long) and any
     // status without a body get a JSON error too.
-    m_objHttp.set_error_handler([](const httplib::Request& p_objReq, httplib::Response& p_objRes) {
-        if (!p_objRes.body.empty()) return;
-        // The HTTP library reads a POST body only by its length.
-        const bool bNoLength = p_objReq.method == "POST" && !p_objReq.has_header("Content-Length") &&
-                               !p_objReq.has_header("Transfer-Encoding");
-        sendError(p_objRes, p_objRes.status,
-                  p_objRes.status == 400 && bNoLength ? "a POST needs a Content-Length, 0 for no body (curl: -d '')"
-                                                      : statusText(p_objRes.status));
+    m_objHttp.set_error_handler([](const httplib::Request&, httplib::Response& p_objRes) {
+        if (p_objRes.body.empty()) sendError(p_objRes, p_objRes.status, statusText(p_objRes.status));
     });
     m_objHttp.set_exception_handler(
         [](const httplib::Request&, httplib::Response& p_objRes, std::exception_ptr p_pError) {
@@ -127,16 +122,41 @@ void Server::configure() {
 }
 
 void Server::addRoute(const ApiRoute& p_stRoute) {
-    auto fnHandler = [this, &p_stRoute](const httplib::Request& p_objReq, httplib::Response& p_objRes) {
-        answer(p_stRoute, p_objReq, p_objRes);
-    };
-    if (std::string(p_stRoute.method) == "GET")
-        m_objHttp.Get(p_stRoute.pattern, fnHandler);
-    else
-        m_objHttp.Post(p_stRoute.pattern, fnHandler);
+    if (std::string(p_stRoute.method) == "GET") {
+        m_objHttp.Get(p_stRoute.pattern, [this, &p_stRoute](const httplib::Request& p_objReq, httplib::Response& p_objRes) {
+            answer(p_stRoute, p_objReq, p_objReq.body, p_objRes);
+        });
+        return;
+    }
+    // The HTTP library bounds a body by its Content-Length only; a chunked one
+    // is read here, and no further than the bound.
+    m_objHttp.Post(p_stRoute.pattern, [this, &p_stRoute](const httplib::Request& p_objReq, httplib::Response& p_objRes,
+                                                         const httplib::ContentReader& p_objReader) {
+        std::string strBody;
+        bool bTooLong = false;
+        // Without either header a request has no body (curl -X POST).
+        const bool bHasBody = p_objReq.has_header("Content-Length") || p_objReq.has_header("Transfer-Encoding");
+        const bool bRead = !bHasBody || p_objReader([&strBody, &bTooLong](const char* p_pData, size_t p_nLength) {
+            bTooLong = strBody.size() + p_nLength > kMaxBodyBytes;
+            if (!bTooLong) strBody.append(p_pData, p_nLength);
+            return !bTooLong;
+        });
+        // A Content-Length above the bound fails the read before any byte.
+        uint64_t nDeclared = 0;
+        const bool bDeclaredTooLong = parseCount(p_objReq.get_header_value("Content-Length"), UINT64_MAX, nDeclared) &&
+                                      nDeclared > kMaxBodyBytes;
+        if (!bRead || bTooLong) {
+            p_objRes.set_header("Connection", "close");
+            const int nStatus = bTooLong || bDeclaredTooLong ? 413 : 400;
+            sendError(p_objRes, nStatus, nStatus == 413 ? statusText(413) : "the body could not be read");
+            return;
+        }
+        answer(p_stRoute, p_objReq, strBody, p_objRes);
+    });
 }
 
-void Server::answer(const ApiRoute& p_stRoute, const httplib::Request& p_objReq, httplib::Response& p_objRes) {
+void Server::answer(const ApiRoute& p_stRoute, const httplib::Request& p_objReq, const std::string& p_strBody,
+                    httplib::Response& p_objRes) {
     if (std::string(p_stRoute.method) != "GET" && foreignOrigin(p_objReq)) {
         sendError(p_objRes, 403, "a change from another site's page (Origin " +
                                      p_objReq.get_header_value("Origin").substr(0, 80) + ") is refused");
@@ -145,7 +165,7 @@ void Server::answer(const ApiRoute& p_stRoute, const httplib::Request& p_objReq,
     ApiRequest stRequest;
     for (size_t i = 1; i < p_objReq.matches.size(); ++i) stRequest.captures.push_back(p_objReq.matches[i].str());
     for (const auto& stParam : p_objReq.params) stRequest.query.emplace(stParam.first, stParam.second);
-    stRequest.body = p_objReq.body;
+    stRequest.body = p_strBody;
     const ApiReply stReply = (m_objApi.*(p_stRoute.handler))(stRequest);
     if (!stReply.contentType.empty()) {
         p_objRes.status = stReply.status;
