@@ -84,7 +84,6 @@ bool jsonPairs(const std::string& p_strBody, std::vector<std::pair<int, int>>& p
             !jsonInteger(objPair[1], INT_MIN, INT_MAX, nValue)) {
             p_strProblem = "pair " + std::to_string(i + 1) + " of the JSON list is not [key, value] with two " +
                            "integers that fit 32 bits: " + jsonText(objPair).substr(0, 60);
-            p_vecPairs.clear();
             return false;
         }
         p_vecPairs.emplace_back(static_cast<int>(nKey), static_cast<int>(nValue));
@@ -127,13 +126,20 @@ bool parsePairsBody(const std::string& p_strBody, std::vector<std::pair<int, int
                     std::string& p_strProblem) {
     const size_t nStart = firstNonBlank(p_strBody);
     if (nStart == p_strBody.size()) {
+        p_vecPairs.clear();
         p_strProblem = "empty body: expected a parameter string (34,50)(2337,128) or a JSON list [[34,50],[2337,128]]";
         return false;
     }
-    if (p_strBody[nStart] == '[') return jsonPairs(p_strBody, p_vecPairs, p_strProblem);
-    if (p_strBody[nStart] == '(') return parseParameterPairs(p_strBody, p_vecPairs, p_strProblem);
-    p_strProblem = "expected a parameter string (34,50)(2337,128) or a JSON list [[34,50],[2337,128]]";
-    return false;
+    bool bOk = false;
+    if (p_strBody[nStart] == '[')
+        bOk = jsonPairs(p_strBody, p_vecPairs, p_strProblem);
+    else if (p_strBody[nStart] == '(')
+        bOk = parseParameterPairs(p_strBody, p_vecPairs, p_strProblem);
+    else
+        p_strProblem = "expected a parameter string (34,50)(2337,128) or a JSON list [[34,50],[2337,128]]";
+    // Nothing of a refused body is left to apply.
+    if (!bOk) p_vecPairs.clear();
+    return bOk;
 }
 
 bool parseObjectBody(const std::string& p_strBody, const std::vector<std::string>& p_vecFields, json& p_objBody,

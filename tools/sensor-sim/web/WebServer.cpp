@@ -98,6 +98,9 @@ void Server::configure() {
     m_objHttp.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     m_objHttp.set_payload_max_length(kMaxBodyBytes);
     m_objHttp.set_keep_alive_max_count(kKeepAliveRequests);
+    // An answer goes out in more than one write; no waiting for the peer's
+    // delayed acknowledgement between them.
+    m_objHttp.set_tcp_nodelay(true);
     m_objHttp.set_default_headers({{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
     for (const ApiRoute& stRoute : apiRoutes()) addRoute(stRoute);
     addAssets();
