@@ -25,6 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from simweb import Sim  # noqa: E402
 
 PLAIN_HANDLERS = ("doIaCmd", "")  # keys that only reach the IA library and the scheme
+PAGE_TICK = 0.1  # seconds between the polls of the page; the sensor page polls once a second
 
 
 def plain_sliders(sim, channel, keys):
@@ -65,6 +66,44 @@ def client(host, port, channel, key, low, high, seconds, requests, results):
     results.put((channel, key, last, sets, gets, wrong))
 
 
+def reader(host, port, seconds, requests, results):
+    """Polls as the page does, ten times as often: the channels, then the IA calls and video
+    notifications after the last seen."""
+    connection = http.client.HTTPConnection(host, port, timeout=30)
+    polls, gaps, seen = [], 0, {"ialog": 0, "video": 0}
+    deadline = time.monotonic() + seconds
+    for count in range(requests):
+        if time.monotonic() > deadline:
+            break
+        # Paced, not waited on: the next poll is due a tick after the first.
+        time.sleep(max(0.0, deadline - seconds + count * PAGE_TICK - time.monotonic()))
+        start = time.perf_counter()
+        connection.request("GET", "/api/channels")
+        connection.getresponse().read()
+        for log, items in (("ialog", "calls"), ("video", "notifications")):
+            connection.request("GET", f"/api/{log}?since={seen[log]}")
+            page = json.loads(connection.getresponse().read())
+            numbers = [entry["seq"] for entry in page[items]]
+            # Numbered one by one, none lost but those the feed says it dropped.
+            if numbers and numbers != list(range(seen[log] + 1 + page["dropped"], numbers[-1] + 1)):
+                gaps += 1
+            seen[log] = numbers[-1] if numbers else seen[log]
+        polls.append(time.perf_counter() - start)
+    connection.close()
+    results.put(("page", None, None, polls, [], gaps))
+
+
+WORKERS = {"client": client, "reader": reader}
+
+
+def run_worker(name, *args):
+    """Runs a worker so that its outcome, or why it has none, always reaches the queue (the last argument)."""
+    try:
+        WORKERS[name](*args)
+    except Exception as error:  # the parent reports it; it must not wait for an outcome that never comes
+        args[-1].put(("error", None, None, [], [], f"{name}: {error!r}"))
+
+
 def percentile(samples, fraction):
     ordered = sorted(samples)
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))] if ordered else 0.0
@@ -81,9 +120,12 @@ def run(arguments):
             raise SystemExit(f"only {len(targets)} plain slider keys for {arguments.clients} clients")
         context = multiprocessing.get_context("spawn")
         results = context.Queue()
-        workers = [context.Process(target=client, args=(sim.host, sim.port, channel, key, low, high, arguments.seconds,
-                                                        arguments.requests, results))
+        workers = [context.Process(target=run_worker, args=("client", sim.host, sim.port, channel, key, low, high,
+                                                            arguments.seconds, arguments.requests, results))
                    for channel, key, low, high in targets]
+        # A page polling the channels and the logs meanwhile, as the sensor page does.
+        workers.append(context.Process(target=run_worker, args=("reader", sim.host, sim.port, arguments.seconds,
+                                                                arguments.requests, results)))
         started = time.perf_counter()
         for worker in workers:
             worker.start()
@@ -91,6 +133,11 @@ def run(arguments):
         elapsed = time.perf_counter() - started
         for worker in workers:
             worker.join()
+        polls = [p for outcome in outcomes if outcome[0] == "page" for p in outcome[3]]
+        if any(outcome[5] for outcome in outcomes if outcome[0] == "page"):
+            failures.append("the page's log reads skipped numbers the feed did not drop")
+        failures += [outcome[5] for outcome in outcomes if outcome[0] == "error"]
+        outcomes = [outcome for outcome in outcomes if outcome[0] not in ("page", "error")]
 
         for channel in (1, 2):
             answer = sim.post(f"/api/channels/{channel}/flush")
@@ -113,8 +160,9 @@ def run(arguments):
     sets = [s for outcome in outcomes for s in outcome[3]]
     gets = [g for outcome in outcomes for g in outcome[4]]
     total = len(sets) + len(gets)
-    rows = [("set (POST params)", sets), ("get (GET params)", gets), ("all", sets + gets)]
-    print(f"{len(workers)} clients, keys {', '.join(f'{c}:{k}' for c, k, _, _ in targets)}; "
+    rows = [("set (POST params)", sets), ("get (GET params)", gets), ("all sets and gets", sets + gets),
+            ("page poll (3 GETs: channels, ialog, video)", polls)]
+    print(f"{len(outcomes)} clients and a polling page, keys {', '.join(f'{c}:{k}' for c, k, _, _ in targets)}; "
           f"{total} requests in {elapsed:.2f} s: {total / elapsed:.0f} requests/s")
     print("| requests | count | p50 (ms) | p99 (ms) | max (ms) |")
     print("| --- | ---: | ---: | ---: | ---: |")

@@ -3,7 +3,8 @@
 set -euo pipefail
 need=()
 for pkg in cmake g++ make pkg-config libtinyxml-dev libgtest-dev libgmock-dev googletest \
-           libbenchmark-dev libreadline-dev libcli11-dev nlohmann-json3-dev binutils "$@"; do
+           libbenchmark-dev libreadline-dev libcli11-dev nlohmann-json3-dev binutils \
+           libcpp-httplib-dev chromium chromium-driver python3-selenium "$@"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

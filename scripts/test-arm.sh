@@ -9,7 +9,8 @@ if ! dpkg --print-foreign-architectures | grep -qx armhf; then
   apt-get update -qq
 fi
 need=()
-for pkg in g++-arm-linux-gnueabihf qemu-user libtinyxml-dev:armhf libgtest-dev:armhf libgmock-dev:armhf; do
+for pkg in g++-arm-linux-gnueabihf qemu-user libtinyxml-dev:armhf libgtest-dev:armhf libgmock-dev:armhf \
+           libcpp-httplib-dev:armhf; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -186,9 +186,12 @@ void installSignals() {
 }
 
 void waitForSignal() {
+    // The flag decides; the pipe only wakes the wait early, so a wake-up
+    // that goes astray costs a look's delay, never the stop.
+    const int kLookMillis = 200;
     pollfd stWake = {g_anWakePipe[0], POLLIN, 0};
     while (!g_bInterrupted.load()) {
-        if (poll(&stWake, 1, -1) < 0 && errno != EINTR) return;
+        if (poll(&stWake, 1, kLookMillis) > 0) drainWakePipe();
     }
 }
 

@@ -23,10 +23,6 @@ namespace {
 const uint64_t kMaxLogPage = LogFeed::kKept;
 const uint64_t kDefaultLogPage = 500;
 
-const char kChannelsRoute[] = "/api/channels/([^/]+)";
-
-std::string channelRoute(const char* p_szTail) { return std::string(kChannelsRoute) + p_szTail; }
-
 ApiReply jsonReply(json p_objBody) {
     ApiReply stReply;
     stReply.body = std::move(p_objBody);
@@ -129,6 +125,37 @@ std::string twoDigits(int p_nValue) {
 
 }  // namespace
 
+std::string routePattern(const char* p_szPath) {
+    std::string strPattern;
+    for (const char* p = p_szPath; *p != '\0'; ++p) {
+        if (*p != '{') {
+            strPattern += *p;
+            continue;
+        }
+        strPattern += "([^/]+)";
+        while (*p != '\0' && *p != '}') ++p;
+        if (*p == '\0') break;
+    }
+    return strPattern;
+}
+
+bool routeMatches(const char* p_szPath, const std::string& p_strPath) {
+    size_t nPos = 0;
+    for (const char* p = p_szPath; *p != '\0'; ++p) {
+        if (*p != '{') {
+            if (nPos >= p_strPath.size() || p_strPath[nPos] != *p) return false;
+            ++nPos;
+            continue;
+        }
+        const size_t nEnd = std::min(p_strPath.find('/', nPos), p_strPath.size());
+        if (nEnd == nPos) return false;  // a segment is never empty
+        nPos = nEnd;
+        while (*p != '\0' && *p != '}') ++p;
+        if (*p == '\0') break;
+    }
+    return nPos == p_strPath.size();
+}
+
 ApiReply errorReply(int p_nStatus, const std::string& p_strMessage) {
     ApiReply stReply;
     stReply.status = p_nStatus;
@@ -141,22 +168,22 @@ const std::vector<ApiRoute>& apiRoutes() {
         {"GET", "/api", &WebApi::index, "this list"},
         {"GET", "/api/channels", &WebApi::channels,
          "profile, device clock, and each channel's id, kind, current scheme, mode, rule and day/night state"},
-        {"GET", channelRoute("/style"), &WebApi::style, "the channel's getUIStyleFile text (XML)"},
-        {"GET", channelRoute("/params"), &WebApi::getParams,
+        {"GET", "/api/channels/{N}/style", &WebApi::style, "the channel's getUIStyleFile text (XML)"},
+        {"GET", "/api/channels/{N}/params", &WebApi::getParams,
          "getParameters: ?ids=(34,2337); the values in force"},
-        {"POST", channelRoute("/params"), &WebApi::setParams,
+        {"POST", "/api/channels/{N}/params", &WebApi::setParams,
          "setParameters with a body (34,50)(2337,128) or [[34,50],[2337,128]]; ?save=0 applies without keeping"},
-        {"GET", channelRoute("/stored"), &WebApi::stored,
+        {"GET", "/api/channels/{N}/stored", &WebApi::stored,
          "the records of the current scheme's file"},
-        {"GET", channelRoute("/all"), &WebApi::allParams, "getAllParameters"},
-        {"GET", channelRoute("/range/([^/]+)"), &WebApi::range, "getSensorParamRange of key K"},
-        {"POST", channelRoute("/flush"), &WebApi::flush, "flush: store the current scheme"},
-        {"POST", channelRoute("/revert"), &WebApi::revert,
+        {"GET", "/api/channels/{N}/all", &WebApi::allParams, "getAllParameters"},
+        {"GET", "/api/channels/{N}/range/{K}", &WebApi::range, "getSensorParamRange of key K"},
+        {"POST", "/api/channels/{N}/flush", &WebApi::flush, "flush: store the current scheme"},
+        {"POST", "/api/channels/{N}/revert", &WebApi::revert,
          "resetToLastParameters: apply the current scheme's file again"},
-        {"POST", channelRoute("/reset"), &WebApi::reset,
+        {"POST", "/api/channels/{N}/reset", &WebApi::reset,
          "resetParameters: the factory reset of the channel"},
-        {"POST", channelRoute("/scheme"), &WebApi::scheme, "setParamScheme: {\"scheme\": N}"},
-        {"POST", channelRoute("/mode"), &WebApi::mode, "setParamMode: {\"mode\": 0 or 1}"},
+        {"POST", "/api/channels/{N}/scheme", &WebApi::scheme, "setParamScheme: {\"scheme\": N}"},
+        {"POST", "/api/channels/{N}/mode", &WebApi::mode, "setParamMode: {\"mode\": 0 or 1}"},
         {"POST", "/api/daynight", &WebApi::dayNight,
          "the simulated sensor's day/night state: {\"state\": \"day\" or \"night\", \"channel\": N}"},
         {"GET", "/api/clock", &WebApi::getClock, "the device clock"},
@@ -235,7 +262,7 @@ json WebApi::valuesOf(int p_nChannel, const std::vector<int>& p_vecKeys) {
 ApiReply WebApi::index(const ApiRequest&) {
     json objRoutes = json::array();
     for (const ApiRoute& stRoute : apiRoutes())
-        objRoutes.push_back({{"method", stRoute.method}, {"path", stRoute.pattern}, {"summary", stRoute.summary}});
+        objRoutes.push_back({{"method", stRoute.method}, {"path", stRoute.path}, {"summary", stRoute.summary}});
     return jsonReply({{"routes", std::move(objRoutes)}});
 }
 

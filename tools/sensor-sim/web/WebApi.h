@@ -39,13 +39,17 @@ using ApiHandler = ApiReply (WebApi::*)(const ApiRequest&);
 
 struct ApiRoute {
     const char* method;   // "GET", "POST"
-    std::string pattern;  // a regular expression over the whole path
+    const char* path;     // "/api/channels/{N}/params": each {NAME} one path segment, a capture
     ApiHandler handler;
     const char* summary;  // for GET /api
 };
 
 // Every route of the API, in the order GET /api lists them.
 const std::vector<ApiRoute>& apiRoutes();
+// The regular expression of a route's path, for the HTTP library.
+std::string routePattern(const char* p_szPath);
+// Whether p_strPath is a path of the route's form.
+bool routeMatches(const char* p_szPath, const std::string& p_strPath);
 
 // A 4xx answer with its JSON error.
 ApiReply errorReply(int p_nStatus, const std::string& p_strMessage);

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,18 +57,9 @@ void sendError(httplib::Response& p_objRes, int p_nStatus, const std::string& p_
     sendJson(p_objRes, p_nStatus, errorReply(p_nStatus, p_strMessage).body);
 }
 
-// The routes of the API with their patterns compiled once, for the answer
-// to a path that a route serves with another method.
-struct CompiledRoute {
-    const ApiRoute* route;
-    std::regex pattern;
-};
-
 class Server {
 public:
-    explicit Server(Simulator& p_objSim) : m_objApi(p_objSim) {
-        for (const ApiRoute& stRoute : apiRoutes()) m_vecRoutes.push_back({&stRoute, std::regex(stRoute.pattern)});
-    }
+    explicit Server(Simulator& p_objSim) : m_objApi(p_objSim) {}
 
     void configure();
     // The port bound, or -1 with errno's text in p_strProblem.
@@ -91,7 +81,6 @@ private:
 
     httplib::Server m_objHttp;
     WebApi m_objApi;
-    std::vector<CompiledRoute> m_vecRoutes;
 };
 
 void Server::configure() {
@@ -126,14 +115,14 @@ void Server::configure() {
 
 void Server::addRoute(const ApiRoute& p_stRoute) {
     if (std::string(p_stRoute.method) == "GET") {
-        m_objHttp.Get(p_stRoute.pattern, [this, &p_stRoute](const httplib::Request& p_objReq, httplib::Response& p_objRes) {
+        m_objHttp.Get(routePattern(p_stRoute.path), [this, &p_stRoute](const httplib::Request& p_objReq, httplib::Response& p_objRes) {
             answer(p_stRoute, p_objReq, p_objReq.body, p_objRes);
         });
         return;
     }
     // The HTTP library bounds a body by its Content-Length only; a chunked one
     // is read here, and no further than the bound.
-    m_objHttp.Post(p_stRoute.pattern, [this, &p_stRoute](const httplib::Request& p_objReq, httplib::Response& p_objRes,
+    m_objHttp.Post(routePattern(p_stRoute.path), [this, &p_stRoute](const httplib::Request& p_objReq, httplib::Response& p_objRes,
                                                          const httplib::ContentReader& p_objReader) {
         std::string strBody;
         bool bTooLong = false;
@@ -210,10 +199,10 @@ void Server::addFallbacks() {
 
 std::string Server::allowedMethods(const std::string& p_strPath) const {
     std::string strMethods;
-    for (const CompiledRoute& stRoute : m_vecRoutes) {
-        if (!std::regex_match(p_strPath, stRoute.pattern)) continue;
-        if (strMethods.find(stRoute.route->method) != std::string::npos) continue;
-        strMethods += (strMethods.empty() ? "" : ", ") + std::string(stRoute.route->method);
+    for (const ApiRoute& stRoute : apiRoutes()) {
+        if (!routeMatches(stRoute.path, p_strPath)) continue;
+        if (strMethods.find(stRoute.method) != std::string::npos) continue;
+        strMethods += (strMethods.empty() ? "" : ", ") + std::string(stRoute.method);
     }
     return strMethods;
 }

@@ -267,7 +267,7 @@ class Calls(unittest.TestCase):
         keys = {k["key"]: k["name"] for k in self.sim.get("/api/keys")["keys"]}
         self.assertEqual(keys[BRIGHTNESS], "KEY_BRIGHTNESS")
         paths = [route["path"] for route in self.sim.get("/api")["routes"]]
-        self.assertIn("/api/channels/([^/]+)/params", paths)
+        self.assertIn("/api/channels/{N}/params", paths)
 
 
 class FactoryReset(unittest.TestCase):
