@@ -21,7 +21,8 @@ import sys
 import time
 import xml.etree.ElementTree as ElementTree
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "sensor-sim", "tests", "web"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tools", "sensor-sim", "tests", "web"))
 from simweb import Sim  # noqa: E402
 
 PLAIN_HANDLERS = ("doIaCmd", "")  # keys that only reach the IA library and the scheme

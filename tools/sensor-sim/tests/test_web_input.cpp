@@ -62,7 +62,8 @@ struct PairsCase {
 // The body with its line breaks written out, for readable test names.
 void PrintTo(const PairsCase& p_stCase, std::ostream* p_pOut) {
     *p_pOut << "'";
-    for (const char* p = p_stCase.body; *p != '\0'; ++p) *p_pOut << (*p == '\n' ? "\\n" : *p == '\r' ? "\\r" : std::string(1, *p));
+    for (const char* p = p_stCase.body; *p != '\0'; ++p)
+        *p_pOut << (*p == '\n' ? "\\n" : *p == '\r' ? "\\r" : std::string(1, *p));
     *p_pOut << "'";
 }
 

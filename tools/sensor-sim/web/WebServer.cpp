@@ -114,16 +114,17 @@ void Server::configure() {
 }
 
 void Server::addRoute(const ApiRoute& p_stRoute) {
+    const std::string strPattern = routePattern(p_stRoute.path);
     if (std::string(p_stRoute.method) == "GET") {
-        m_objHttp.Get(routePattern(p_stRoute.path), [this, &p_stRoute](const httplib::Request& p_objReq, httplib::Response& p_objRes) {
+        m_objHttp.Get(strPattern, [this, &p_stRoute](const httplib::Request& p_objReq, httplib::Response& p_objRes) {
             answer(p_stRoute, p_objReq, p_objReq.body, p_objRes);
         });
         return;
     }
     // The HTTP library bounds a body by its Content-Length only; a chunked one
     // is read here, and no further than the bound.
-    m_objHttp.Post(routePattern(p_stRoute.path), [this, &p_stRoute](const httplib::Request& p_objReq, httplib::Response& p_objRes,
-                                                         const httplib::ContentReader& p_objReader) {
+    m_objHttp.Post(strPattern, [this, &p_stRoute](const httplib::Request& p_objReq, httplib::Response& p_objRes,
+                                                  const httplib::ContentReader& p_objReader) {
         std::string strBody;
         bool bTooLong = false;
         // Without either header a request has no body (curl -X POST).

@@ -71,7 +71,8 @@ class Sim:
             self.program, "--profile", self.profile, "--root", self.root, "--serve", "127.0.0.1:0"] + self.extra
         self.lines = []
         self.url = None
-        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL)
         # The library prints on every read: the pipe is drained all the time.
         threading.Thread(target=self._drain, args=(self.process,), daemon=True).start()
         with self._seen:

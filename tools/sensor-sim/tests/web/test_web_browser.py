@@ -115,6 +115,11 @@ class SensorPage(unittest.TestCase):
     def shown_value(self, key):
         return int(self.control(key).get_property("value"))
 
+    def type_into(self, field, text):
+        """Replaces a field's text as a user does, then Enter: one change."""
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys(text, Keys.ENTER)
+
     def logged(self, call):
         return self.driver.find_elements(By.CSS_SELECTOR, f"#ialog li[data-call='{call}']")
 
@@ -212,6 +217,24 @@ class SensorPage(unittest.TestCase):
         self.wait(lambda: not error.is_displayed(), "the error gone after a set that succeeds")
         self.wait(lambda: self.sim.value(1, SATURATION) == before - 1, "the set applied")
 
+    def test_value_outside_the_styles_range_is_not_sent(self):
+        self.open_page()
+        start_hour = 8001  # a spin field, 0 to 23 in the style
+        before = self.sim.value(1, start_hour)
+        since = self.sim.latest_call()
+        field = self.control(start_hour)
+        self.type_into(field, "30")
+        error = self.css(f"[data-error-for='{start_hour}']")
+        self.wait(error.is_displayed, "the refusal beside the field")
+        self.assertIn("0 to 23", error.text)
+        self.wait(lambda: self.shown_value(start_hour) == before, "the field back at the value in force")
+        self.type_into(field, str((before + 1) % 24))
+        self.wait(lambda: self.sim.value(1, start_hour) == (before + 1) % 24, "a value in range applied")
+        self.assertFalse(error.is_displayed())
+        calls = [c["call"] for c in self.sim.ia_calls(since)["calls"] if c["cmd"] == start_hour]
+        self.assertEqual(calls, [], "the scheme keys never reach the IA library")
+        self.sim.post("/api/channels/1/params", [[start_hour, before]])
+
     def test_page_is_the_channels_dynamic_style(self):
         for channel, kind in ((1, "visible"), (2, "thermal")):
             with self.subTest(channel=channel):
@@ -254,7 +277,8 @@ class SensorPage(unittest.TestCase):
     def check_pruned_for_the_sensor(self, channel):
         """Against the merged style, before the sensor pruned it: what the sensor lacks is not on the page."""
         merged = {p.get("id"): p for _, _, params in style_tabs(self.sim.merged_style(channel)) for p in params}
-        on_page = {e.get_attribute("data-key") for e in self.driver.find_elements(By.CSS_SELECTOR, "#panels [data-key]")}
+        on_page = {e.get_attribute("data-key")
+                   for e in self.driver.find_elements(By.CSS_SELECTOR, "#panels [data-key]")}
         dropped = [key for key, p in merged.items() if p.get("type") != "hidden" and key not in on_page]
         if channel == 1:
             # Lens correction (2048, 2064) is offered by the family, switched off for this module.

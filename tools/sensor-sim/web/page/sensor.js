@@ -242,12 +242,16 @@
       const state = stateOf(control.key);
       control.row.dataset.state = state.state;
       if (state.state === "unsaved") unsaved += 1;
-      if (state.stored !== undefined) control.note.textContent = `unsaved · stored ${optionName(control, state.stored)}`;
-      else control.note.textContent = state.text || (state.state === "no-value" ? "no value (getParameters left it out)" : "");
+      if (state.stored !== undefined) {
+        control.note.textContent = `unsaved · stored ${optionName(control, state.stored)}`;
+      } else {
+        const missing = state.state === "no-value" ? "no value (getParameters left it out)" : "";
+        control.note.textContent = state.text || missing;
+      }
     }
     for (const tab of document.querySelectorAll("#tabs [role=tab]")) {
-      const count = document.querySelectorAll(`#panels [data-tab="${tab.dataset.tab}"] .control[data-state="unsaved"]`).length;
-      tab.dataset.unsaved = String(count);
+      const panel = `#panels [data-tab="${tab.dataset.tab}"]`;
+      tab.dataset.unsaved = String(document.querySelectorAll(`${panel} .control[data-state="unsaved"]`).length);
     }
     const hidden = page.hiddenKeys.filter((key) => stateOf(key).state === "unsaved").length;
     const flush = $("flush");
@@ -272,9 +276,23 @@
     showStates();
   }
 
+  // Why the page would not send a value, as a camera's page would not: "" when it would.
+  function refusal(control, value) {
+    if (!Number.isInteger(value)) return "not a whole number";
+    if (control.min !== undefined && (value < control.min || value > control.max))
+      return `outside the style's range ${control.min} to ${control.max}`;
+    return "";
+  }
+
   // A changed control: setParameters with saving, then the library's answer.
   function change(control) {
     const value = readControl(control);
+    const refused = refusal(control, value);
+    if (refused) {
+      setError(control, `not sent: ${refused}`);
+      writeControl(control, page.values.get(control.key));
+      return page.sending;
+    }
     page.sending = page.sending.then(() => send(control, [[control.key, value]], true));
     return page.sending;
   }
@@ -296,7 +314,8 @@
       const now = valueOf(answer.params, key);
       if (answer.result !== 0) {
         const refused = answer.refusedKey !== undefined ? `: the library refused key ${answer.refusedKey}` : "";
-        setError(control, `setParameters answered ${answer.result}${refused}; ${control.label} stays ${now === undefined ? "unread" : optionName(control, now)}`);
+        const stays = now === undefined ? "unread" : optionName(control, now);
+        setError(control, `setParameters answered ${answer.result}${refused}; ${control.label} stays ${stays}`);
       } else if (save && now !== undefined && now !== value) {
         setError(control, `the library holds ${optionName(control, now)}, not ${optionName(control, value)}`, true);
       }
@@ -440,13 +459,15 @@
     });
     $("mode-auto").addEventListener("change", () => {
       const mode = $("mode-auto").checked ? 1 : 0;
-      act("live-answer", () => api("POST", channelPath("mode"), { mode }), (a) => `setParamMode(${mode}) → ${a.result}`);
+      act("live-answer", () => api("POST", channelPath("mode"), { mode }),
+        (a) => `setParamMode(${mode}) → ${a.result}`);
     });
     $("reset").addEventListener("click", () => ($("reset-confirm").hidden = false));
     $("reset-no").addEventListener("click", () => ($("reset-confirm").hidden = true));
     $("reset-yes").addEventListener("click", () => {
       $("reset-confirm").hidden = true;
-      act("live-answer", () => api("POST", channelPath("reset")), (a) => `resetParameters → ${a.result}; scheme ${a.scheme}`);
+      act("live-answer", () => api("POST", channelPath("reset")),
+        (a) => `resetParameters → ${a.result}; scheme ${a.scheme}`);
     });
     $("daynight-toggle").addEventListener("click", () => {
       const state = page.info && page.info.dayNight === "night" ? "day" : "night";
