@@ -57,6 +57,25 @@ void sendError(httplib::Response& p_objRes, int p_nStatus, const std::string& p_
     sendJson(p_objRes, p_nStatus, errorReply(p_nStatus, p_strMessage).body);
 }
 
+// Reads a request's body, no further than the bound: 0, or the status that
+// refuses it. The HTTP library bounds a body by its Content-Length only (it
+// fails the read before the first byte); a chunked one is counted here.
+int readBody(const httplib::Request& p_objReq, const httplib::ContentReader& p_objReader, std::string& p_strBody) {
+    // Without either header a request has no body (curl -X POST).
+    if (!p_objReq.has_header("Content-Length") && !p_objReq.has_header("Transfer-Encoding")) return 0;
+    uint64_t nDeclared = 0;
+    if (parseCount(p_objReq.get_header_value("Content-Length"), UINT64_MAX, nDeclared) && nDeclared > kMaxBodyBytes)
+        return 413;
+    bool bTooLong = false;
+    const bool bRead = p_objReader([&p_strBody, &bTooLong](const char* p_pData, size_t p_nLength) {
+        bTooLong = p_strBody.size() + p_nLength > kMaxBodyBytes;
+        if (!bTooLong) p_strBody.append(p_pData, p_nLength);
+        return !bTooLong;
+    });
+    if (bTooLong) return 413;
+    return bRead ? 0 : 400;
+}
+
 class Server {
 public:
     explicit Server(Simulator& p_objSim) : m_objApi(p_objSim) {}
@@ -121,27 +140,13 @@ void Server::addRoute(const ApiRoute& p_stRoute) {
         });
         return;
     }
-    // The HTTP library bounds a body by its Content-Length only; a chunked one
-    // is read here, and no further than the bound.
     m_objHttp.Post(strPattern, [this, &p_stRoute](const httplib::Request& p_objReq, httplib::Response& p_objRes,
                                                   const httplib::ContentReader& p_objReader) {
         std::string strBody;
-        bool bTooLong = false;
-        // Without either header a request has no body (curl -X POST).
-        const bool bHasBody = p_objReq.has_header("Content-Length") || p_objReq.has_header("Transfer-Encoding");
-        const bool bRead = !bHasBody || p_objReader([&strBody, &bTooLong](const char* p_pData, size_t p_nLength) {
-            bTooLong = strBody.size() + p_nLength > kMaxBodyBytes;
-            if (!bTooLong) strBody.append(p_pData, p_nLength);
-            return !bTooLong;
-        });
-        // A Content-Length above the bound fails the read before any byte.
-        uint64_t nDeclared = 0;
-        const bool bDeclaredTooLong = parseCount(p_objReq.get_header_value("Content-Length"), UINT64_MAX, nDeclared) &&
-                                      nDeclared > kMaxBodyBytes;
-        if (!bRead || bTooLong) {
+        const int nRefusal = readBody(p_objReq, p_objReader, strBody);
+        if (nRefusal != 0) {
             p_objRes.set_header("Connection", "close");
-            const int nStatus = bTooLong || bDeclaredTooLong ? 413 : 400;
-            sendError(p_objRes, nStatus, nStatus == 413 ? statusText(413) : "the body could not be read");
+            sendError(p_objRes, nRefusal, nRefusal == 413 ? statusText(413) : "the body could not be read");
             return;
         }
         answer(p_stRoute, p_objReq, strBody, p_objRes);
