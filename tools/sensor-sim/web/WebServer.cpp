@@ -24,6 +24,9 @@ namespace {
 // script or load client one more.
 const size_t kWorkers = 24;
 const size_t kKeepAliveRequests = 1000;
+// An idle connection is closed after this long: it also bounds how long a stop
+// waits for the page's open connections. The page asks every second.
+const time_t kKeepAliveSeconds = 2;
 const char kJson[] = "application/json; charset=utf-8";
 // The page may load nothing from anywhere but the simulator.
 const char kPagePolicy[] = "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'";
@@ -106,6 +109,7 @@ void Server::configure() {
     m_objHttp.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     m_objHttp.set_payload_max_length(kMaxBodyBytes);
     m_objHttp.set_keep_alive_max_count(kKeepAliveRequests);
+    m_objHttp.set_keep_alive_timeout(kKeepAliveSeconds);
     // An answer goes out in more than one write; no waiting for the peer's
     // delayed acknowledgement between them.
     m_objHttp.set_tcp_nodelay(true);

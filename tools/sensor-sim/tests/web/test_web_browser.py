@@ -56,6 +56,24 @@ def sensor_items(profile, ia_channel):
     return items
 
 
+# What the page shows, read in one go: tab names, and per panel its controls.
+PAGE_SHAPE = """
+const labelOf = (control) => (document.querySelector(`label[for="${control.id}"]`) || {}).textContent;
+return {
+  tabs: Array.from(document.querySelectorAll("#tabs [role=tab]")).map((tab) => tab.textContent),
+  panels: Array.from(document.querySelectorAll("#panels [role=tabpanel]")).map((panel) => ({
+    tab: panel.dataset.tab,
+    controls: Array.from(panel.querySelectorAll("[data-key]")).map((control) => ({
+      key: control.dataset.key, tag: control.tagName.toLowerCase(), type: control.getAttribute("type"),
+      role: control.getAttribute("role"), min: control.getAttribute("min"), max: control.getAttribute("max"),
+      off: control.dataset.off, on: control.dataset.on, label: labelOf(control),
+      options: Array.from(control.querySelectorAll("option:not(.foreign)")).map((option) => option.value),
+    })),
+  })),
+};
+"""
+
+
 def style_tabs(text):
     """[(tab key, tab name, [parameter elements])] of a style text."""
     root = ElementTree.fromstring(text)
@@ -63,28 +81,21 @@ def style_tabs(text):
             for tab in root]
 
 
-class SensorPage(unittest.TestCase):
+class BrowserTest(unittest.TestCase):
+    """One browser for the tests of a class; the page must log no error."""
+    sim = None
+
     @classmethod
     def setUpClass(cls):
-        cls.sim = Sim("dual").start()
         cls.profile_dir = tempfile.mkdtemp(prefix="sensor-sim-chromium-")
-        try:
-            cls.driver = start_browser(cls.profile_dir)
-        except Exception:
-            cls.sim.cleanup()
-            raise
+        cls.driver = start_browser(cls.profile_dir)
 
     @classmethod
     def tearDownClass(cls):
-        try:
-            cls.driver.quit()
-            assert cls.sim.stop() == 0, cls.sim.output()
-        finally:
-            cls.sim.cleanup()
-            shutil.rmtree(cls.profile_dir, ignore_errors=True)
+        cls.driver.quit()
+        shutil.rmtree(cls.profile_dir, ignore_errors=True)
 
     def tearDown(self):
-        self.sim.post("/api/fail", {"clear": True})
         errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
         self.assertEqual(errors, [], "the page logged errors")
 
@@ -93,8 +104,8 @@ class SensorPage(unittest.TestCase):
     def wait(self, condition, what, seconds=WAIT):
         return WebDriverWait(self.driver, seconds).until(lambda driver: condition(), message=what)
 
-    def open_page(self, channel=1):
-        self.driver.get(f"{self.sim.url}#channel={channel}")
+    def open_page(self, channel=1, sim=None):
+        self.driver.get(f"{(sim or self.sim).url}#channel={channel}")
         self.driver.refresh()  # the hash alone does not load the page again
         # Drawn, and the values read: every row has a state.
         self.wait(lambda: self.driver.find_elements(By.CSS_SELECTOR, ".control[data-state]"), "the page's values")
@@ -126,7 +137,61 @@ class SensorPage(unittest.TestCase):
     def unsaved_count(self):
         return int(self.css("#flush").get_attribute("data-unsaved"))
 
-    # ---- tests ----
+    def check_page(self, sim, channel):
+        """The tabs and controls the browser shows are the style's, element by element."""
+        self.open_page(channel, sim)
+        tabs = style_tabs(sim.request("GET", f"/api/channels/{channel}/style").body)
+        shape = self.driver.execute_script(PAGE_SHAPE)
+        self.assertEqual(shape["tabs"], [name for _, name, _ in tabs])
+        self.assertEqual([panel["tab"] for panel in shape["panels"]], [key for key, _, _ in tabs])
+        for (key, _, params), panel in zip(tabs, shape["panels"]):
+            shown = [p for p in params if p.get("type") != "hidden"]
+            self.assertEqual([c["key"] for c in panel["controls"]], [p.get("id") for p in shown], f"tab {key}")
+            for param, control in zip(shown, panel["controls"]):
+                self.check_control(param, control)
+        hidden = {p.get("id") for _, _, params in tabs for p in params if p.get("type") == "hidden"}
+        self.assertFalse(hidden & {c["key"] for panel in shape["panels"] for c in panel["controls"]})
+
+    def check_control(self, param, control):
+        key = param.get("id")
+        self.assertEqual(control["label"], param.get("name"), f"label of key {key}")
+        indices = [item.get("index") for item in param if item.get("index") is not None]
+        if len(indices) == 2:
+            self.assertEqual((control["role"], control["off"], control["on"]), ("switch", indices[0], indices[1]))
+        elif indices:
+            self.assertEqual((control["tag"], control["options"]), ("select", indices), f"options of key {key}")
+        elif param.get("type") == "slider":
+            self.assertEqual((control["type"], control["min"], control["max"]),
+                             ("range", param.get("min"), param.get("max")), f"range of key {key}")
+        elif param.get("type") == "button":
+            self.assertEqual(control["tag"], "button")
+        else:
+            self.assertEqual(control["type"], "number", f"field of key {key}")
+
+
+class SensorPage(BrowserTest):
+    """The dual profile's page, worked as a user works it."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        try:
+            cls.sim = Sim("dual").start()
+        except Exception:
+            super().tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            super().tearDownClass()
+            assert cls.sim.stop() == 0, cls.sim.output()
+        finally:
+            cls.sim.cleanup()
+
+    def tearDown(self):
+        self.sim.post("/api/fail", {"clear": True})
+        super().tearDown()
 
     def test_brightness_reaches_the_ia_library_the_scheme_and_after_a_flush_the_next_start(self):
         self.open_page()
@@ -238,41 +303,9 @@ class SensorPage(unittest.TestCase):
     def test_page_is_the_channels_dynamic_style(self):
         for channel, kind in ((1, "visible"), (2, "thermal")):
             with self.subTest(channel=channel):
-                self.open_page(channel)
-                tabs = style_tabs(self.sim.request("GET", f"/api/channels/{channel}/style").body)
-                self.assertEqual([b.text for b in self.driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]")],
-                                 [name for _, name, _ in tabs])
-                for key, _, params in tabs:
-                    self.check_panel(key, params)
+                self.check_page(self.sim, channel)
                 self.check_pruned_for_the_sensor(channel)
                 self.assertIn(kind, self.css(f"#channels [data-channel='{channel}']").text)
-
-    def check_panel(self, tab_key, params):
-        panel = self.css(f"#panels [data-tab='{tab_key}']")
-        shown = [p for p in params if p.get("type") != "hidden"]
-        keys = [int(e.get_attribute("data-key")) for e in panel.find_elements(By.CSS_SELECTOR, "[data-key]")]
-        self.assertEqual(keys, [int(p.get("id")) for p in shown], f"controls of tab {tab_key}")
-        for param in params:
-            key = param.get("id")
-            if param.get("type") == "hidden":
-                self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, f"[data-key='{key}']"), [])
-                continue
-            control = panel.find_element(By.CSS_SELECTOR, f"[data-key='{key}']")
-            label = panel.find_element(By.CSS_SELECTOR, f"label[for='{control.get_attribute('id')}']")
-            self.assertEqual(label.get_attribute("textContent"), param.get("name"))
-            indices = [item.get("index") for item in param if item.get("index") is not None]
-            if len(indices) == 2:
-                self.assertEqual((control.get_attribute("role"), control.get_attribute("data-off"),
-                                  control.get_attribute("data-on")), ("switch", indices[0], indices[1]))
-            elif indices:
-                offered = [o.get_attribute("value") for o in control.find_elements(By.CSS_SELECTOR, "option")
-                           if "foreign" not in (o.get_attribute("class") or "")]
-                self.assertEqual(offered, indices, f"options of key {key}")
-            elif param.get("type") == "slider":
-                self.assertEqual((control.get_attribute("type"), control.get_attribute("min"),
-                                  control.get_attribute("max")), ("range", param.get("min"), param.get("max")))
-            elif param.get("type") != "button":
-                self.assertEqual(control.get_attribute("type"), "number")
 
     def check_pruned_for_the_sensor(self, channel):
         """Against the merged style, before the sensor pruned it: what the sensor lacks is not on the page."""
@@ -300,6 +333,22 @@ class SensorPage(unittest.TestCase):
             self.assertEqual(options, [i for i in indices if i in allowed], f"options of key {cmd}")
             pruned += len(options) < len(indices)
         self.assertGreater(pruned, 0, "no option list was pruned by the sensor")
+
+
+class EveryProfile(BrowserTest):
+    """Every other profile's pages, drawn from their styles."""
+
+    def test_each_channel_is_its_dynamic_style(self):
+        for profile in ("bullet", "dome", "lpr", "fisheye"):
+            with self.subTest(profile=profile):
+                sim = Sim(profile).start()
+                try:
+                    for channel in range(1, len(sim.get("/api/channels")["channels"]) + 1):
+                        self.check_page(sim, channel)
+                    self.driver.get("about:blank")
+                    self.assertEqual(sim.stop(), 0, sim.output())
+                finally:
+                    sim.cleanup()
 
 
 if __name__ == "__main__":

@@ -113,11 +113,15 @@
     const doc = new DOMParser().parseFromString(text, "application/xml");
     const fault = doc.querySelector("parsererror");
     if (fault) throw new Error(`the style does not parse: ${fault.textContent.trim().split("\n")[0]}`);
+    const keys = new Set();
     return Array.from(doc.documentElement.children).map((tab, position) => {
       const params = Array.from(tab.querySelectorAll("[id]"))
         .filter((node) => !node.parentElement.closest("[id]") || node.parentElement === tab)
         .map(describeParam);
-      const key = tab.getAttribute("key") || `tab${position}`;
+      // A tab without a key, or with another tab's, still gets a panel of its own.
+      let key = tab.getAttribute("key") || `tab${position}`;
+      if (keys.has(key)) key = `${key}-${position}`;
+      keys.add(key);
       return { key, name: tab.getAttribute("name") || key, params };
     });
   }
@@ -176,8 +180,11 @@
       input.addEventListener("click", () => press(control));
     } else {
       input.addEventListener("change", () => change(control));
-      input.addEventListener("pointerdown", () => (control.busy = true));
-      input.addEventListener("pointerup", () => (control.busy = false));
+      // A value being dragged is not overwritten by a refresh; the drag may end anywhere.
+      input.addEventListener("pointerdown", () => {
+        control.busy = true;
+        window.addEventListener("pointerup", () => (control.busy = false), { once: true });
+      });
       if (control.kind === "slider") input.addEventListener("input", () => (control.shown.textContent = input.value));
     }
     return row;
