@@ -200,7 +200,8 @@ int main(int argc, char** argv) {
     int nExit = kExitOk;
     if (stArgs.bServe) {
         if (stArgs.bHaveScript || stArgs.bHaveCommands) nExit = runScript(objSim, vecCommands, strSource, stArgs.stRun);
-        // Stopping the server by a signal is its normal end.
+        // A signal during the commands ends the run; while serving it is the
+        // server's normal end.
         if (nExit == kExitOk) nExit = g_bInterrupted.load() ? kExitInterrupted : web::serve(objSim, stArgs.stServe);
     } else if (stArgs.bDemo) {
         nExit = runDemo(objSim);

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
@@ -113,6 +114,13 @@ void Server::configure() {
     // An answer goes out in more than one write; no waiting for the peer's
     // delayed acknowledgement between them.
     m_objHttp.set_tcp_nodelay(true);
+    // SO_REUSEADDR for a quick restart on the same port, but not the HTTP
+    // library's SO_REUSEPORT: a second simulator on a port in use must fail
+    // to bind, not share the first one's connections.
+    m_objHttp.set_socket_options([](socket_t p_nSocket) {
+        const int nYes = 1;
+        setsockopt(p_nSocket, SOL_SOCKET, SO_REUSEADDR, &nYes, sizeof(nYes));
+    });
     m_objHttp.set_default_headers({{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
     for (const ApiRoute& stRoute : apiRoutes()) addRoute(stRoute);
     addAssets();

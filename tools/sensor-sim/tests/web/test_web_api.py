@@ -4,6 +4,9 @@ answer is what the library answered."""
 
 import http.client
 import json
+import os
+import shlex
+import subprocess
 import unittest
 import xml.etree.ElementTree as ElementTree
 
@@ -268,6 +271,43 @@ class Calls(unittest.TestCase):
         self.assertEqual(keys[BRIGHTNESS], "KEY_BRIGHTNESS")
         paths = [route["path"] for route in self.sim.get("/api")["routes"]]
         self.assertIn("/api/channels/{N}/params", paths)
+
+
+class CommandLine(unittest.TestCase):
+    """--serve's own exit statuses, and the commands that run before it serves."""
+
+    def run_sim(self, *arguments):
+        command = shlex.split(os.environ.get("SIM_EMULATOR", "")) + [os.environ["SENSOR_SIM"], *arguments]
+        return subprocess.run(command, capture_output=True, text=True, timeout=60, stdin=subprocess.DEVNULL)
+
+    def test_bad_addresses_are_refused_before_start(self):
+        for address in ("65536", "127.0.0.1:", "::1:8080", "80x"):
+            with self.subTest(address=address):
+                result = self.run_sim("--profile", "bullet", "--serve", address)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("--serve", result.stderr)
+
+    def test_a_port_in_use_is_an_exit_status_of_2(self):
+        sim = Sim("bullet").start()
+        try:
+            result = self.run_sim("--profile", "bullet", "--serve", f"127.0.0.1:{sim.port}")
+            self.assertEqual(result.returncode, 2, result.stdout)
+            self.assertIn(f"cannot listen on 127.0.0.1:{sim.port}", result.stderr)
+            self.assertEqual(sim.stop(), 0)
+        finally:
+            sim.cleanup()
+
+    def test_commands_run_first_and_a_failed_one_ends_the_run(self):
+        sim = Sim("bullet", extra=["-c", "set brightness 66; daynight night"]).start()
+        try:
+            self.assertEqual(sim.value(1, BRIGHTNESS), 66)
+            self.assertEqual(sim.channel(1)["dayNight"], "night")
+            self.assertEqual(sim.stop(), 0)
+        finally:
+            sim.cleanup()
+        result = self.run_sim("--profile", "bullet", "--serve", "127.0.0.1:0", "-c", "expect get brightness 1")
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertNotIn("serving the sensor page", result.stdout)
 
 
 class FactoryReset(unittest.TestCase):
