@@ -82,7 +82,12 @@ const CommandSpec* findSpec(const std::string& p_strName) {
     return nullptr;
 }
 
-std::string quoted(const std::string& p_strText) { return "\"" + printable(p_strText) + "\""; }
+// Long texts (a request body, say) are cut: a message names the fault, not the text.
+std::string quoted(const std::string& p_strText) {
+    const size_t kShown = 60;
+    if (p_strText.size() <= kShown) return "\"" + printable(p_strText) + "\"";
+    return "\"" + printable(p_strText.substr(0, kShown)) + "...\" (" + std::to_string(p_strText.size()) + " bytes)";
+}
 
 // Builds the failure of one command: the problem, then its usage.
 ParseResult failure(const CommandSpec& p_stSpec, const std::string& p_strProblem) {
@@ -159,12 +164,12 @@ void skipBlanks(const std::string& p_strText, size_t& p_nPos) {
     while (p_nPos < p_strText.size() && isspace(static_cast<unsigned char>(p_strText[p_nPos]))) ++p_nPos;
 }
 
-// Parses "(k,v)(k,v)..." (blanks allowed between the parts) into the canonical
-// text the library receives. p_strProblem names the first fault.
-bool parseParameterString(const std::string& p_strText, std::string& p_strCanonical, std::string& p_strProblem) {
+}  // namespace
+
+bool parseParameterPairs(const std::string& p_strText, std::vector<std::pair<int, int>>& p_vecPairs,
+                         std::string& p_strProblem) {
     size_t nPos = 0;
-    int nPairs = 0;
-    p_strCanonical.clear();
+    p_vecPairs.clear();
     skipBlanks(p_strText, nPos);
     while (nPos < p_strText.size()) {
         if (p_strText[nPos] != '(') {
@@ -202,17 +207,29 @@ bool parseParameterString(const std::string& p_strText, std::string& p_strCanoni
         }
         ++nPos;
         skipBlanks(p_strText, nPos);
-        p_strCanonical += "(" + std::to_string(nKey) + "," + std::to_string(nValue) + ")";
-        ++nPairs;
+        p_vecPairs.emplace_back(nKey, nValue);
     }
-    if (nPairs == 0) {
+    if (p_vecPairs.empty()) {
         p_strProblem = "empty parameter string (expected (KEY,VALUE) pairs)";
         return false;
     }
     return true;
 }
 
-// Parses "(k,k,...)" into "(k,k)".
+std::string parameterString(const std::vector<std::pair<int, int>>& p_vecPairs) {
+    std::string strText;
+    for (const std::pair<int, int>& stPair : p_vecPairs)
+        strText += "(" + std::to_string(stPair.first) + "," + std::to_string(stPair.second) + ")";
+    return strText;
+}
+
+bool parseParameterString(const std::string& p_strText, std::string& p_strCanonical, std::string& p_strProblem) {
+    std::vector<std::pair<int, int>> vecPairs;
+    if (!parseParameterPairs(p_strText, vecPairs, p_strProblem)) return false;
+    p_strCanonical = parameterString(vecPairs);
+    return true;
+}
+
 bool parseIdList(const std::string& p_strText, std::string& p_strCanonical, std::string& p_strProblem) {
     size_t nPos = 0;
     skipBlanks(p_strText, nPos);
@@ -254,6 +271,8 @@ bool parseIdList(const std::string& p_strText, std::string& p_strCanonical, std:
     return true;
 }
 
+namespace {
+
 // "SECONDS" with at most three decimals, 0 to 3600.
 bool parseSeconds(const std::string& p_strText, unsigned& p_nMillis) {
     size_t nPos = 0;
@@ -284,7 +303,8 @@ bool parseSeconds(const std::string& p_strText, unsigned& p_nMillis) {
     return true;
 }
 
-// "HH:MM", hour 0 to 23, minute 0 to 59 (two digits).
+}  // namespace
+
 bool parseClock(const std::string& p_strText, int& p_nHour, int& p_nMinute) {
     size_t nColon = p_strText.find(':');
     if (nColon == std::string::npos || nColon == 0 || nColon > 2 || p_strText.size() != nColon + 3) return false;
@@ -294,6 +314,8 @@ bool parseClock(const std::string& p_strText, int& p_nHour, int& p_nMinute) {
     p_nMinute = atoi(p_strText.substr(nColon + 1).c_str());
     return p_nHour <= 23 && p_nMinute <= 59;
 }
+
+namespace {
 
 struct SubSpec {
     const char* word;
@@ -646,14 +668,7 @@ ParseResult parseArgs(const CommandSpec& p_stSpec, const std::vector<std::string
         stCmd.values[1] = kAnyOption;
         stCmd.values[2] = -1;
         if (nArgs >= 2) {
-            bool bNamed = false;
-            for (const OptionName& stName : kOptionNames) {
-                if (p_vecArgs[1] == stName.name) {
-                    stCmd.values[1] = stName.option;
-                    bNamed = true;
-                }
-            }
-            if (!bNamed && !parseInt(p_vecArgs[1], stCmd.values[1]))
+            if (!parseIaOption(p_vecArgs[1], stCmd.values[1]))
                 return failure(p_stSpec, "malformed IA option " + quoted(p_vecArgs[1]) +
                                              " (expected set, get, range, correct, status, any or a number)");
         }
@@ -706,6 +721,16 @@ bool parseInt(const std::string& p_strText, int& p_nValue) {
     if (nValue > INT_MAX || nValue < INT_MIN) return false;
     p_nValue = static_cast<int>(nValue);
     return true;
+}
+
+bool parseIaOption(const std::string& p_strText, int& p_nOption) {
+    for (const OptionName& stName : kOptionNames) {
+        if (p_strText == stName.name) {
+            p_nOption = stName.option;
+            return true;
+        }
+    }
+    return parseInt(p_strText, p_nOption);
 }
 
 bool tokenize(const std::string& p_strLine, std::vector<std::string>& p_vecWords, std::string& p_strError) {

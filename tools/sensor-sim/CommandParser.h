@@ -7,6 +7,7 @@
 #define SENSOR_SIM_COMMAND_PARSER_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sensorsim {
@@ -153,6 +154,23 @@ std::vector<std::string> commandNames();
 // Number readers shared with the rest of the simulator: decimal, optional sign,
 // the whole text. False for anything else or a value outside int.
 bool parseInt(const std::string& p_strText, int& p_nValue);
+
+// Parses "(k,v)(k,v)..." (blanks allowed between the parts), every number a
+// decimal int. False with p_strProblem naming the first fault, or when the
+// text holds no pair.
+bool parseParameterPairs(const std::string& p_strText, std::vector<std::pair<int, int>>& p_vecPairs,
+                         std::string& p_strProblem);
+// The canonical text of pairs, as the library receives it: "(34,50)(2337,128)".
+std::string parameterString(const std::vector<std::pair<int, int>>& p_vecPairs);
+// parseParameterPairs, then the canonical text.
+bool parseParameterString(const std::string& p_strText, std::string& p_strCanonical, std::string& p_strProblem);
+// Parses "(k,k,...)" into its canonical text "(k,k)".
+bool parseIdList(const std::string& p_strText, std::string& p_strCanonical, std::string& p_strProblem);
+// An IA option as "fail" names it: set, get, range, correct, status, any
+// (kAnyOption) or a number.
+bool parseIaOption(const std::string& p_strText, int& p_nOption);
+// "HH:MM", hour 0 to 23, minute 0 to 59 (two digits).
+bool parseClock(const std::string& p_strText, int& p_nHour, int& p_nMinute);
 
 // p_strText with every control character written as an escape ("\x1b",
 // "\t"), so echoed input cannot move the cursor or recolour the terminal.

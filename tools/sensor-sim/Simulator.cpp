@@ -54,6 +54,43 @@ std::string LibraryResult::text() const {
     return "none";
 }
 
+const char* iaOptionName(int p_nOpt) {
+    switch (p_nOpt) {
+    case IA_CMD_OPT_SET: return "set";
+    case IA_CMD_OPT_GET: return "get";
+    case IA_CMD_OPT_GET_PARAM_RNAGE: return "range";
+    case IA_CMD_OPT_CORRECT_PARAM: return "correct";
+    case IA_CMD_OPT_GET_EXEC_STATUS: return "status";
+    default: return "opt?";
+    }
+}
+
+std::string schemeName(int p_nScheme, int p_nSchemeSum) {
+    if (p_nScheme < 0) return "none yet";
+    if (p_nScheme == p_nSchemeSum) return "factory set";
+    if (p_nScheme == 0) return "day";
+    if (p_nScheme == 1) return "night";
+    return "timed";
+}
+
+const char* flushRefusal(int p_nResult) {
+    switch (p_nResult) {
+    case SNS_ERR_START_TIME: return "start time above 24:00";
+    case SNS_ERR_END_TIME: return "end time above 24:00";
+    case SNS_ERR_WINDOW: return "the window does not start before it ends";
+    case SNS_ERR_NOT_STORED: return "the file could not be replaced and keeps what it held";
+    default: return "an unknown result";
+    }
+}
+
+std::string ruleName(int p_nRule) {
+    switch (p_nRule) {
+    case 1: return "timed";
+    case 2: return "day/night";
+    default: return "fixed";
+    }
+}
+
 namespace {
 
 const int kRecordsPerLine = 8;
@@ -80,36 +117,9 @@ bool detailField(const std::string& p_strDetail, const char* p_szName, int& p_nV
     return true;
 }
 
-const char* optionName(int p_nOpt) {
-    switch (p_nOpt) {
-    case IA_CMD_OPT_SET: return "set";
-    case IA_CMD_OPT_GET: return "get";
-    case IA_CMD_OPT_GET_PARAM_RNAGE: return "range";
-    case IA_CMD_OPT_CORRECT_PARAM: return "correct";
-    case IA_CMD_OPT_GET_EXEC_STATUS: return "status";
-    default: return "opt?";
-    }
-}
-
 bool isStyleCall(const iasim::Call& p_stCall) {
     return (p_stCall.cmd == kDynamicCommandsCmd && p_stCall.opt == IA_CMD_OPT_GET) ||
            p_stCall.opt == IA_CMD_OPT_GET_PARAM_RNAGE;
-}
-
-std::string schemeName(int p_nScheme, int p_nSchemeSum) {
-    if (p_nScheme < 0) return "none yet";
-    if (p_nScheme == p_nSchemeSum) return "factory set";
-    if (p_nScheme == 0) return "day";
-    if (p_nScheme == 1) return "night";
-    return "timed";
-}
-
-std::string ruleName(int p_nRule) {
-    switch (p_nRule) {
-    case 1: return "timed";
-    case 2: return "day/night";
-    default: return "fixed";
-    }
 }
 
 std::string okText(bool p_bOk) { return p_bOk ? "ok" : "failed"; }
@@ -170,6 +180,7 @@ Simulator::Simulator()
     : m_bOwnRoot(false),
       m_nDeviceType(0),
       m_pVideo(new RecordingVideoModule()),
+      m_bClockFixed(false),
       m_nChannel(1),
       m_bQuit(false),
       m_bStarted(false),
@@ -361,6 +372,16 @@ void Simulator::forgetLogs() {
     m_vecNotes.clear();
 }
 
+void Simulator::fixClock(int p_nHour, int p_nMinute) {
+    NorvTimeSim::setFixedTime(p_nHour, p_nMinute);
+    m_bClockFixed.store(true);
+}
+
+void Simulator::useSystemClock() {
+    NorvTimeSim::useSystemClock();
+    m_bClockFixed.store(false);
+}
+
 ISensorController* Simulator::controller(int p_nChannel) {
     if (p_nChannel < 1 || p_nChannel > channelCount()) return nullptr;
     return m_vecControllers[p_nChannel - 1];
@@ -400,8 +421,12 @@ int Simulator::currentScheme(int p_nChannel) {
     return nScheme;
 }
 
+std::string Simulator::schemeCameraPath(int p_nChannel, int p_nScheme) const {
+    return schemeFilePath(iaIndex(p_nChannel) + 1, isThermal(p_nChannel), p_nScheme);
+}
+
 std::string Simulator::schemeFileOf(int p_nChannel, int p_nScheme) const {
-    return NorvFileRoot::path(schemeFilePath(iaIndex(p_nChannel) + 1, isThermal(p_nChannel), p_nScheme));
+    return NorvFileRoot::path(schemeCameraPath(p_nChannel, p_nScheme));
 }
 
 std::string Simulator::prompt() {
@@ -590,10 +615,7 @@ void Simulator::execute(const Command& p_stCmd, Outcome& p_stOut) {
         else if (nResult == 0)
             say("flush on channel %d: ok (scheme %d)", nCh, nScheme);
         else
-            say("flush on channel %d: refused, result %d (%s)", nCh, nResult,
-                nResult == SNS_ERR_START_TIME ? "start time above 24:00"
-                : nResult == SNS_ERR_END_TIME ? "end time above 24:00"
-                                              : "the window does not start before it ends");
+            say("flush on channel %d: refused, result %d (%s)", nCh, nResult, flushRefusal(nResult));
         return;
     }
 
@@ -663,9 +685,9 @@ void Simulator::execute(const Command& p_stCmd, Outcome& p_stOut) {
 
     case CommandId::Time: {
         if (p_stCmd.sub == SubCommand::Set)
-            NorvTimeSim::setFixedTime(p_stCmd.values[0], p_stCmd.values[1]);
+            fixClock(p_stCmd.values[0], p_stCmd.values[1]);
         else if (p_stCmd.sub == SubCommand::Real)
-            NorvTimeSim::useSystemClock();
+            useSystemClock();
         NorvDateTime stNow = NorvDeviceTime::getCurrentTime();
         say("device time %02u:%02u%s", stNow.hour, stNow.minute, p_stCmd.sub == SubCommand::Set ? " (fixed)" : "");
         return;
@@ -694,7 +716,7 @@ void Simulator::execute(const Command& p_stCmd, Outcome& p_stOut) {
             iasim::failOn(iaIndex(nCh), p_stCmd.values[0], p_stCmd.values[1], p_stCmd.values[2]);
             say("channel %d: the IA library now answers %d to command %d%s%s", nCh, p_stCmd.values[2],
                 p_stCmd.values[0], p_stCmd.values[1] == kAnyOption ? "" : " with option ",
-                p_stCmd.values[1] == kAnyOption ? "" : optionName(p_stCmd.values[1]));
+                p_stCmd.values[1] == kAnyOption ? "" : iaOptionName(p_stCmd.values[1]));
         }
         return;
 
@@ -796,7 +818,7 @@ void Simulator::cmdIaLog() {
     while (i < vecCalls.size()) {
         const iasim::Call& stFirst = vecCalls[i];
         if (stFirst.result != 0) {
-            say("  ch%d %-7s %s -> failed (%d)", stFirst.channel + 1, optionName(stFirst.opt),
+            say("  ch%d %-7s %s -> failed (%d)", stFirst.channel + 1, iaOptionName(stFirst.opt),
                 iaCallText(stFirst, kShownRecordWords).c_str(), stFirst.result);
             ++i;
             continue;
@@ -820,7 +842,7 @@ void Simulator::cmdIaLog() {
             i += nRepeat;
             ++nItems;
         }
-        say("  ch%d %-7s %s", stFirst.channel + 1, optionName(stFirst.opt), strLine.c_str());
+        say("  ch%d %-7s %s", stFirst.channel + 1, iaOptionName(stFirst.opt), strLine.c_str());
     }
 }
 

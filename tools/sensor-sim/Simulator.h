@@ -46,6 +46,15 @@ std::string iaCallText(const iasim::Call& p_stCall, size_t p_nMaxWords);
 // failed call ("34=11!-1").
 std::string iaCallWord(const iasim::Call& p_stCall);
 
+// "day", "night", "timed", "factory set" ("none yet" before the first switch).
+std::string schemeName(int p_nScheme, int p_nSchemeSum);
+// The rule of KEY_SCHEME_MODE: "fixed", "timed", "day/night".
+std::string ruleName(int p_nRule);
+// "set", "get", "range", "correct", "status".
+const char* iaOptionName(int p_nOpt);
+// Why flush answered a code other than SNS_SUCCESS: "start time above 24:00", ...
+const char* flushRefusal(int p_nResult);
+
 struct Options {
     std::string strDataDir;
     std::string strProfile = "dual";
@@ -115,6 +124,23 @@ public:
     // Host path of a scheme file of a channel.
     std::string schemeFileOf(int p_nChannel, int p_nScheme) const;
 
+    // ---- what a channel is; fixed from start to stop, safe from any thread ----
+    int deviceType() const { return m_nDeviceType; }
+    // IA channel index the library uses for a 1-based simulator channel.
+    int iaIndex(int p_nChannel) const;
+    bool isThermal(int p_nChannel) const;
+    bool hasLens(int p_nChannel) const;
+    // The number of user schemes; also the index of the factory set.
+    int schemeSum(int p_nChannel) const;
+    // Camera path of a scheme file of a channel.
+    std::string schemeCameraPath(int p_nChannel, int p_nScheme) const;
+    RecordingVideoModule& video() { return *m_pVideo; }
+
+    // The device clock: fixed at a time of day, or the system clock (the default).
+    void fixClock(int p_nHour, int p_nMinute);
+    void useSystemClock();
+    bool clockFixed() const { return m_bClockFixed.load(); }
+
 private:
     // Lines of the command being run.
     void say(const char* p_szFormat, ...) __attribute__((format(printf, 2, 3)));
@@ -130,11 +156,6 @@ private:
     // The simulated sensor as its profile describes it.
     bool loadSensor(std::string& p_strError);
     void noteDebugFile();
-    // IA channel index the library uses for a 1-based simulator channel.
-    int iaIndex(int p_nChannel) const;
-    bool isThermal(int p_nChannel) const;
-    bool hasLens(int p_nChannel) const;
-    int schemeSum(int p_nChannel) const;
     int currentScheme(int p_nChannel);
 
     // The style the selected channel's page receives, fetched once per
@@ -188,6 +209,7 @@ private:
     LibraryResult m_stLastResult;
     std::string m_strLastCommand;
     std::string m_strOutput;  // lines of the command being run
+    std::atomic<bool> m_bClockFixed;
     int m_nChannel;           // selected, 1-based
     bool m_bQuit;
     bool m_bStarted;

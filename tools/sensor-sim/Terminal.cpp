@@ -185,6 +185,21 @@ void installSignals() {
     sigaction(SIGHUP, &stAction, nullptr);
 }
 
+void waitForSignal() {
+    // The flag decides; the pipe only wakes the wait early, so a wake-up
+    // that goes astray costs a look's delay, never the stop.
+    const int kLookMillis = 200;
+    pollfd stWake = {g_anWakePipe[0], POLLIN, 0};
+    while (!g_bInterrupted.load()) {
+        if (poll(&stWake, 1, kLookMillis) > 0) drainWakePipe();
+    }
+}
+
+void interruptWait() {
+    g_bInterrupted.store(true);
+    if (g_anWakePipe[1] >= 0) (void)!write(g_anWakePipe[1], "", 1);
+}
+
 int runInteractive(Simulator& p_objSim) {
     setUpLineEditing();
     say("type help for the commands, quit or Ctrl-D to leave; Ctrl-C clears the line or stops a wait");

@@ -13,6 +13,12 @@ class Simulator;
 // Each also wakes the prompt.
 void installSignals();
 
+// Blocks the calling thread until one of those signals arrives, or until
+// interruptWait is called.
+void waitForSignal();
+// Ends waitForSignal as a SIGINT would.
+void interruptWait();
+
 // Reads commands from the terminal until quit, end of input or SIGTERM;
 // returns the exit status.
 int runInteractive(Simulator& p_objSim);

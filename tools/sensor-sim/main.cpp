@@ -19,6 +19,7 @@
 #include "ScriptRunner.h"
 #include "Simulator.h"
 #include "Terminal.h"
+#include "WebServer.h"
 
 #ifndef SENSOR_SIM_DATA_DIR
 #define SENSOR_SIM_DATA_DIR "data"
@@ -33,6 +34,8 @@ const char* const kFooter =
     "Without arguments: the built-in demonstration on the dual profile in a private root.\n"
     "Without --script, -c or --demo: an interactive prompt (commands from standard input when it\n"
     "is not a terminal). Type help at the prompt for the commands.\n"
+    "--serve serves the sensor page and the JSON API under /api/ until Ctrl-C (after the commands of\n"
+    "--script or -c, when given; a failed one ends the run first).\n"
     "Exit status: 0 ok; 1 a bad command, a failed expectation, a library failure under --strict\n"
     "or a failed demonstration check; 2 bad arguments or set-up; 130 interrupted.";
 
@@ -45,6 +48,8 @@ struct Arguments {
     bool bForce = false;
     bool bHaveScript = false;
     bool bHaveCommands = false;
+    bool bServe = false;
+    web::ServeAddress stServe;
 };
 
 // Parses the command line; returns -1 to go on, or the exit status.
@@ -78,6 +83,18 @@ int parseArguments(int p_nArgc, char** p_ppArgv, Arguments& p_stArgs) {
                       "data directory with profiles/, style/ and styleDiversity/")
         ->type_name("DIR")
         ->capture_default_str();
+    std::string strServe;
+    CLI::Option* pServe =
+        objApp
+            .add_option("--serve", strServe,
+                        "serve the sensor page and the API on PORT (0: any free port) of 127.0.0.1 or of ADDR")
+            ->type_name("[ADDR:]PORT")
+            ->check([](const std::string& p_strValue) {
+                web::ServeAddress stAddress;
+                std::string strProblem;
+                return web::parseServeAddress(p_strValue, stAddress, strProblem) ? std::string() : strProblem;
+            });
+    pServe->excludes(pDemo);
     pScript->excludes(pCommands)->excludes(pDemo);
     pCommands->excludes(pDemo);
     try {
@@ -91,6 +108,9 @@ int parseArguments(int p_nArgc, char** p_ppArgv, Arguments& p_stArgs) {
     }
     p_stArgs.bHaveScript = pScript->count() > 0;
     p_stArgs.bHaveCommands = pCommands->count() > 0;
+    p_stArgs.bServe = pServe->count() > 0;
+    std::string strProblem;
+    if (p_stArgs.bServe) web::parseServeAddress(strServe, p_stArgs.stServe, strProblem);
     if (p_nArgc == 1) p_stArgs.bDemo = true;
     return -1;
 }
@@ -178,7 +198,12 @@ int main(int argc, char** argv) {
     }
 
     int nExit = kExitOk;
-    if (stArgs.bDemo) {
+    if (stArgs.bServe) {
+        if (stArgs.bHaveScript || stArgs.bHaveCommands) nExit = runScript(objSim, vecCommands, strSource, stArgs.stRun);
+        // A signal during the commands ends the run; while serving it is the
+        // server's normal end.
+        if (nExit == kExitOk) nExit = g_bInterrupted.load() ? kExitInterrupted : web::serve(objSim, stArgs.stServe);
+    } else if (stArgs.bDemo) {
         nExit = runDemo(objSim);
     } else if (stArgs.bHaveScript || stArgs.bHaveCommands) {
         nExit = runScript(objSim, vecCommands, strSource, stArgs.stRun);
@@ -189,7 +214,7 @@ int main(int argc, char** argv) {
         readLines("-", vecLines);
         nExit = runScript(objSim, scriptCommands(vecLines, "<stdin>"), "<stdin>", stArgs.stRun);
     }
-    if (g_bTerminate.load() || (stArgs.bDemo && g_bInterrupted.load())) nExit = kExitInterrupted;
+    if (!stArgs.bServe && (g_bTerminate.load() || (stArgs.bDemo && g_bInterrupted.load()))) nExit = kExitInterrupted;
     say("shutting down: uinit and destroy the controllers");
     objSim.stop();
     return nExit;
