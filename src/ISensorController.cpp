@@ -7,6 +7,8 @@
 #include <mutex>
 #include <new>
 
+#include "DeviceTraits.h"
+#include "IaCommands.h"
 #include "SensorDiag.h"
 #include "SensorHostNeeds.h"
 #include "StyleRules.h"
@@ -21,18 +23,6 @@ namespace {
 const char kMachineInfoFile[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
 const char kSchemeFile[] = "/mnt/mtd/code/config_file/sensor%d_%d.cfg";
 const char kThermalSchemeFile[] = "/mnt/mtd/code/config_file/sensor-thermal%d.cfg";
-
-// The zoom/focus lock drops every lens command of the map: auto focus,
-// manual focus, zoom, digital zoom and lens reset.
-constexpr u32 kLensCmdFirst = 1536;
-constexpr u32 kLensCmdLast = 1616;
-
-// Device type whose thermal sensor is always channel 2, whatever the host says.
-constexpr int kThermalDoubleSensorDevice = 13;
-
-bool isThermalDeviceType(int p_nType) {
-    return 13 == p_nType || 14 == p_nType || 17 == p_nType || 19 == p_nType || 23 == p_nType;
-}
 
 // Makes posting the cross-channel pair, and reading and clearing it, one step.
 std::mutex g_objCrossChannelMutex;
@@ -99,13 +89,13 @@ ISensorController::~ISensorController() {
 }
 
 int controllerChannelId(int p_nDeviceType, int p_nChannelID) {
-    return kThermalDoubleSensorDevice == p_nDeviceType ? 2 : p_nChannelID;
+    return deviceTraits(p_nDeviceType).bTwoSensor ? 2 : p_nChannelID;
 }
 
 void ISensorController::setChannelID(int p_nChannelID) {
     const int nDeviceType = m_objMachineInfo.getDeviceType();
     m_nCameraID = controllerChannelId(nDeviceType, p_nChannelID);
-    if (2 == m_nCameraID && isThermalDeviceType(nDeviceType)) m_bThermalChannel = true;
+    if (2 == m_nCameraID && deviceTraits(nDeviceType).bThermal) m_bThermalChannel = true;
 }
 
 void ISensorController::setVideoStreamModule(const VideoStreamModule* p_pVideoStreamModule) {
@@ -181,7 +171,7 @@ bool ISensorController::isKeyValSame(const KeyVal& p_stKeyVal) {
 }
 
 int ISensorController::doIaCmd(u32 p_nKey, u32 p_nDir, void* p_pVal) {
-    if (m_bLensLocked.load(std::memory_order_relaxed) && p_nKey >= kLensCmdFirst && p_nKey <= kLensCmdLast)
+    if (m_bLensLocked.load(std::memory_order_relaxed) && isLensCommand(p_nKey))
         return SNS_SUCCESS;
     return ia_ioctrl_v2(m_nCameraID - 1, static_cast<ia_cmd_e>(p_nKey), static_cast<int>(p_nDir), p_pVal);
 }

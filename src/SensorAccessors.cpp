@@ -9,14 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "IaCommands.h"
 #include "SensorDiag.h"
 #include "platform/ia_ioctrl.h"
 
 namespace {
-
-// IA commands of KEY_WHITE_SWITCH and KEY_WHITE_MODE, which differ from the keys.
-constexpr u32 IA_CMD_WHITE_SWITCH = 168;
-constexpr u32 IA_CMD_WHITE_MODE = 169;
 
 constexpr u32 kLightTypeMax = 3;
 constexpr size_t kVersionSize = 50;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "IaCommands.h"
 #include "IaRecords.h"
 #include "KeyCmdMap.h"
 #include "SensorDiag.h"
@@ -15,10 +16,6 @@
 namespace {
 
 constexpr u32 kNoValue = 0xFFFFFFFFu;
-// Light type whose intelligent keys replace the plain ones.
-constexpr u32 kLightTypeIntelligent = 2;
-// Budget of the two infrared strengths together while the power is limited.
-constexpr u32 kIrPowerBudget = 100;
 
 }  // namespace
 
@@ -166,9 +163,9 @@ bool ISensorController::applyBeforeTheMap(KeyVal& stRecord) {
 
 bool ISensorController::withinIrPowerBudget(u32 p_nKey, u32 p_nVal) {
     // Limited infrared power: near and far strength share one budget.
-    if (!m_bisLimitedIrPower || (KEY_IR_MANUAL_STRG_NEAR != p_nKey && KEY_IR_MANUAL_STRG_FAR != p_nKey)) return true;
-    const bool bNear = KEY_IR_MANUAL_STRG_NEAR == p_nKey;
-    const u32 nPartnerKey = bNear ? KEY_IR_MANUAL_STRG_FAR : KEY_IR_MANUAL_STRG_NEAR;
+    if (!m_bisLimitedIrPower || (kIrBudgetNearKey != p_nKey && kIrBudgetFarKey != p_nKey)) return true;
+    const bool bNear = kIrBudgetNearKey == p_nKey;
+    const u32 nPartnerKey = bNear ? kIrBudgetFarKey : kIrBudgetNearKey;
     u32 nPartnerVal = kNoValue;
     if (getKeyValFromCache(static_cast<u32>(m_nCurScheme), nPartnerKey, nPartnerVal) < 0) {
         if (SNS_ASSERT(SNS_SUCCESS == doIaCmd(nPartnerKey, IA_CMD_OPT_GET, &nPartnerVal), "get key(%d) val from 2a err",
@@ -209,7 +206,7 @@ int ISensorController::dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDis
     const int nRet = (this->*stKeyCmdTmp.handler)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, objValue.data());
     stRecord.value = objValue.value();
     if (SNS_SUCCESS == nRet) return SNS_SUCCESS;
-    if (-1 == nRet || -4 == nRet || -5 == nRet)
+    if (isTracedIaFailure(nRet))
         SNS_TRACE_ERR("set %s (%d,%d) func:%s ia_cmd:%d ~~~failed ia_ret=%d\n", stKeyCmdTmp.name, stKeyCmdTmp.key, nVal,
                       stKeyCmdTmp.handler_name, stKeyCmdTmp.ia_cmd, nRet);
     return -static_cast<int>(stKeyCmdTmp.key);

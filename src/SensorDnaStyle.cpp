@@ -6,6 +6,7 @@
 
 #include "ISensorController.h"
 #include "IaRecords.h"
+#include "KeyCmdMap.h"
 #include "SensorDefs.h"
 #include "SensorFile.h"
 #include "StyleRules.h"
@@ -14,9 +15,6 @@
 #include "SensorDiag.h"
 
 namespace {
-
-const int kOverrideKeys[] = {KEY_MAX_SHUTTER,       KEY_FIX_SHUTTER,       KEY_MIN_SHUTTER,
-                             KEY_MIN_SHUTTER_NIGHT, KEY_MAX_SHUTTER_NIGHT, KEY_AUTO_FOCUS_NEAR_LIMIT};
 
 bool hasCmdId(const TiXmlElement* p_pElement, int p_nCmd) {
     const char* szId = p_pElement->Attribute("id");
@@ -41,11 +39,7 @@ void removeByCmdId(TiXmlElement* p_pRoot, int p_nCmd) {
 
 }  // namespace
 
-bool isOverrideKey(int p_nCmd) {
-    for (int nKey : kOverrideKeys)
-        if (nKey == p_nCmd) return true;
-    return false;
-}
+bool isOverrideKey(int p_nCmd) { return isStyleOverrideKey(static_cast<u32>(p_nCmd)); }
 
 int getDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaStyle, bool p_bShowWDR,
                 bool p_bShowLDC) {
@@ -194,15 +188,10 @@ int DeleteNode(TiXmlElement* p_pRoot, TiXmlElement* p_pNode) {
 }
 
 int ModifyNodebyCmdId(TiXmlElement* p_pRoot, int p_nCmd) {
-    const char* szOther = nullptr;
-    if (p_nCmd == KEY_HLC_SWITCH)
-        szOther = "128";
-    else if (p_nCmd == KEY_BLC_SWITCH)
-        szOther = "112";
-    else
-        return SNS_SUCCESS;
+    const u32 nOther = exclusiveCompensationKey(static_cast<u32>(p_nCmd));
+    if (0 == nOther) return SNS_SUCCESS;
     forEachCmdElement(p_pRoot, p_nCmd, [&](TiXmlElement* p_pMatch) {
-        p_pMatch->SetAttribute("enable_list", szOther);
+        p_pMatch->SetAttribute("enable_list", static_cast<int>(nOther));
         return true;
     });
     return SNS_SUCCESS;

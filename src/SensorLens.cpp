@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "IaCommands.h"
 #include "platform/NorvMutex.h"
 #include "platform/StringHandler.h"
 #include "platform/ia_ioctrl.h"
@@ -28,9 +29,6 @@ constexpr int kIrisBeyondMax = 1048576;
 
 // KEY_EXPOSE_MODE value set before every iris command.
 constexpr int kExposeModeIris = 3;
-
-constexpr u32 IA_CMD_IRIS_UP = 83;
-constexpr u32 IA_CMD_IRIS_DOWN = 84;
 
 int findOption(const int* p_pnList, int p_nCount, int p_nValue) {
     for (int i = 0; i < p_nCount; ++i)

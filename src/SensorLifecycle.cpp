@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceTraits.h"
 #include "KeyCmdMap.h"
 #include "SensorFile.h"
 #include "StyleFeatures.h"
@@ -41,16 +42,6 @@ constexpr u32 kSchemeKeyCount = 5;
 // file while another has it emptied for writing and takes that for a version
 // change (which would delete the reader's scheme files).
 std::mutex s_objStampMutex;
-
-// Night values of an LPR device's scheme 1, written when its file is created.
-struct LprNightValue {
-    u32 key;
-    u32 value;
-};
-const LprNightValue kLprNightValues[] = {
-    {KEY_DN_MODE, 0}, {KEY_MAX_SHUTTER, 18}, {KEY_MIN_SHUTTER, 20},
-    {KEY_METER_AREA, 1}, {KEY_IR_MODE, 2}, {KEY_IR_MANUAL_STRG_NEAR, 40},
-};
 
 // Lens detection: "lensId", then a "=" somewhere after it, then a ")" somewhere
 // after that, and a non-zero number right after the "=".
@@ -170,7 +161,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
         // Only ever cleared, and written only when it changes: the direct lens
         // calls read it without the mutex, also during a factory reset.
         if (m_bHasLens && !detailKeepsLens(szDetail)) m_bHasLens = false;
-        if (DeviceType::LPR == objDeviceType.getDeviceTypeId() && strstr(szDetail, "(isInfrared=0)") == nullptr &&
+        if (deviceTraits(objDeviceType.getDeviceTypeId()).bLpr && strstr(szDetail, "(isInfrared=0)") == nullptr &&
             strstr(szDetail, "(isInfrared=1)") == nullptr)
             m_bLprMode = true;
 
@@ -189,7 +180,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
                     if (0 == s) setKeyValToCache(nSchemeSum, KEY_SCHEME_MODE, 0, true);
                 } else if (1 == s && m_pstKeyValLpr != nullptr) {
                     memcpy(m_pstKeyValLpr, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
-                    for (const LprNightValue& stNight : kLprNightValues) {
+                    for (const KeyVal& stNight : g_astLprNightValues) {
                         for (u32 i = 0; i < m_nKeyValSum; ++i) {
                             if (m_pstKeyValLpr[i].key == stNight.key) {
                                 m_pstKeyValLpr[i].value = stNight.value;
@@ -274,7 +265,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
         if (0 == objWdr.getLimitFramesModeId() && 1 == objWdr.getLimitWdr()) m_bShowWDRFalg = false;
         if (objWdr.getLDCSupport() && objWdr.getLDCSwitch()) m_bShowLDCFlag = true;
 
-        if (DeviceType::FISHEYE == m_objMachineInfo.getDeviceType()) {
+        if (deviceTraits(m_objMachineInfo.getDeviceType()).bFisheye) {
             int nFisheye = 100;
             m_pVideoStreamModule->getFisheyeRotateState(m_nCameraID, &nFisheye);
             setshowFisheyeRotateFlag(0 == nFisheye);

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "DeviceTraits.h"
 #include "SensorFile.h"
+#include "StyleRules.h"
 #include "XmlUtil.h"
 #include "platform/MachineInfo.h"
 #include "platform/NorvMutex.h"
@@ -16,10 +18,6 @@
 #include "SensorHostNeeds.h"
 
 namespace {
-
-// A style value of KEY_MAX_SHUTTER from this one up marks a customised shutter
-// list, whose values only the stored file holds as the user chose them.
-constexpr int kCustomShutterMark = 200;
 
 constexpr int kVideoBusyQueries = 30;
 const NorvTime kVideoBusyPoll(0, 50000);
@@ -32,7 +30,7 @@ bool ISensorController::getAllParameters(std::string& p_strParameters) {
     // No sets before init and after uinit.
     if (m_ppUserKeyVal == nullptr || m_pstKeyValTmp == nullptr) return false;
 
-    int nMaxShutter = kCustomShutterMark;
+    int nMaxShutter = kCustomShutterBase;
     char szCameraPath[100];
     snprintf(szCameraPath, sizeof(szCameraPath), "/tmp/merge_style_ch%d.xml", m_nCameraID);
     char filename[512];
@@ -55,7 +53,9 @@ bool ISensorController::getAllParameters(std::string& p_strParameters) {
                     "objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8)", "");
     if (objStyleXmlDoc.RootElement() != nullptr) getDnaValbyCmdId(objStyleXmlDoc.RootElement(), KEY_MAX_SHUTTER, nMaxShutter);
 
-    if (nMaxShutter >= kCustomShutterMark) {
+    // A customised shutter list: only the stored file holds its values as the
+    // user chose them.
+    if (nMaxShutter >= kCustomShutterBase) {
         if (!isUserScheme(static_cast<u32>(m_nCurScheme))) return true;
         char szTmp[512];
         const bool bSchemeNamed = schemeFileName(static_cast<u32>(m_nCurScheme), szTmp, sizeof(szTmp));
@@ -82,7 +82,7 @@ std::string ISensorController::getUIStyleFile() {
             NorvTime::wait(kVideoBusyPoll);
         }
     }
-    if (DeviceType::FISHEYE == m_objMachineInfo.getDeviceType() && m_pVideoStreamModule != nullptr) {
+    if (deviceTraits(m_objMachineInfo.getDeviceType()).bFisheye && m_pVideoStreamModule != nullptr) {
         int nFisheye = 100;
         m_pVideoStreamModule->getFisheyeRotateState(m_nCameraID, &nFisheye);
         setshowFisheyeRotateFlag(0 == nFisheye);
