@@ -24,6 +24,9 @@
 #include "platform/norv_types.h"
 
 class ISensorController;
+namespace storage {
+class CameraPath;
+}
 
 // Shared signature of the IA gateways and the feature handlers: IA command,
 // IA option (IA_CMD_OPT_SET / IA_CMD_OPT_GET), pointer to the value.
@@ -313,9 +316,8 @@ private:
     bool isValidScheme(u32 p_nScheme) const;
     // True when p_nScheme is a user scheme (0 .. nSchemeSum - 1).
     bool isUserScheme(u32 p_nScheme) const;
-    // The real path of a user scheme's file ("sensor%d_%d.cfg" or
-    // "sensor-thermal%d.cfg"); false, reported, when it does not fit.
-    bool schemeFileName(u32 p_nScheme, char* p_szOut, size_t p_nSize) const;
+    // A user scheme's file ("sensor%d_%d.cfg" or "sensor-thermal%d.cfg").
+    storage::CameraPath schemeFile(u32 p_nScheme) const;
     // Shell command that deletes this channel's scheme files 0 to 3.
     std::string deleteSchemeFilesCommand() const;
     // Posts / takes the cross-channel request as one atomic step.

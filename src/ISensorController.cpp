@@ -11,6 +11,7 @@
 #include "IaCommands.h"
 #include "SensorDiag.h"
 #include "SensorHostNeeds.h"
+#include "SensorStorage.h"
 #include "StyleRules.h"
 #include "platform/NorvMutex.h"
 #include "platform/ia_ioctrl.h"
@@ -19,10 +20,6 @@ int ISensorController::m_nPassKeycmd = -1;
 int ISensorController::m_nChanneldDosomething = -1;
 
 namespace {
-
-const char kMachineInfoFile[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
-const char kSchemeFile[] = "/mnt/mtd/code/config_file/sensor%d_%d.cfg";
-const char kThermalSchemeFile[] = "/mnt/mtd/code/config_file/sensor-thermal%d.cfg";
 
 // Makes posting the cross-channel pair, and reading and clearing it, one step.
 std::mutex g_objCrossChannelMutex;
@@ -67,12 +64,7 @@ ISensorController::ISensorController()
         GThread(function<int>(this, &ISensorController::sensorThread), "SensorThread",
                 function<int>(&GThread::emptyFun), function<int>(&GThread::emptyFun));
 
-    // A path that does not fit is reported; the information then stays empty,
-    // as after a file that cannot be read.
-    char szPath[256];
-    if (SNS_ASSERT(hostneeds::resolve(kMachineInfoFile, szPath, sizeof(szPath)), "camera path(%s)\n",
-                   kMachineInfoFile))
-        SystemInfoParser::parseMachineInfo(szPath, m_objMachineInfo);
+    storage::loadMachineInfo(m_objMachineInfo);
 }
 
 ISensorController::~ISensorController() {
@@ -223,19 +215,15 @@ bool ISensorController::isUserScheme(u32 p_nScheme) const {
     return nullptr != m_ppUserKeyVal && p_nScheme < m_stSysConf.nSchemeSum;
 }
 
-bool ISensorController::schemeFileName(u32 p_nScheme, char* p_szOut, size_t p_nSize) const {
-    char szCameraPath[128];
-    if (m_bThermalChannel)
-        snprintf(szCameraPath, sizeof(szCameraPath), kThermalSchemeFile, static_cast<int>(p_nScheme));
-    else
-        snprintf(szCameraPath, sizeof(szCameraPath), kSchemeFile, m_nCameraID, static_cast<int>(p_nScheme));
-    return SNS_ASSERT(hostneeds::resolve(szCameraPath, p_szOut, p_nSize), "camera path(%s)\n", szCameraPath);
+storage::CameraPath ISensorController::schemeFile(u32 p_nScheme) const {
+    if (m_bThermalChannel) return storage::CameraPath(storage::kThermalSchemeFile, static_cast<int>(p_nScheme));
+    return storage::CameraPath(storage::kSchemeFile, m_nCameraID, static_cast<int>(p_nScheme));
 }
 
 std::string ISensorController::deleteSchemeFilesCommand() const {
-    if (m_bThermalChannel) return "rm -rf " + hostneeds::shellPrefix() + "/mnt/mtd/code/config*/sensor-thermal*.cfg";
+    if (m_bThermalChannel) return "rm -rf " + hostneeds::shellPrefix() + storage::kThermalSchemeFilesPattern;
     char szCameraPath[96];
-    snprintf(szCameraPath, sizeof(szCameraPath), "/mnt/mtd/code/config*/sensor%d_[0-3].cfg", m_nCameraID);
+    snprintf(szCameraPath, sizeof(szCameraPath), storage::kSchemeFilesPattern, m_nCameraID);
     return "rm -rf " + hostneeds::shellPrefix() + szCameraPath;
 }
 

@@ -25,12 +25,11 @@
 #include "platform/NorvMutex.h"
 #include "ControllerLock.h"
 #include "SensorDiag.h"
-#include "SensorHostNeeds.h"
+#include "SensorStorage.h"
+#include "StyleMerge.h"
 #include "platform/sy_system.h"
 
 namespace {
-
-const char kMachineInfoFile[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
 
 // Every set is laid out with room for at least the five scheme keys, because
 // the time-window code reads records 1 to 4 by position; a shorter factory set
@@ -66,9 +65,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
     m_objNotInForce.reset();
 
     // System configuration and merged style.
-    SNS_ASSERT_TEXT(SNS_SUCCESS == initSysConf(m_nCameraID, p_objModuleConfigure, &m_stSysConf),
-                    "SNS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf)", "");
-    m_bMergedStyleSaved = styleLastMergeSaved();
+    m_bMergedStyleSaved = buildSysConf(m_nCameraID, p_objModuleConfigure, &m_stSysConf);
 
     // Factory buffer and the LPR scratch array, 170 records each whatever
     // m_nKeyCmdSum holds after an earlier init.
@@ -134,7 +131,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
         // Version stamp: files of another layout are deleted and made anew
         // from the factory set below.
         // A replace cut by a power loss leaves its temporary file behind.
-        removeVersionLeftover();
+        storage::removeVersionLeftover();
         u32 nStoredVersion = 0;
         if (0 != getVersion(&nStoredVersion) || nStoredVersion != m_nVersion) {
             SNS_WARN("check the sensor version,   local(%u) --> libcalvetta.so(%u), source the cmd: rm -rf "
@@ -145,10 +142,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
         }
 
         // The device type of the machine as it is now.
-        char szPath[512];
-        if (SNS_ASSERT(hostneeds::resolve(kMachineInfoFile, szPath, sizeof(szPath)), "camera path(%s)\n",
-                       kMachineInfoFile))
-            SystemInfoParser::parseMachineInfo(szPath, objMachineInfo);
+        storage::loadMachineInfo(objMachineInfo);
         DeviceType objDeviceType;
         objDeviceType.setDeviceTypeId(objMachineInfo.getDeviceType());
 
@@ -169,9 +163,10 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
         for (u32 s = 0; m_ppUserKeyVal != nullptr && s < nSchemeSum; ++s) {
             // A file without a name is neither made nor read: the set keeps
             // the factory values, as when the file cannot be opened.
-            char szFile[512];
-            const bool bNamed = schemeFileName(s, szFile, sizeof(szFile));
-            if (bNamed) removeReplaceLeftover(szFile);
+            const storage::CameraPath objFile = schemeFile(s);
+            const bool bNamed = objFile.ok();
+            const char* szFile = objFile.real();
+            if (bNamed) storage::removeReplaceLeftover(szFile);
             if (bNamed && 0 != access(szFile, F_OK)) {
                 KeyVal* pstSource = m_pFctKeyVal;
                 if (!m_bLprMode) {
@@ -190,7 +185,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
                     }
                     pstSource = m_pstKeyValLpr;
                 }
-                keyValToFile(szFile, pstSource, m_nKeyValSum);
+                storage::replaceWithRecords(szFile, pstSource, m_nKeyValSum);
             }
             if (bNamed)
                 loadSchemeFile(szFile, m_ppUserKeyVal[s]);
@@ -283,9 +278,7 @@ u32 ISensorController::loadSchemeFile(const char* p_szFile, KeyVal* p_pSet) {
     // What the file does not supply stays as the factory set has it, never as
     // whatever the array held.
     memcpy(p_pSet, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
-    keyValFromFile(const_cast<char*>(p_szFile), p_pSet, m_nKeyValSum);
-    const int nBytes = keyValLastReadBytes();
-    const u32 nBytesRead = nBytes > 0 ? static_cast<u32>(nBytes) : 0;
+    const u32 nBytesRead = storage::readRecords(p_szFile, p_pSet, m_nKeyValSum);
     const u32 nWhole = nBytesRead / sizeof(KeyVal) < m_nKeyValSum ? nBytesRead / sizeof(KeyVal) : m_nKeyValSum;
 
     // Nothing in the file marks its layout but the keys, read by position: a

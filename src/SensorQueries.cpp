@@ -15,7 +15,7 @@
 #include "platform/NorvTime.h"
 #include "ControllerLock.h"
 #include "SensorDiag.h"
-#include "SensorHostNeeds.h"
+#include "SensorStorage.h"
 
 namespace {
 
@@ -31,13 +31,9 @@ bool ISensorController::getAllParameters(std::string& p_strParameters) {
     if (m_ppUserKeyVal == nullptr || m_pstKeyValTmp == nullptr) return false;
 
     int nMaxShutter = kCustomShutterBase;
-    char szCameraPath[100];
-    snprintf(szCameraPath, sizeof(szCameraPath), "/tmp/merge_style_ch%d.xml", m_nCameraID);
-    char filename[512];
-    // A merged style whose path does not fit is reported and not read, as one
-    // that cannot be loaded.
-    const bool bNamed =
-        SNS_ASSERT(hostneeds::resolve(szCameraPath, filename, sizeof(filename)), "camera path(%s)\n", szCameraPath);
+    // A merged style whose path does not fit is not read, as one that cannot be
+    // loaded.
+    const storage::CameraPath objMerged(storage::kMergedStyleFile, m_nCameraID);
     // The merged style as the merge left it: its file, or the text in memory
     // when the merge could not save the file (what is there then is an older
     // merge's).
@@ -45,7 +41,7 @@ bool ISensorController::getAllParameters(std::string& p_strParameters) {
     const char* szStyle = m_stSysConf.szUIStyle;
     bool bRead = szStyle != nullptr;
     if (m_bMergedStyleSaved) {
-        bRead = bNamed && readXmlFile(filename, strFileText);
+        bRead = objMerged.ok() && readXmlFile(objMerged.real(), strFileText);
         szStyle = strFileText.c_str();
     }
     TiXmlDocument objStyleXmlDoc;
@@ -57,10 +53,9 @@ bool ISensorController::getAllParameters(std::string& p_strParameters) {
     // user chose them.
     if (nMaxShutter >= kCustomShutterBase) {
         if (!isUserScheme(static_cast<u32>(m_nCurScheme))) return true;
-        char szTmp[512];
-        const bool bSchemeNamed = schemeFileName(static_cast<u32>(m_nCurScheme), szTmp, sizeof(szTmp));
         // Only the whole records the file supplied.
-        const u32 nSupplied = bSchemeNamed ? loadSchemeFile(szTmp, m_pstKeyValTmp) : 0;
+        const storage::CameraPath objFile = schemeFile(static_cast<u32>(m_nCurScheme));
+        const u32 nSupplied = objFile.ok() ? loadSchemeFile(objFile.real(), m_pstKeyValTmp) : 0;
         keyval_st2str(p_strParameters, m_pstKeyValTmp, nSupplied);
     } else {
         if (!isValidScheme(static_cast<u32>(m_nCurScheme))) return true;

@@ -11,13 +11,12 @@
 #include "StyleRules.h"
 #include "XmlUtil.h"
 #include "SensorDiag.h"
-#include "SensorHostNeeds.h"
+#include "SensorStorage.h"
+#include "StyleMerge.h"
 #include "platform/StringHandler.h"
 #include "sensor.h"
 
 namespace {
-
-thread_local bool t_bLastMergeSaved = false;
 
 // Condition values agree when their first five characters do, so one listed
 // value covers a family of sensor or lens names.
@@ -66,11 +65,13 @@ bool conditionMatches(const ModuleConfig* p_pstModuleConfig, const TiXmlAttribut
         if (strncmp(strValue.c_str(), p_szVal, kConditionMatchLen) == 0) return true;
     return strncmp(p_pAttr->Value(), p_szVal, kConditionMatchLen) == 0;
 }
-bool styleLastMergeSaved() { return t_bLastMergeSaved; }
-
 int mergeStyle(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** ui_style, char* ui_styleDiversity) {
-    t_bLastMergeSaved = false;
-    if (!SNS_ASSERT(NULL != ui_style, "")) return SNS_SUCCESS;
+    mergeStyleSaving(p_nChannelID, p_pstModuleConfig, ui_style, ui_styleDiversity);
+    return SNS_SUCCESS;
+}
+
+bool mergeStyleSaving(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** ui_style, char* ui_styleDiversity) {
+    if (!SNS_ASSERT(NULL != ui_style, "")) return false;
 
     TiXmlDocument doc_style;
     TiXmlDocument doc_style_div;
@@ -107,13 +108,11 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** ui_styl
     }
 
     char szCameraFile[100];
-    snprintf(szCameraFile, sizeof(szCameraFile), "/tmp/merge_style_ch%d.xml", p_nChannelID);
-    // A camera path the root refuses is reported and not saved, as a failed save.
+    snprintf(szCameraFile, sizeof(szCameraFile), storage::kMergedStyleFile, p_nChannelID);
+    // A camera path the root refuses is not saved, as a failed save.
     std::string strFile;
-    const bool bSaved =
-        SNS_ASSERT(hostneeds::resolve(szCameraFile, strFile), "camera path(%s)\n", szCameraFile) &&
-        SNS_ASSERT(doc_style.SaveFile(strFile.c_str()), "filename(%s)\n", strFile.c_str());
-    t_bLastMergeSaved = bSaved;
+    const bool bSaved = storage::resolveReported(szCameraFile, strFile) &&
+                        SNS_ASSERT(doc_style.SaveFile(strFile.c_str()), "filename(%s)\n", strFile.c_str());
 
     std::string strMerged;
     printXmlDoc(doc_style, strMerged);
@@ -124,7 +123,7 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** ui_styl
         readBackStyle(strFile.c_str(), ui_style);
     else
         replaceStyle(strMerged, ui_style);
-    return SNS_SUCCESS;
+    return bSaved;
 }
 
 int updateStyleTab(TiXmlDocument* doc_style, const char* p_szAction, const char* p_szTabKey,

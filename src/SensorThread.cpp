@@ -12,11 +12,9 @@
 #include "platform/NorvFile.h"
 #include "platform/NorvTime.h"
 #include "SensorDiag.h"
-#include "SensorHostNeeds.h"
+#include "SensorStorage.h"
 
 namespace {
-
-const char kSyncFovFile[] = "/mnt/mtd/hd1/program/config/sync_fov.ini";
 
 // Reads one "<key>=<value>," entry of a field-of-view line into p_nValue. The
 // key is a plain substring, the value starts right after the first "=" that
@@ -118,14 +116,12 @@ int ISensorController::sensorThread() {
 bool ISensorController::sync_fov() {
     // A path that does not fit is reported and gives no lines, as a file that
     // cannot be read.
-    char szPath[256];
-    const bool bNamed =
-        SNS_ASSERT(hostneeds::resolve(kSyncFovFile, szPath, sizeof(szPath)), "camera path(%s)\n", kSyncFovFile);
+    const storage::CameraPath objPath(storage::kSyncFovFile);
 
     std::vector<std::string> vecLines;
-    if (bNamed) {
+    if (objPath.ok()) {
         NorvFile objFile;
-        objFile.open(szPath, NorvFile::modeRead);
+        objFile.open(objPath.real(), NorvFile::modeRead);
         objFile.ReadLines(vecLines);
         objFile.close();
     }

@@ -14,11 +14,10 @@
 #include "platform/MachineInfo.h"
 #include "platform/ModuleConfigure.h"
 #include "SensorDiag.h"
-#include "SensorHostNeeds.h"
+#include "SensorStorage.h"
+#include "StyleMerge.h"
 
 namespace {
-
-const char* const kMachineInfoFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
 
 enum StyleSet { kStylePlain, kStyleDome, kStyleThermal };
 
@@ -28,12 +27,9 @@ struct StyleFiles {
 };
 
 const StyleFiles kStyleFiles[] = {
-    {"/hd1/moduleConfig/sensorConfig/style/Style.xml",
-     "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml"},
-    {"/hd1/moduleConfig/sensorConfig/style/Style_dome.xml",
-     "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_dome.xml"},
-    {"/hd1/moduleConfig/sensorConfig/style/Style_Thermal.xml",
-     "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_Thermal.xml"},
+    {storage::kPlainStyleFile, storage::kPlainDiversityFile},
+    {storage::kDomeStyleFile, storage::kDomeDiversityFile},
+    {storage::kThermalStyleFile, storage::kThermalDiversityFile},
 };
 
 // Copies at most p_nSize - 1 characters, always terminated: the fixed fields of
@@ -49,9 +45,8 @@ void copyCut(char* p_szDst, size_t p_nSize, const std::string& p_strSrc) {
 // even one byte cannot be allocated.
 char* loadStyleText(const char* p_szCameraPath) {
     std::string strPath;
-    // A camera path the root refuses is reported and reads as an empty file.
-    if (!SNS_ASSERT(hostneeds::resolve(p_szCameraPath, strPath), "camera path(%s)\n", p_szCameraPath))
-        return static_cast<char*>(calloc(1, 1));
+    // A camera path the root refuses reads as an empty file.
+    if (!storage::resolveReported(p_szCameraPath, strPath)) return static_cast<char*>(calloc(1, 1));
     INT64 file_len = getFileLen(strPath.c_str());
     const bool bLenOk = SNS_ASSERT(file_len >= 0 && file_len <= kStyleFileMax, "file_name(%s) file_len(%lld)\n",
                                    strPath.c_str(), static_cast<long long>(file_len));
@@ -76,7 +71,12 @@ bool sysConfStyleFiles(int p_nDeviceType, int p_nChannelID, const char** p_pszSt
 }
 
 int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure, SysConfig* p_stSysConf) {
-    if (!SNS_ASSERT(NULL != p_stSysConf, "")) return SNS_SUCCESS;
+    buildSysConf(p_nChannelID, p_objModuleConfigure, p_stSysConf);
+    return SNS_SUCCESS;
+}
+
+bool buildSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure, SysConfig* p_stSysConf) {
+    if (!SNS_ASSERT(NULL != p_stSysConf, "")) return false;
 
     memset(p_stSysConf, 0, sizeof(*p_stSysConf));
     strcpy(p_stSysConf->moduleConfig.szPlaceholderA, "xxx");
@@ -92,7 +92,7 @@ int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure, S
 
     MachineInfo objMachineInfo;
     std::string strMachineInfo;
-    if (SNS_ASSERT(hostneeds::resolve(kMachineInfoFile, strMachineInfo), "camera path(%s)\n", kMachineInfoFile))
+    if (storage::resolveReported(storage::kMachineInfoFile, strMachineInfo))
         SNS_ASSERT(SystemInfoParser::parseMachineInfo(strMachineInfo.c_str(), objMachineInfo), "file_name(%s)\n",
                    strMachineInfo.c_str());
 
@@ -107,11 +107,10 @@ int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure, S
     p_stSysConf->szUIStyle = loadStyleText(szStyleFile);
     char* szDiversity = loadStyleText(szDiversityFile);
 
-    SNS_ASSERT(SNS_SUCCESS == mergeStyle(p_nChannelID, &p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle,
-                                         szDiversity),
-               "");
+    const bool bMergeSaved =
+        mergeStyleSaving(p_nChannelID, &p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, szDiversity);
     free(szDiversity);
-    return SNS_SUCCESS;
+    return bMergeSaved;
 }
 
 void uinitSysConf(SysConfig* p_stSysConf) {

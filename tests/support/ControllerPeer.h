@@ -17,6 +17,7 @@
 
 #include "ISensorController.h"
 #include "KeyCmdMap.h"
+#include "SensorStorage.h"
 
 class ISensorControllerPeer {
 public:
@@ -119,11 +120,7 @@ public:
     static bool tryBeginSwitch(ISensorController& c) { return c.tryBeginSwitch(); }
     static bool isValidScheme(ISensorController& c, u32 p_nScheme) { return c.isValidScheme(p_nScheme); }
     static bool isUserScheme(ISensorController& c, u32 p_nScheme) { return c.isUserScheme(p_nScheme); }
-    static std::string schemeFileName(ISensorController& c, u32 p_nScheme) {
-        char szPath[512];
-        c.schemeFileName(p_nScheme, szPath, sizeof(szPath));
-        return szPath;
-    }
+    static std::string schemeFileName(ISensorController& c, u32 p_nScheme) { return c.schemeFile(p_nScheme).real(); }
     static std::string deleteSchemeFilesCommand(ISensorController& c) { return c.deleteSchemeFilesCommand(); }
     static void postCrossChannelRequest(int p_nChannel, int p_nKey) {
         ISensorController::postCrossChannelRequest(p_nChannel, p_nKey);
