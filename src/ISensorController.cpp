@@ -9,6 +9,7 @@
 
 #include "DeviceTraits.h"
 #include "IaCommands.h"
+#include "ParameterSets.h"
 #include "SensorDiag.h"
 #include "SensorHostNeeds.h"
 #include "SensorStorage.h"
@@ -56,7 +57,6 @@ ISensorController::ISensorController()
       m_bThermalChannel(false),
       m_bShowLDCFlag(true),
       m_objZoomFocusParam(),
-      m_bDirectPass(false),
       m_objNotInForce(),
       m_bMergedStyleSaved(false),
       m_bLensLocked(false) {
@@ -111,43 +111,35 @@ int ISensorController::paramCheck() {
 int ISensorController::checkWindow() {
     // Without a current set there is no window to accept: reported like a
     // window that does not open before it closes, so flush writes nothing.
-    if (!isValidScheme(static_cast<u32>(m_nCurScheme)) || m_nKeyValSum < 5) return SNS_ERR_WINDOW;
-    const KeyVal* pstSet = m_ppUserKeyVal[m_nCurScheme];
-    const u32 nStart = 100u * pstSet[1].value + pstSet[2].value;
-    const u32 nEnd = 100u * pstSet[3].value + pstSet[4].value;
-    if (nStart > 2400u) return SNS_ERR_START_TIME;
-    if (nEnd > 2400u) return SNS_ERR_END_TIME;
-    return nStart < nEnd ? SNS_SUCCESS : SNS_ERR_WINDOW;
+    const ParameterSets objSets = sets();
+    const u32 nCurScheme = static_cast<u32>(m_nCurScheme);
+    SchemeWindow stWindow;
+    if (!objSets.isValid(nCurScheme) || !objSets.window(nCurScheme, stWindow)) return SNS_ERR_WINDOW;
+    if (stWindow.nStart > kEndOfDay) return SNS_ERR_START_TIME;
+    if (stWindow.nEnd > kEndOfDay) return SNS_ERR_END_TIME;
+    return stWindow.nStart < stWindow.nEnd ? SNS_SUCCESS : SNS_ERR_WINDOW;
 }
 
 void ISensorController::printDebugMsg() {}
 
 int ISensorController::setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nVal, bool p_bForce) {
+    const ParameterSets objSets = sets();
     // Only a forced write reaches the factory set (index nSchemeSum).
-    if (p_bForce ? !isValidScheme(p_nScheme) : !isUserScheme(p_nScheme)) return -2;
-    KeyVal* pstSet = m_ppUserKeyVal[p_nScheme];
-    for (u32 i = 0; i < m_nKeyValSum; ++i) {
-        if (pstSet[i].key == p_nKey) {
-            pstSet[i].value = p_nVal;
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    if (p_bForce ? !objSets.isValid(p_nScheme) : !objSets.isUser(p_nScheme)) return -2;
+    const int nPos = objSets.find(p_nScheme, p_nKey);
+    if (nPos >= 0) objSets.set(p_nScheme)[nPos].value = p_nVal;
+    return nPos;
 }
 
 int ISensorController::getKeyValFromCache(u32 p_nScheme, u32 p_nKey, u32& p_nVal) {
-    if (!isValidScheme(p_nScheme)) {
+    const ParameterSets objSets = sets();
+    if (!objSets.isValid(p_nScheme)) {
         SNS_TRACE(0, "can not find val, invalid sheme(%d) \n", static_cast<int>(p_nScheme));
         return -1;
     }
-    const KeyVal* pstSet = m_ppUserKeyVal[p_nScheme];
-    for (u32 i = 0; i < m_nKeyValSum; ++i) {
-        if (pstSet[i].key == p_nKey) {
-            p_nVal = pstSet[i].value;
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    const int nPos = objSets.find(p_nScheme, p_nKey);
+    if (nPos >= 0) p_nVal = objSets.set(p_nScheme)[nPos].value;
+    return nPos;
 }
 
 bool ISensorController::isKeyValSame(const KeyVal& p_stKeyVal) {
@@ -207,13 +199,9 @@ bool ISensorController::tryBeginSwitch() {
     return true;
 }
 
-bool ISensorController::isValidScheme(u32 p_nScheme) const {
-    return nullptr != m_ppUserKeyVal && p_nScheme <= m_stSysConf.nSchemeSum;
-}
+bool ISensorController::isValidScheme(u32 p_nScheme) const { return sets().isValid(p_nScheme); }
 
-bool ISensorController::isUserScheme(u32 p_nScheme) const {
-    return nullptr != m_ppUserKeyVal && p_nScheme < m_stSysConf.nSchemeSum;
-}
+bool ISensorController::isUserScheme(u32 p_nScheme) const { return sets().isUser(p_nScheme); }
 
 storage::CameraPath ISensorController::schemeFile(u32 p_nScheme) const {
     if (m_bThermalChannel) return storage::CameraPath(storage::kThermalSchemeFile, static_cast<int>(p_nScheme));
@@ -248,12 +236,7 @@ void ISensorController::releaseStorage() {
     m_pstKeyValTmp = nullptr;
     delete[] m_pKeyCmdMap;
     m_pKeyCmdMap = nullptr;
-    if (nullptr != m_ppUserKeyVal) {
-        // All sets are one block; entry 0 points at its start.
-        delete[] m_ppUserKeyVal[0];
-        delete[] m_ppUserKeyVal;
-        m_ppUserKeyVal = nullptr;
-    }
+    ParameterSets::release(m_ppUserKeyVal);
     delete[] m_pstKeyValLpr;
     m_pstKeyValLpr = nullptr;
     m_pFctKeyVal = nullptr;

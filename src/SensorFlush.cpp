@@ -123,10 +123,11 @@ bool ISensorController::resetParameters() {
 
     const int nParamMode = m_nParamMode;
 
-    // SNS_STATUS_RESETTING stays set through uinit and init: the direct pass of
-    // init then runs without its sleep.
+    // SNS_STATUS_RESETTING stays set through uinit and init, so the thread does
+    // not switch until the reset is over. init runs again on this thread,
+    // which holds the lock: it neither takes it nor pauses before its pass.
     uinit();
-    SNS_ASSERT_TEXT(init(moduleConfigForReset()), "init(objModuleConfigure)", "");
+    SNS_ASSERT_TEXT(bringUp(moduleConfigForReset(), InitCaller::kReset), "init(objModuleConfigure)", "");
 
     m_nCurScheme = 0;
     m_nParamMode = nParamMode;

@@ -22,31 +22,15 @@
 class ISensorControllerPeer {
 public:
     // ---- layout seam ----
-    // Gives the controller nSchemeSum user sets and the factory set, every one
-    // a copy of p_vecFactorySet, in one block with the pointer table, the
-    // scratch arrays and the map; sets SNS_STATUS_INITED. What an earlier
-    // layOut or init left is released first. The destructor (or uinit)
-    // releases it.
+    // Lays out nSchemeSum user sets and the factory set, every one a copy of
+    // p_vecFactorySet, the scratch arrays and the map, as init does; sets
+    // SNS_STATUS_INITED. What an earlier layOut or init left is released
+    // first. The destructor (or uinit) releases it.
     static void layOut(ISensorController& c, u32 p_nSchemeSum, const std::vector<KeyVal>& p_vecFactorySet) {
         c.releaseStorage();
-        const u32 nSum = static_cast<u32>(p_vecFactorySet.size());
-        // init gives every set room for the five scheme keys at least.
-        const u32 nStride = std::max<u32>(nSum, 5);
-        const u32 nSets = p_nSchemeSum + 1;
-        KeyVal* pstBlock = new (std::nothrow) KeyVal[nSets * nStride]();
-        c.m_ppUserKeyVal = new (std::nothrow) KeyVal*[nSets];
-        for (u32 s = 0; s < nSets; ++s) {
-            c.m_ppUserKeyVal[s] = pstBlock + s * nStride;
-            std::copy(p_vecFactorySet.begin(), p_vecFactorySet.end(), c.m_ppUserKeyVal[s]);
-        }
-        c.m_pFctKeyVal = c.m_ppUserKeyVal[p_nSchemeSum];
-        c.m_nKeyValSum = nSum;
         c.m_stSysConf.nSchemeSum = p_nSchemeSum;
-        c.m_pstKeyValTmp = new (std::nothrow) KeyVal[nSum > 0 ? nSum : 1]();
-        c.m_pstKeyValLpr = new (std::nothrow) KeyVal[KEY_CMD_MAP_CAPACITY]();
-        c.m_pKeyCmdMap = new (std::nothrow) keycmd[KEY_CMD_MAP_CAPACITY]();
-        buildKeyCmdMap(c.m_pKeyCmdMap);
-        c.m_nKeyCmdSum = KEY_CMD_MAP_SIZE;
+        c.m_nKeyValSum = static_cast<u32>(p_vecFactorySet.size());
+        c.layOutStorage(p_vecFactorySet.data());
         c.setStatus(SNS_STATUS_INITED);
     }
     // Releases what layOut (or init) allocated and clears SNS_STATUS_INITED.
@@ -114,7 +98,10 @@ public:
     static bool& forceShutterAdjust(ISensorController& c) { return c.m_bForceShutterAdjust; }
     static bool& thermalChannel(ISensorController& c) { return c.m_bThermalChannel; }
     static bool& showLDC(ISensorController& c) { return c.m_bShowLDCFlag; }
-    static bool& directPass(ISensorController& c) { return c.m_bDirectPass; }
+
+    // ---- passes ----
+    // The pass init makes on its own thread: it does not try the pass gate.
+    static int directPass(ISensorController& c) { return c.sensorPass(ISensorController::SensorPass::kDirect); }
 
     // ---- private helpers ----
     static bool tryBeginSwitch(ISensorController& c) { return c.tryBeginSwitch(); }
