@@ -397,6 +397,10 @@ private:
     static bool takeCrossChannelRequest(int p_nChannel, int& p_nKey);
     // Shared by getShutterValue, setShutterValue, shutterUp, shutterDown.
     int parseShutterList(int* p_pnList, int p_nMax);
+    // shutterUp (+1) and shutterDown (-1).
+    bool stepShutter(int p_nStep);
+    // getUICommonFile and getUILanguageFile: the text of the entry's field.
+    std::string uiFileText(int p_nId, char* UIFileConf::*p_pText);
     // Runs the deletion of this channel's scheme files; false (each one
     // reported) when a file the command covers is still there.
     bool deleteSchemeFiles();

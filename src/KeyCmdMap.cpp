@@ -234,6 +234,13 @@ bool listHolds(const u32 (&p_anKeys)[N], u32 p_nKey) {
     return std::find(p_anKeys, p_anKeys + N, p_nKey) != p_anKeys + N;
 }
 
+template <class Entry, size_t N, class Match>
+const Entry* firstEntry(const Entry (&p_astTable)[N], Match p_fnMatch) {
+    const Entry* pstEnd = p_astTable + N;
+    const Entry* pstFound = std::find_if(p_astTable, pstEnd, p_fnMatch);
+    return pstFound != pstEnd ? pstFound : nullptr;
+}
+
 }  // namespace
 
 // While the current scheme's KEY_LIGHT_TYPE is 2 only the intelligent keys
@@ -250,9 +257,9 @@ const LightTypePair g_astLightTypePairs[LIGHT_TYPE_PAIR_COUNT] = {
 };
 
 const LightTypePair* findLightTypePair(u32 p_nKey) {
-    for (const LightTypePair& stPair : g_astLightTypePairs)
-        if (stPair.nPlainKey == p_nKey || stPair.nIntelligentKey == p_nKey) return &stPair;
-    return nullptr;
+    return firstEntry(g_astLightTypePairs, [p_nKey](const LightTypePair& p_stPair) {
+        return p_stPair.nPlainKey == p_nKey || p_stPair.nIntelligentKey == p_nKey;
+    });
 }
 
 const u32 g_anStoreOnlyKeys[STORE_ONLY_KEY_COUNT] = {
@@ -270,9 +277,8 @@ const ThermalChannelKey g_astThermalChannelKeys[THERMAL_CHANNEL_KEY_COUNT] = {
 };
 
 const ThermalChannelKey* findThermalChannelKey(u32 p_nKey) {
-    for (const ThermalChannelKey& stKey : g_astThermalChannelKeys)
-        if (stKey.nKey == p_nKey) return &stKey;
-    return nullptr;
+    return firstEntry(g_astThermalChannelKeys,
+                      [p_nKey](const ThermalChannelKey& p_stKey) { return p_stKey.nKey == p_nKey; });
 }
 
 // KEY_DN_SENSITIVITY is not among them: every scheme applies its own.

@@ -36,20 +36,13 @@ constexpr u32 STORE_ONLY_KEY_COUNT = 7;
 extern const u32 g_anStoreOnlyKeys[STORE_ONLY_KEY_COUNT];
 bool isStoreOnlyKey(u32 p_nKey);
 
-// Keys that the thermal channel applies past the map, and how.
-enum ThermalRoute {
-    kThermalMirror,  // doMirror
-    kThermalDIS,     // doDIS
-    kThermalNotify,  // notifyToVideo only
-};
-struct ThermalChannelKey {
-    u32 nKey;
-    ThermalRoute eRoute;
-};
+// Keys that the thermal channel applies past the map, and how: through
+// doMirror, through doDIS, or told to the video module only (notifyToVideo).
+enum ThermalRoute { kThermalMirror, kThermalDIS, kThermalNotify };
+struct ThermalChannelKey { u32 nKey; ThermalRoute eRoute; };
 constexpr u32 THERMAL_CHANNEL_KEY_COUNT = 4;
 extern const ThermalChannelKey g_astThermalChannelKeys[THERMAL_CHANNEL_KEY_COUNT];
-// The entry of p_nKey, or nullptr.
-const ThermalChannelKey* findThermalChannelKey(u32 p_nKey);
+const ThermalChannelKey* findThermalChannelKey(u32 p_nKey);  // the entry of p_nKey, or nullptr
 
 // Day/night keys: owned by scheme 0 while the scheme follows day and night.
 constexpr u32 DAY_NIGHT_KEY_COUNT = 7;

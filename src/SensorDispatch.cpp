@@ -233,6 +233,7 @@ void ISensorController::markInForce(u32 p_nKey, bool p_bInForce) {
 void ISensorController::storeRecord(const KeyVal& stRecord, u32 i, u32 p_nGiven) {
     // What the handler left in the record is stored.
     if (-1 != setKeyValToCache(static_cast<u32>(m_nCurScheme), stRecord.key, stRecord.value, false)) return;
-    SNS_TRACE_DBG("SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), p_pKeyval[%d].value(%d),  maybe jixin\n",
-                  m_nCurScheme, i, stRecord.key, i, p_nGiven);
+    SNS_TRACE_DBG(
+        "SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), p_pKeyval[%d].value(%d),  maybe jixin\n",
+        m_nCurScheme, i, stRecord.key, i, p_nGiven);
 }

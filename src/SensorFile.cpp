@@ -62,9 +62,8 @@ int getVersion(u32* p_pnVersion) {
 int setVersion(u32 p_nVersion) {
     const storage::CameraPath objStamp(storage::kVersionFile);
     if (!objStamp.ok()) return -1;
-    const unsigned char aStamp[4] = {static_cast<unsigned char>(p_nVersion), static_cast<unsigned char>(p_nVersion >> 8),
-                                     static_cast<unsigned char>(p_nVersion >> 16),
-                                     static_cast<unsigned char>(p_nVersion >> 24)};
+    unsigned char aStamp[4];
+    for (int i = 0; i < 4; ++i) aStamp[i] = static_cast<unsigned char>(p_nVersion >> (8 * i));
     // The write count alone would call a stamp that was never put in place
     // (short write, failed sync or rename) stored.
     return storage::replaceWithBytes(objStamp.real(), aStamp, sizeof(aStamp)).replaced() ? 0 : -1;

@@ -107,20 +107,16 @@ const UIFileConf* findUIFile(const SysConfig& p_stSysConf, int p_nId) {
 
 }  // namespace
 
+std::string ISensorController::getUICommonFile(int p_nId) { return uiFileText(p_nId, &UIFileConf::pszCommonFile); }
+
+std::string ISensorController::getUILanguageFile(int p_nId) { return uiFileText(p_nId, &UIFileConf::pszLanguageFile); }
+
 // An empty table (this library never fills it) and an entry without the text
 // both answer an empty text.
-std::string ISensorController::getUICommonFile(int p_nId) {
+std::string ISensorController::uiFileText(int p_nId, char* UIFileConf::*p_pText) {
     ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     if (!hasStatus(SNS_STATUS_INITED)) return std::string();
     const UIFileConf* pstEntry = findUIFile(m_stSysConf, p_nId);
-    if (pstEntry == nullptr || pstEntry->pszCommonFile == nullptr) return std::string();
-    return std::string(pstEntry->pszCommonFile);
-}
-
-std::string ISensorController::getUILanguageFile(int p_nId) {
-    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
-    if (!hasStatus(SNS_STATUS_INITED)) return std::string();
-    const UIFileConf* pstEntry = findUIFile(m_stSysConf, p_nId);
-    if (pstEntry == nullptr || pstEntry->pszLanguageFile == nullptr) return std::string();
-    return std::string(pstEntry->pszLanguageFile);
+    if (pstEntry == nullptr || pstEntry->*p_pText == nullptr) return std::string();
+    return std::string(pstEntry->*p_pText);
 }

@@ -148,6 +148,7 @@ int ISensorController::getParamSchemeTime(int p_nKey) {
     // set too short to hold the scheme key: there is no value to read, -1.
     const ParameterSets objSets = sets();
     const u32 nCurScheme = static_cast<u32>(m_nCurScheme);
-    const KeyVal* pstRecord = objSets.isValid(nCurScheme) ? objSets.windowRecord(nCurScheme, static_cast<u32>(p_nKey)) : nullptr;
+    const KeyVal* pstRecord =
+        objSets.isValid(nCurScheme) ? objSets.windowRecord(nCurScheme, static_cast<u32>(p_nKey)) : nullptr;
     return nullptr != pstRecord ? static_cast<int>(pstRecord->value) : -1;
 }

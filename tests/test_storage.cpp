@@ -210,7 +210,9 @@ TEST_P(WriterTest, CutAtAnyStepLeavesOneWholeContent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, WriterTest, testing::ValuesIn(kWriters),
-                         [](const testing::TestParamInfo<Writer>& p_stInfo) { return std::string(p_stInfo.param.name); });
+                         [](const testing::TestParamInfo<Writer>& p_stInfo) {
+                             return std::string(p_stInfo.param.name);
+                         });
 
 // A flushed value is what the controller finds after the power came back.
 TEST_F(EmulatedStorage, FlushedSchemeIsLoadedAfterACut) {

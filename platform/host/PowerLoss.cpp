@@ -89,7 +89,8 @@ void follow(Storage& p_stStorage, const std::string& p_strName) {
     Entry stEntry = {false, Inode{}};
     if (inodeOfPath(p_strName, stEntry.stInode)) {
         stEntry.bExists = true;
-        if (p_stStorage.mapStored.count(stEntry.stInode) == 0) p_stStorage.mapStored[stEntry.stInode] = readPath(p_strName);
+        if (p_stStorage.mapStored.count(stEntry.stInode) == 0)
+            p_stStorage.mapStored[stEntry.stInode] = readPath(p_strName);
     }
     p_stStorage.mapNames[p_strName] = stEntry;
 }
