@@ -65,10 +65,58 @@ bool conditionMatches(const ModuleConfig* p_pstModuleConfig, const TiXmlAttribut
         if (strncmp(strValue.c_str(), p_szVal, kConditionMatchLen) == 0) return true;
     return strncmp(p_pAttr->Value(), p_szVal, kConditionMatchLen) == 0;
 }
+
 int mergeStyle(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** ui_style, char* ui_styleDiversity) {
     mergeStyleSaving(p_nChannelID, p_pstModuleConfig, ui_style, ui_styleDiversity);
     return SNS_SUCCESS;
 }
+
+namespace {
+
+// The attribute of a diversity condition that holds for the module (a
+// condition holds when any one of its attributes matches), or null; nVal
+// receives the module's value of the last attribute looked at.
+const TiXmlAttribute* holdingAttribute(const ModuleConfig* p_pstModuleConfig, const TiXmlElement* node_first,
+                                       char (&nVal)[10]) {
+    const TiXmlAttribute* modi_attr = node_first->FirstAttribute();
+    for (; modi_attr != nullptr; modi_attr = modi_attr->Next()) {
+        SNS_TRACE_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(), modi_attr->Value());
+        if (conditionMatches(p_pstModuleConfig, modi_attr, nVal)) break;
+        SNS_TRACE_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n", modi_attr->Name(),
+                      modi_attr->Value(), nVal);
+    }
+    return modi_attr;
+}
+
+// The actions of a condition that holds, applied to the style in order.
+void applyActions(TiXmlDocument& doc_style, const TiXmlElement* node_first, const TiXmlAttribute* modi_attr,
+                  const char* nVal) {
+    const TiXmlElement* node_second = node_first->FirstChildElement();
+    if (!SNS_ASSERT_TEXT(NULL != node_second, "NULL != (node_second = node_first->FirstChildElement())", "")) return;
+    for (; node_second != nullptr; node_second = node_second->NextSiblingElement()) {
+        const char* szTabKey = node_second->Attribute("tab_key");
+        SNS_TRACE_DBG("apply %s tab_key(%s): modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n",
+                      node_second->Value(), szTabKey != nullptr ? szTabKey : "", modi_attr->Name(), modi_attr->Value(),
+                      nVal);
+        updateStyleTab(&doc_style, node_second->Value(), szTabKey, node_second->FirstChildElement());
+        SNS_TRACE_DBG("applied %s: modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n", node_second->Value(),
+                      modi_attr->Name(), modi_attr->Value(), nVal);
+    }
+}
+
+// Every condition of the diversity document that holds, applied to the style.
+void applyDiversity(TiXmlDocument& doc_style, const TiXmlDocument& doc_style_div,
+                    const ModuleConfig* p_pstModuleConfig) {
+    const TiXmlElement* node_first = doc_style_div.RootElement();
+    if (!SNS_ASSERT_TEXT(NULL != node_first, "NULL != (node_first = doc_style_div.RootElement())", "")) return;
+    for (; node_first != nullptr; node_first = node_first->NextSiblingElement()) {
+        char nVal[10];
+        const TiXmlAttribute* modi_attr = holdingAttribute(p_pstModuleConfig, node_first, nVal);
+        if (modi_attr != nullptr) applyActions(doc_style, node_first, modi_attr, nVal);
+    }
+}
+
+}  // namespace
 
 bool mergeStyleSaving(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** ui_style, char* ui_styleDiversity) {
     if (!SNS_ASSERT(NULL != ui_style, "")) return false;
@@ -77,35 +125,7 @@ bool mergeStyleSaving(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** 
     TiXmlDocument doc_style_div;
     SNS_ASSERT(parseXmlText(doc_style, *ui_style, TIXML_ENCODING_UTF8), "%s\n", doc_style.ErrorDesc());
     SNS_ASSERT(parseXmlText(doc_style_div, ui_styleDiversity, TIXML_ENCODING_UTF8), "%s\n", doc_style_div.ErrorDesc());
-
-    TiXmlElement* node_first = doc_style_div.RootElement();
-    if (SNS_ASSERT_TEXT(NULL != node_first, "NULL != (node_first = doc_style_div.RootElement())", "")) {
-        for (; node_first != nullptr; node_first = node_first->NextSiblingElement()) {
-            // A condition holds when any one of its attributes matches.
-            const TiXmlAttribute* modi_attr = node_first->FirstAttribute();
-            char nVal[10];
-            for (; modi_attr != nullptr; modi_attr = modi_attr->Next()) {
-                SNS_TRACE_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(), modi_attr->Value());
-                if (conditionMatches(p_pstModuleConfig, modi_attr, nVal)) break;
-                SNS_TRACE_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n", modi_attr->Name(),
-                              modi_attr->Value(), nVal);
-            }
-            if (modi_attr == nullptr) continue;
-
-            TiXmlElement* node_second = node_first->FirstChildElement();
-            if (!SNS_ASSERT_TEXT(NULL != node_second, "NULL != (node_second = node_first->FirstChildElement())", ""))
-                continue;
-            for (; node_second != nullptr; node_second = node_second->NextSiblingElement()) {
-                const char* szTabKey = node_second->Attribute("tab_key");
-                SNS_TRACE_DBG("apply %s tab_key(%s): modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n",
-                              node_second->Value(), szTabKey != nullptr ? szTabKey : "", modi_attr->Name(),
-                              modi_attr->Value(), nVal);
-                updateStyleTab(&doc_style, node_second->Value(), szTabKey, node_second->FirstChildElement());
-                SNS_TRACE_DBG("applied %s: modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n",
-                              node_second->Value(), modi_attr->Name(), modi_attr->Value(), nVal);
-            }
-        }
-    }
+    applyDiversity(doc_style, doc_style_div, p_pstModuleConfig);
 
     char szCameraFile[100];
     snprintf(szCameraFile, sizeof(szCameraFile), storage::kMergedStyleFile, p_nChannelID);
