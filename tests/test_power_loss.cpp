@@ -52,6 +52,16 @@ const u32 kGenerationKeys[] = {34,  2337, 2353, 2321, 96,  16,  52,  57,  65,  6
 // Sent by the child once its controller is up, before the first flush.
 constexpr u32 kReadyMark = 0xFFFFFFFFu;
 
+// The seed of the kill times: the environment's replays a run, else a new
+// one. It is printed either way, so a failing run can be replayed.
+constexpr char kSeedVariable[] = "CALVETTA_POWER_LOSS_SEED";
+
+unsigned killSeed() {
+    const char* szSeed = getenv(kSeedVariable);
+    if (szSeed != nullptr && '\0' != szSeed[0]) return static_cast<unsigned>(strtoul(szSeed, nullptr, 0));
+    return std::random_device()();
+}
+
 // Generation 0 is the factory value of every generation key.
 std::string powerLossStyle() {
     std::ostringstream objOut;
@@ -176,8 +186,10 @@ TEST(PowerLoss, KilledFlushLoopLeavesWholeSingleGenerationFiles) {
     }
     for (u32 nKey : kGenerationKeys) ASSERT_EQ(0u, keyValueOf(vecFactory, nKey)) << "key " << nKey << " not in the set";
 
-    const unsigned nSeed = std::random_device()();
-    SCOPED_TRACE("random seed " + std::to_string(nSeed));
+    const unsigned nSeed = killSeed();
+    printf("replay with %s=%u\n", kSeedVariable, nSeed);
+    fflush(stdout);
+    SCOPED_TRACE(std::string("replay with ") + kSeedVariable + "=" + std::to_string(nSeed));
     std::mt19937 objRandom(nSeed);
     std::uniform_int_distribution<long long> objDelay(0, kMaxDelayMicros);
 
