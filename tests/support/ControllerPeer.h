@@ -1,7 +1,7 @@
 // Test access to the private state of ISensorController, and a seam that lays
-// out the parameter sets, scratch arrays and key-command map as init() does,
-// without the style, the files or the thread, so the core can be driven with
-// a set chosen by the test.
+// out the parameter sets, scratch arrays and key-command map with init's own
+// layout step, without the style, the files or the thread, so the core can be
+// driven with a set chosen by the test.
 //
 //   ISensorController objCtrl;
 //   ISensorControllerPeer::layOut(objCtrl, 4, {{8000, 0}, {8001, 0}, ..., {34, 50}});
@@ -10,13 +10,11 @@
 #ifndef CONTROLLER_PEER_H
 #define CONTROLLER_PEER_H
 
-#include <algorithm>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "ISensorController.h"
-#include "KeyCmdMap.h"
+#include "ParameterSets.h"
 #include "SensorStorage.h"
 
 class ISensorControllerPeer {
@@ -46,27 +44,22 @@ public:
     }
     // Value of the key in a set; 0xFFFFFFFF when the set lacks it.
     static u32 value(ISensorController& c, u32 p_nScheme, u32 p_nKey) {
-        for (u32 i = 0; i < c.m_nKeyValSum; ++i)
-            if (c.m_ppUserKeyVal[p_nScheme][i].key == p_nKey) return c.m_ppUserKeyVal[p_nScheme][i].value;
-        return 0xFFFFFFFFu;
+        const int nPos = c.sets().find(p_nScheme, p_nKey);
+        return nPos >= 0 ? c.m_ppUserKeyVal[p_nScheme][nPos].value : 0xFFFFFFFFu;
     }
     // Writes the key in a set directly (the factory set included); false when absent.
     static bool put(ISensorController& c, u32 p_nScheme, u32 p_nKey, u32 p_nVal) {
-        for (u32 i = 0; i < c.m_nKeyValSum; ++i) {
-            if (c.m_ppUserKeyVal[p_nScheme][i].key == p_nKey) {
-                c.m_ppUserKeyVal[p_nScheme][i].value = p_nVal;
-                return true;
-            }
-        }
-        return false;
+        const int nPos = c.sets().find(p_nScheme, p_nKey);
+        if (nPos >= 0) c.m_ppUserKeyVal[p_nScheme][nPos].value = p_nVal;
+        return nPos >= 0;
     }
-    static KeyVal**& userKeyVal(ISensorController& c) { return c.m_ppUserKeyVal; }
-    static KeyVal*& fctKeyVal(ISensorController& c) { return c.m_pFctKeyVal; }
-    static KeyVal*& keyValTmp(ISensorController& c) { return c.m_pstKeyValTmp; }
-    static KeyVal*& keyValLpr(ISensorController& c) { return c.m_pstKeyValLpr; }
-    static keycmd*& keyCmdMap(ISensorController& c) { return c.m_pKeyCmdMap; }
-    static u32& keyValSum(ISensorController& c) { return c.m_nKeyValSum; }
-    static u32& keyCmdSum(ISensorController& c) { return c.m_nKeyCmdSum; }
+    static KeyVal** userKeyVal(ISensorController& c) { return c.m_ppUserKeyVal; }
+    static KeyVal* fctKeyVal(ISensorController& c) { return c.m_pFctKeyVal; }
+    static KeyVal* keyValTmp(ISensorController& c) { return c.m_pstKeyValTmp; }
+    static KeyVal* keyValLpr(ISensorController& c) { return c.m_pstKeyValLpr; }
+    static keycmd* keyCmdMap(ISensorController& c) { return c.m_pKeyCmdMap; }
+    static u32 keyValSum(ISensorController& c) { return c.m_nKeyValSum; }
+    static u32 keyCmdSum(ISensorController& c) { return c.m_nKeyCmdSum; }
     static SysConfig& sysConf(ISensorController& c) { return c.m_stSysConf; }
 
     // ---- schemes and status ----
@@ -80,17 +73,16 @@ public:
 
     // ---- object ----
     static int& cameraId(ISensorController& c) { return c.m_nCameraID; }
-    static u32& version(ISensorController& c) { return c.m_nVersion; }
+    static u32 version(ISensorController& c) { return c.m_nVersion; }
     static MachineInfo& machineInfo(ISensorController& c) { return c.m_objMachineInfo; }
     static const VideoStreamModule* videoModule(ISensorController& c) { return c.m_pVideoStreamModule; }
     static GThread* sensorThreadObject(ISensorController& c) { return c.m_pSensorThread; }
     static NorvMutex& mutex(ISensorController& c) { return c.m_objMutex; }
     static std::mutex& passGate(ISensorController& c) { return c.m_objPassGate; }
-    static SensorZoomFocusParam& zoomFocusParam(ISensorController& c) { return c.m_objZoomFocusParam; }
 
     // ---- flags ----
     static bool& lprMode(ISensorController& c) { return c.m_bLprMode; }
-    static bool& showWDR(ISensorController& c) { return c.m_bShowWDRFalg; }
+    static bool showWDR(ISensorController& c) { return c.m_bShowWDRFalg; }
     static bool& timedScheme(ISensorController& c) { return c.m_bTimedScheme; }
     static bool& dnScheme(ISensorController& c) { return c.m_bDNScheme; }
     static bool& limitedIrPower(ISensorController& c) { return c.m_bisLimitedIrPower; }
