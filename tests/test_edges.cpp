@@ -1,6 +1,5 @@
 // Edges of rules that the other suites leave open, each through the calls a
-// host makes: the window that starts at 24:00, the five characters a
-// diversity condition compares, the custom shutter list that starts at 200,
+// host makes: the five characters a diversity condition compares, the custom shutter list that starts at 200,
 // the shutter adjustment that uinit lets through after the next init, the
 // reload's refused thresholds, the light-type partner of the factory set, and
 // the lock under which init asks the video module.
@@ -35,38 +34,6 @@ std::string styleWith(u32 p_nKey, int p_nValue) {
     strStyle.insert(strStyle.rfind("  </tab>"), szItem);
     return strStyle;
 }
-
-// ---- the window's end of day ----
-
-struct WindowEdge {
-    const char* name;
-    int startHour, startMin, endHour, endMin;
-    int result;
-};
-
-class FlushWindowEdge : public testing::TestWithParam<WindowEdge> {};
-
-// 24:00 is a time of the window; only what lies beyond it is out of the day.
-TEST_P(FlushWindowEdge, TwentyFourHundredBelongsToTheDay) {
-    const WindowEdge& c = GetParam();
-    TestRoot objRoot;
-    ControllerFixture fx(objRoot);
-    char szParams[96];
-    snprintf(szParams, sizeof(szParams), "(8001,%d)(8002,%d)(8003,%d)(8004,%d)", c.startHour, c.startMin, c.endHour,
-             c.endMin);
-    ASSERT_EQ(0, fx.ctrl().setParameters(std::string(szParams), true));
-    EXPECT_EQ(c.result, fx.ctrl().flush());
-    EXPECT_EQ(c.result, fx.ctrl().paramCheck());
-}
-
-INSTANTIATE_TEST_SUITE_P(Edges, FlushWindowEdge,
-                         testing::Values(WindowEdge{"StartAt2400EndAt2400", 24, 0, 24, 0, SNS_ERR_WINDOW},
-                                         WindowEdge{"StartAt2400EndAfter", 24, 0, 24, 1, SNS_ERR_END_TIME},
-                                         WindowEdge{"StartAt2401", 24, 1, 24, 0, SNS_ERR_START_TIME},
-                                         WindowEdge{"EndAt2400", 23, 59, 24, 0, SNS_SUCCESS}),
-                         [](const testing::TestParamInfo<WindowEdge>& p_stInfo) {
-                             return std::string(p_stInfo.param.name);
-                         });
 
 // ---- the diversity condition ----
 

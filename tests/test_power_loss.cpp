@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -90,13 +89,7 @@ constexpr bool kThreadSanitizer = false;
 #endif
 
 // Threads of this process; a fork is safe only while no library thread runs.
-int threadCount() {
-    std::ifstream objStatus("/proc/self/status");
-    std::string strLine;
-    while (std::getline(objStatus, strLine))
-        if (0 == strLine.compare(0, 8, "Threads:")) return atoi(strLine.c_str() + 8);
-    return -1;
-}
+int threadCount() { return processThreadCount(); }
 
 // The thread count once joined threads are gone: natively at once, under
 // qemu-user the emulator ends a joined thread's host thread a little later.
