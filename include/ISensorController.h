@@ -289,14 +289,18 @@ private:
     // of the thread (src/ControllerLock.h).
     std::mutex m_objPassGate;
 
+    // The controller's own steps below that are marked CALVETTA_LOCAL are not
+    // exported: they are no part of the interface, and the calls between them
+    // stay direct.
+
     // ---- the parameter sets (src/ParameterSets.h) ----
-    ParameterSets sets() const;
+    CALVETTA_LOCAL ParameterSets sets() const;
     // True when p_nScheme indexes a set of the table (0 .. nSchemeSum).
     bool isValidScheme(u32 p_nScheme) const;
     // True when p_nScheme is a user scheme (0 .. nSchemeSum - 1).
     bool isUserScheme(u32 p_nScheme) const;
     // A user scheme's file ("sensor%d_%d.cfg" or "sensor-thermal%d.cfg").
-    storage::CameraPath schemeFile(u32 p_nScheme) const;
+    CALVETTA_LOCAL storage::CameraPath schemeFile(u32 p_nScheme) const;
     // Reads a scheme file (real path) into p_pSet of m_nKeyValSum records by
     // position, checked against the factory set's keys; returns the whole
     // records the file supplied.
@@ -310,31 +314,31 @@ private:
     // Who brings the controller up: the host, or a factory reset, which holds
     // m_objMutex already.
     enum class InitCaller { kHost, kReset };
-    bool bringUp(const ModuleConfigure& p_objModuleConfigure, InitCaller p_eCaller);
-    void beginInit();
+    CALVETTA_LOCAL bool bringUp(const ModuleConfigure& p_objModuleConfigure, InitCaller p_eCaller);
+    CALVETTA_LOCAL void beginInit();
     // Fills p_pFactory (SNS_FCT_KEYVAL_MAX records) and sets m_nKeyValSum.
-    void buildFactorySet(KeyVal* p_pFactory);
+    CALVETTA_LOCAL void buildFactorySet(KeyVal* p_pFactory);
     // The sets (each a copy of the factory set), the scratch arrays and the
     // key-command map for m_stSysConf.nSchemeSum and m_nKeyValSum.
-    void layOutStorage(const KeyVal* p_pFactory);
-    void layOutSets(const KeyVal* p_pFactory);
-    void buildMap();
+    CALVETTA_LOCAL void layOutStorage(const KeyVal* p_pFactory);
+    CALVETTA_LOCAL void layOutSets(const KeyVal* p_pFactory);
+    CALVETTA_LOCAL void buildMap();
     // The version stamp, the capability hints and the scheme files, as one
     // step for every channel of the process; p_objMachineInfo receives the
     // machine information as it is now.
-    void loadStoredSchemes(MachineInfo& p_objMachineInfo);
-    void checkVersionStamp();
-    void readCapabilityHints(int p_nDeviceType);
-    void loadScheme(u32 p_nScheme);
-    void createSchemeFile(u32 p_nScheme, const char* p_szFile);
-    const KeyVal* lprNightSet();
-    void deriveSchemeRule();
+    CALVETTA_LOCAL void loadStoredSchemes(MachineInfo& p_objMachineInfo);
+    CALVETTA_LOCAL void checkVersionStamp();
+    CALVETTA_LOCAL void readCapabilityHints(int p_nDeviceType);
+    CALVETTA_LOCAL void loadScheme(u32 p_nScheme);
+    CALVETTA_LOCAL void createSchemeFile(u32 p_nScheme, const char* p_szFile);
+    CALVETTA_LOCAL const KeyVal* lprNightSet();
+    CALVETTA_LOCAL void deriveSchemeRule();
     // The features the style offers, as the video module answers.
-    void offerFeatures(const MachineInfo& p_objMachineInfo);
-    void askStreamFeatures(const MachineInfo& p_objMachineInfo);
-    void askWdrFeatures();
-    void askFisheyeFeature();
-    bool finishInit();
+    CALVETTA_LOCAL void offerFeatures(const MachineInfo& p_objMachineInfo);
+    CALVETTA_LOCAL void askStreamFeatures(const MachineInfo& p_objMachineInfo);
+    CALVETTA_LOCAL void askWdrFeatures();
+    CALVETTA_LOCAL void askFisheyeFeature();
+    CALVETTA_LOCAL bool finishInit();
     // Releases what init() allocated (uinit and the destructor).
     void releaseStorage();
 
@@ -347,7 +351,7 @@ private:
     // What the rules make of a record: stored, dropped (nothing applied or
     // stored) or refused (the result in p_nRefusal).
     enum class RecordFate { kStore, kDrop, kRefuse };
-    RecordFate applyByTheRules(KeyVal& stRecord, u32 i, int& p_nRefusal);
+    CALVETTA_LOCAL RecordFate applyByTheRules(KeyVal& stRecord, u32 i, int& p_nRefusal);
     // The key the map applies, and the light-type partner that takes the
     // value too (0 for none).
     struct RecordRoute {
@@ -356,33 +360,33 @@ private:
     };
     // Store-only keys, the scheme mode and the thermal routes: true when the
     // record goes straight to the store.
-    bool settledBeforeTheMap(KeyVal& stRecord);
-    bool applySchemeMode(const KeyVal& stRecord);
-    bool applyThermalRoute(KeyVal& stRecord);
-    bool appliesDayNightKey(const KeyVal& stRecord);
-    u32 currentLightType();
+    CALVETTA_LOCAL bool settledBeforeTheMap(KeyVal& stRecord);
+    CALVETTA_LOCAL bool applySchemeMode(const KeyVal& stRecord);
+    CALVETTA_LOCAL bool applyThermalRoute(KeyVal& stRecord);
+    CALVETTA_LOCAL bool appliesDayNightKey(const KeyVal& stRecord);
+    CALVETTA_LOCAL u32 currentLightType();
     bool withinIrPowerBudget(u32 p_nKey, u32 p_nVal);
-    bool takeLightTypePair(const KeyVal& stRecord, u32 p_nLightType, RecordRoute& p_stRoute);
-    int applyThroughTheMap(KeyVal& stRecord, u32 i, const RecordRoute& p_stRoute);
+    CALVETTA_LOCAL bool takeLightTypePair(const KeyVal& stRecord, u32 p_nLightType, RecordRoute& p_stRoute);
+    CALVETTA_LOCAL int applyThroughTheMap(KeyVal& stRecord, u32 i, const RecordRoute& p_stRoute);
     int dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDispatchKey);
     void markInForce(u32 p_nKey, bool p_bInForce);
-    void storeRecord(const KeyVal& stRecord, u32 i, u32 p_nGiven);
+    CALVETTA_LOCAL void storeRecord(const KeyVal& stRecord, u32 i, u32 p_nGiven);
 
     // ---- the sensor pass (src/SensorThread.cpp) ----
     // A pass of the sensor thread only tries the pass gate; the one init makes
     // on its caller's thread runs without it.
     enum class SensorPass { kThreaded, kDirect };
-    int sensorPass(SensorPass p_eKind);
-    void pauseBeforePass();
-    void serveCrossChannelRequest();
-    void followDayNight();
-    void followSchedule();
-    void followLprWindow(int p_nScheme, int p_nSchedule);
-    void followLprDayNight();
-    int dayNightScheme();
+    CALVETTA_LOCAL int sensorPass(SensorPass p_eKind);
+    CALVETTA_LOCAL void pauseBeforePass();
+    CALVETTA_LOCAL void serveCrossChannelRequest();
+    CALVETTA_LOCAL void followDayNight();
+    CALVETTA_LOCAL void followSchedule();
+    CALVETTA_LOCAL void followLprWindow(int p_nScheme, int p_nSchedule);
+    CALVETTA_LOCAL void followLprDayNight();
+    CALVETTA_LOCAL int dayNightScheme();
     // Claims the switch to a user scheme when no busy bit is set.
-    bool beginAutoSwitch(int p_nScheme);
-    void switchReported(int p_nScheme, bool p_bApplyAll);
+    CALVETTA_LOCAL bool beginAutoSwitch(int p_nScheme);
+    CALVETTA_LOCAL void switchReported(int p_nScheme, bool p_bApplyAll);
 
     // ---- core helpers ----
     void setStatus(u32 p_nBits) { m_nStatus.fetch_or(p_nBits); }
@@ -398,9 +402,9 @@ private:
     // Shared by getShutterValue, setShutterValue, shutterUp, shutterDown.
     int parseShutterList(int* p_pnList, int p_nMax);
     // shutterUp (+1) and shutterDown (-1).
-    bool stepShutter(int p_nStep);
+    CALVETTA_LOCAL bool stepShutter(int p_nStep);
     // getUICommonFile and getUILanguageFile: the text of the entry's field.
-    std::string uiFileText(int p_nId, char* UIFileConf::*p_pText);
+    CALVETTA_LOCAL std::string uiFileText(int p_nId, char* UIFileConf::*p_pText);
     // Runs the deletion of this channel's scheme files; false (each one
     // reported) when a file the command covers is still there.
     bool deleteSchemeFiles();
