@@ -77,11 +77,13 @@ public:
 // ------------------------------------------------------------------ GThread
 
 TEST(GThreadTest, StopWaitsForThePassInProgress) {
-    const int nThreadsBefore = processThreadCount();
     Worker objWorker(std::chrono::milliseconds(50));
     std::unique_ptr<GThread> pThread(objWorker.make());
     ASSERT_TRUE(pThread->start());
     ASSERT_TRUE(eventually([&] { return objWorker.m_bInBody.load(); }));
+    // Counted with the loop's thread running (ThreadSanitizer adds a thread of
+    // its own with the first thread a process starts).
+    const int nThreadsRunning = processThreadCount();
 
     EXPECT_TRUE(pThread->stop());
     // The pass that was mid-body when stop() was called has returned.
@@ -96,7 +98,7 @@ TEST(GThreadTest, StopWaitsForThePassInProgress) {
 
     // The loop's thread is gone (under qemu-user its host thread ends a little
     // after the join), so no pass can follow.
-    EXPECT_TRUE(eventually([&] { return processThreadCount() <= nThreadsBefore; }));
+    EXPECT_TRUE(eventually([&] { return processThreadCount() < nThreadsRunning; }));
     EXPECT_EQ(nDone, objWorker.m_nPassesDone.load());
     EXPECT_EQ(nDone, objWorker.m_nPassesBegun.load());
 }
