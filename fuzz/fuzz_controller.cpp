@@ -7,13 +7,13 @@
 
 #include "FuzzHost.h"
 #include "FuzzRoot.h"
-#include "platform/NorvTime.h"
+#include "platform/NorvHostSim.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize) {
     fuzzRoot();
     // The sensor thread runs beside the host calls; its one-second pause, and
     // init's, shrink to a millisecond.
-    NorvTime::setWaitDivisor(1000);
+    NorvTimeSim::setWaitDivisor(1000);
     runFuzzDevice(splitFuzzInput(p_pData, p_nSize));
     return 0;
 }

@@ -9,7 +9,7 @@
 
 #include "FuzzHost.h"
 #include "FuzzRoot.h"
-#include "platform/NorvTime.h"
+#include "platform/NorvHostSim.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ const FuzzDevice& sampleDevice() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize) {
     fuzzRoot();
-    NorvTime::setWaitDivisor(1000);
+    NorvTimeSim::setWaitDivisor(1000);
     const std::string strInput(reinterpret_cast<const char*>(p_pData), p_nSize);
     const size_t nSep = strInput.find("\n=====\n");
     FuzzDevice stDevice = sampleDevice();
