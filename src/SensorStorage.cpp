@@ -15,18 +15,19 @@ namespace storage {
 
 // ---- camera paths ----
 
-CameraPath::CameraPath(const char* p_szCameraPath) : m_szCamera(), m_szReal(), m_bOk(false) {
+// The two buffers are written before they are read: snprintf terminates the
+// camera path, and the resolution leaves the real path empty when it fails.
+CameraPath::CameraPath(const char* p_szCameraPath) : m_bOk(false) {
     snprintf(m_szCamera, sizeof(m_szCamera), "%s", p_szCameraPath);
     resolveReported();
 }
 
-CameraPath::CameraPath(const char* p_szPattern, int p_nFirst) : m_szCamera(), m_szReal(), m_bOk(false) {
+CameraPath::CameraPath(const char* p_szPattern, int p_nFirst) : m_bOk(false) {
     snprintf(m_szCamera, sizeof(m_szCamera), p_szPattern, p_nFirst);
     resolveReported();
 }
 
-CameraPath::CameraPath(const char* p_szPattern, int p_nFirst, int p_nSecond)
-    : m_szCamera(), m_szReal(), m_bOk(false) {
+CameraPath::CameraPath(const char* p_szPattern, int p_nFirst, int p_nSecond) : m_bOk(false) {
     snprintf(m_szCamera, sizeof(m_szCamera), p_szPattern, p_nFirst, p_nSecond);
     resolveReported();
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -34,7 +35,9 @@ struct Entry {
 
 struct Storage {
     std::mutex mutex;
-    bool bRunning = false;
+    // Also read without the mutex, so a stand-in that does not emulate pays
+    // for no lock at every step.
+    std::atomic<bool> bRunning{false};
     std::map<Inode, std::string> mapStored;  // content as last synced
     std::map<std::string, Entry> mapNames;   // as the directory last stored them
 };
@@ -160,12 +163,14 @@ namespace powerloss {
 
 void beforeOpenForWrite(const char* p_szPath) {
     Storage& stStorage = emulated();
+    if (!stStorage.bRunning.load()) return;
     std::lock_guard<std::mutex> objLock(stStorage.mutex);
     if (stStorage.bRunning) follow(stStorage, p_szPath);
 }
 
 void openedForWrite(int p_nFd) {
     Storage& stStorage = emulated();
+    if (!stStorage.bRunning.load()) return;
     std::lock_guard<std::mutex> objLock(stStorage.mutex);
     Inode stInode;
     // A file created now has nothing stored yet.
@@ -175,6 +180,7 @@ void openedForWrite(int p_nFd) {
 
 void fileSynced(int p_nFd) {
     Storage& stStorage = emulated();
+    if (!stStorage.bRunning.load()) return;
     std::lock_guard<std::mutex> objLock(stStorage.mutex);
     Inode stInode;
     if (stStorage.bRunning && inodeOfFd(p_nFd, stInode)) stStorage.mapStored[stInode] = readFd(p_nFd);
@@ -182,6 +188,7 @@ void fileSynced(int p_nFd) {
 
 void beforeRename(const char* p_szFrom, const char* p_szTo) {
     Storage& stStorage = emulated();
+    if (!stStorage.bRunning.load()) return;
     std::lock_guard<std::mutex> objLock(stStorage.mutex);
     if (!stStorage.bRunning) return;
     follow(stStorage, p_szFrom);
@@ -190,6 +197,7 @@ void beforeRename(const char* p_szFrom, const char* p_szTo) {
 
 void directorySynced(const char* p_szDir) {
     Storage& stStorage = emulated();
+    if (!stStorage.bRunning.load()) return;
     std::lock_guard<std::mutex> objLock(stStorage.mutex);
     if (!stStorage.bRunning) return;
     for (auto& stName : stStorage.mapNames) {
