@@ -4,5 +4,7 @@
 #define CALVETTA_API_H
 
 #define CALVETTA_API __attribute__((visibility("default")))
+// A member of an exported class that stays inside the library.
+#define CALVETTA_LOCAL __attribute__((visibility("hidden")))
 
 #endif

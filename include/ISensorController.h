@@ -24,6 +24,10 @@
 #include "platform/norv_types.h"
 
 class ISensorController;
+class ParameterSets;
+namespace storage {
+class CameraPath;
+}
 
 // Shared signature of the IA gateways and the feature handlers: IA command,
 // IA option (IA_CMD_OPT_SET / IA_CMD_OPT_GET), pointer to the value.
@@ -272,9 +276,6 @@ private:
     SensorZoomFocusParam m_objZoomFocusParam;
 
     // ---- implementation state beyond the members above ----
-    // True while init() runs its direct sensor pass on the caller's thread; that
-    // pass neither sleeps on the mutex nor tries it (see sensorThread()).
-    bool m_bDirectPass;
     // Record positions whose value in the sets the IA library refused: what the
     // sets hold there is not in force, so it is sent again even when unchanged.
     std::bitset<SNS_FCT_KEYVAL_MAX> m_objNotInForce;
@@ -284,24 +285,108 @@ private:
     // The zoom/focus lock of m_objZoomFocusParam, for the IA gateway: the
     // direct lens calls reach it without the mutex that guards the object.
     std::atomic<bool> m_bLensLocked;
+    // Taken inside m_objMutex by every host call, only tried by a sensor pass
+    // of the thread (src/ControllerLock.h).
+    std::mutex m_objPassGate;
 
-    // ---- dispatch steps ----
+    // The controller's own steps below that are marked CALVETTA_LOCAL are not
+    // exported: they are no part of the interface, and the calls between them
+    // stay direct.
+
+    // ---- the parameter sets (src/ParameterSets.h) ----
+    CALVETTA_LOCAL ParameterSets sets() const;
+    // True when p_nScheme indexes a set of the table (0 .. nSchemeSum).
+    bool isValidScheme(u32 p_nScheme) const;
+    // True when p_nScheme is a user scheme (0 .. nSchemeSum - 1).
+    bool isUserScheme(u32 p_nScheme) const;
+    // A user scheme's file ("sensor%d_%d.cfg" or "sensor-thermal%d.cfg").
+    CALVETTA_LOCAL storage::CameraPath schemeFile(u32 p_nScheme) const;
+    // Reads a scheme file (real path) into p_pSet of m_nKeyValSum records by
+    // position, checked against the factory set's keys; returns the whole
+    // records the file supplied.
+    u32 loadSchemeFile(const char* p_szFile, KeyVal* p_pSet);
+    // Records the scratch array m_pstKeyValTmp holds (init gives it one at least).
+    u32 scratchRecords() const { return m_nKeyValSum > 0 ? m_nKeyValSum : 1; }
+    // paramCheck() for callers that hold the mutex.
+    int checkWindow();
+
+    // ---- init's phases (src/SensorLifecycle.cpp) ----
+    // Who brings the controller up: the host, or a factory reset, which holds
+    // m_objMutex already.
+    enum class InitCaller { kHost, kReset };
+    CALVETTA_LOCAL bool bringUp(const ModuleConfigure& p_objModuleConfigure, InitCaller p_eCaller);
+    CALVETTA_LOCAL void beginInit();
+    // Fills p_pFactory (SNS_FCT_KEYVAL_MAX records) and sets m_nKeyValSum.
+    CALVETTA_LOCAL void buildFactorySet(KeyVal* p_pFactory);
+    // The sets (each a copy of the factory set), the scratch arrays and the
+    // key-command map for m_stSysConf.nSchemeSum and m_nKeyValSum.
+    CALVETTA_LOCAL void layOutStorage(const KeyVal* p_pFactory);
+    CALVETTA_LOCAL void layOutSets(const KeyVal* p_pFactory);
+    CALVETTA_LOCAL void buildMap();
+    // The version stamp, the capability hints and the scheme files, as one
+    // step for every channel of the process; p_objMachineInfo receives the
+    // machine information as it is now.
+    CALVETTA_LOCAL void loadStoredSchemes(MachineInfo& p_objMachineInfo);
+    CALVETTA_LOCAL void checkVersionStamp();
+    CALVETTA_LOCAL void readCapabilityHints(int p_nDeviceType);
+    CALVETTA_LOCAL void loadScheme(u32 p_nScheme);
+    CALVETTA_LOCAL void createSchemeFile(u32 p_nScheme, const char* p_szFile);
+    CALVETTA_LOCAL const KeyVal* lprNightSet();
+    CALVETTA_LOCAL void deriveSchemeRule();
+    // The features the style offers, as the video module answers.
+    CALVETTA_LOCAL void offerFeatures(const MachineInfo& p_objMachineInfo);
+    CALVETTA_LOCAL void askStreamFeatures(const MachineInfo& p_objMachineInfo);
+    CALVETTA_LOCAL void askWdrFeatures();
+    CALVETTA_LOCAL void askFisheyeFeature();
+    CALVETTA_LOCAL bool finishInit();
+    // Releases what init() allocated (uinit and the destructor).
+    void releaseStorage();
+
+    // ---- the dispatch, one rule a step (src/SensorDispatch.cpp) ----
     // A whole stored set: goes on past a refused entry and returns minus the
     // first refused key (the host's lists end at their first refusal).
     int applySet(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave);
     int applyRecords(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave, bool p_bWholeSet);
     int applyRecord(KeyVal& stRecord, u32 i, bool p_bSave);
-    // Keys settled before the map; true when the record goes straight to the store.
-    bool applyBeforeTheMap(KeyVal& stRecord);
+    // What the rules make of a record: stored, dropped (nothing applied or
+    // stored) or refused (the result in p_nRefusal).
+    enum class RecordFate { kStore, kDrop, kRefuse };
+    CALVETTA_LOCAL RecordFate applyByTheRules(KeyVal& stRecord, u32 i, int& p_nRefusal);
+    // The key the map applies, and the light-type partner that takes the
+    // value too (0 for none).
+    struct RecordRoute {
+        u32 nDispatchKey;
+        u32 nPartnerKey;
+    };
+    // Store-only keys, the scheme mode and the thermal routes: true when the
+    // record goes straight to the store.
+    CALVETTA_LOCAL bool settledBeforeTheMap(KeyVal& stRecord);
+    CALVETTA_LOCAL bool applySchemeMode(const KeyVal& stRecord);
+    CALVETTA_LOCAL bool applyThermalRoute(KeyVal& stRecord);
+    CALVETTA_LOCAL bool appliesDayNightKey(const KeyVal& stRecord);
+    CALVETTA_LOCAL u32 currentLightType();
     bool withinIrPowerBudget(u32 p_nKey, u32 p_nVal);
+    CALVETTA_LOCAL bool takeLightTypePair(const KeyVal& stRecord, u32 p_nLightType, RecordRoute& p_stRoute);
+    CALVETTA_LOCAL int applyThroughTheMap(KeyVal& stRecord, u32 i, const RecordRoute& p_stRoute);
     int dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDispatchKey);
     void markInForce(u32 p_nKey, bool p_bInForce);
+    CALVETTA_LOCAL void storeRecord(const KeyVal& stRecord, u32 i, u32 p_nGiven);
 
-    // paramCheck() for callers that hold the mutex.
-    int checkWindow();
-    // Taken inside m_objMutex by every host call, only tried by a sensor pass
-    // (src/ControllerLock.h).
-    std::mutex m_objPassGate;
+    // ---- the sensor pass (src/SensorThread.cpp) ----
+    // A pass of the sensor thread only tries the pass gate; the one init makes
+    // on its caller's thread runs without it.
+    enum class SensorPass { kThreaded, kDirect };
+    CALVETTA_LOCAL int sensorPass(SensorPass p_eKind);
+    CALVETTA_LOCAL void pauseBeforePass();
+    CALVETTA_LOCAL void serveCrossChannelRequest();
+    CALVETTA_LOCAL void followDayNight();
+    CALVETTA_LOCAL void followSchedule();
+    CALVETTA_LOCAL void followLprWindow(int p_nScheme, int p_nSchedule);
+    CALVETTA_LOCAL void followLprDayNight();
+    CALVETTA_LOCAL int dayNightScheme();
+    // Claims the switch to a user scheme when no busy bit is set.
+    CALVETTA_LOCAL bool beginAutoSwitch(int p_nScheme);
+    CALVETTA_LOCAL void switchReported(int p_nScheme, bool p_bApplyAll);
 
     // ---- core helpers ----
     void setStatus(u32 p_nBits) { m_nStatus.fetch_or(p_nBits); }
@@ -309,13 +394,6 @@ private:
     bool hasStatus(u32 p_nBits) const { return (m_nStatus.load() & p_nBits) != 0; }
     // Sets SNS_STATUS_SWITCHING only when no busy bit is set, in one atomic step.
     bool tryBeginSwitch();
-    // True when p_nScheme indexes a set of the table (0 .. nSchemeSum).
-    bool isValidScheme(u32 p_nScheme) const;
-    // True when p_nScheme is a user scheme (0 .. nSchemeSum - 1).
-    bool isUserScheme(u32 p_nScheme) const;
-    // The real path of a user scheme's file ("sensor%d_%d.cfg" or
-    // "sensor-thermal%d.cfg"); false, reported, when it does not fit.
-    bool schemeFileName(u32 p_nScheme, char* p_szOut, size_t p_nSize) const;
     // Shell command that deletes this channel's scheme files 0 to 3.
     std::string deleteSchemeFilesCommand() const;
     // Posts / takes the cross-channel request as one atomic step.
@@ -323,19 +401,15 @@ private:
     static bool takeCrossChannelRequest(int p_nChannel, int& p_nKey);
     // Shared by getShutterValue, setShutterValue, shutterUp, shutterDown.
     int parseShutterList(int* p_pnList, int p_nMax);
-    // Records the scratch array m_pstKeyValTmp holds (init gives it one at least).
-    u32 scratchRecords() const { return m_nKeyValSum > 0 ? m_nKeyValSum : 1; }
+    // shutterUp (+1) and shutterDown (-1).
+    CALVETTA_LOCAL bool stepShutter(int p_nStep);
+    // getUICommonFile and getUILanguageFile: the text of the entry's field.
+    CALVETTA_LOCAL std::string uiFileText(int p_nId, char* UIFileConf::*p_pText);
     // Runs the deletion of this channel's scheme files; false (each one
     // reported) when a file the command covers is still there.
     bool deleteSchemeFiles();
     // The module configuration a factory reset initialises with.
     ModuleConfigure moduleConfigForReset() const;
-    // Reads a scheme file (real path) into p_pSet of m_nKeyValSum records by
-    // position, checked against the factory set's keys; returns the whole
-    // records the file supplied.
-    u32 loadSchemeFile(const char* p_szFile, KeyVal* p_pSet);
-    // Releases what init() allocated (uinit and the destructor).
-    void releaseStorage();
 };
 
 #endif

@@ -35,17 +35,6 @@ CALVETTA_API int keyValToFile(char* file_name, KeyVal* p_pKeyval, u32 p_nKeyValS
 CALVETTA_API int getVersion(u32* p_pnVersion);
 CALVETTA_API int setVersion(u32 p_nVersion);
 
-// Number of bytes read by the last keyValFromFile on the calling thread, so a
-// caller can tell which entries the file supplied.
-int keyValLastReadBytes();
-// Removes the temporary file that a replace of p_szTarget (real path) leaves
-// when the power is cut before its rename; removeVersionLeftover does so for
-// the version stamp.
-void removeReplaceLeftover(const char* p_szTarget);
-void removeVersionLeftover();
-// Whether the last mergeStyle on the calling thread saved the merged style file.
-bool styleLastMergeSaved();
-
 // ---- detail text "(name=value)(name=value)..." ----
 CALVETTA_API int getDetailFieldTou32(const char* p_szDetail, const char* p_szName, u32* p_pnVal);
 // Copies at most 9 value characters into p_szVal (a zeroed 10-byte buffer).

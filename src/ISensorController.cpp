@@ -7,8 +7,12 @@
 #include <mutex>
 #include <new>
 
+#include "DeviceTraits.h"
+#include "IaCommands.h"
+#include "ParameterSets.h"
 #include "SensorDiag.h"
 #include "SensorHostNeeds.h"
+#include "SensorStorage.h"
 #include "StyleRules.h"
 #include "platform/NorvMutex.h"
 #include "platform/ia_ioctrl.h"
@@ -17,22 +21,6 @@ int ISensorController::m_nPassKeycmd = -1;
 int ISensorController::m_nChanneldDosomething = -1;
 
 namespace {
-
-const char kMachineInfoFile[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
-const char kSchemeFile[] = "/mnt/mtd/code/config_file/sensor%d_%d.cfg";
-const char kThermalSchemeFile[] = "/mnt/mtd/code/config_file/sensor-thermal%d.cfg";
-
-// The zoom/focus lock drops every lens command of the map: auto focus,
-// manual focus, zoom, digital zoom and lens reset.
-constexpr u32 kLensCmdFirst = 1536;
-constexpr u32 kLensCmdLast = 1616;
-
-// Device type whose thermal sensor is always channel 2, whatever the host says.
-constexpr int kThermalDoubleSensorDevice = 13;
-
-bool isThermalDeviceType(int p_nType) {
-    return 13 == p_nType || 14 == p_nType || 17 == p_nType || 19 == p_nType || 23 == p_nType;
-}
 
 // Makes posting the cross-channel pair, and reading and clearing it, one step.
 std::mutex g_objCrossChannelMutex;
@@ -69,7 +57,6 @@ ISensorController::ISensorController()
       m_bThermalChannel(false),
       m_bShowLDCFlag(true),
       m_objZoomFocusParam(),
-      m_bDirectPass(false),
       m_objNotInForce(),
       m_bMergedStyleSaved(false),
       m_bLensLocked(false) {
@@ -77,12 +64,7 @@ ISensorController::ISensorController()
         GThread(function<int>(this, &ISensorController::sensorThread), "SensorThread",
                 function<int>(&GThread::emptyFun), function<int>(&GThread::emptyFun));
 
-    // A path that does not fit is reported; the information then stays empty,
-    // as after a file that cannot be read.
-    char szPath[256];
-    if (SNS_ASSERT(hostneeds::resolve(kMachineInfoFile, szPath, sizeof(szPath)), "camera path(%s)\n",
-                   kMachineInfoFile))
-        SystemInfoParser::parseMachineInfo(szPath, m_objMachineInfo);
+    storage::loadMachineInfo(m_objMachineInfo);
 }
 
 ISensorController::~ISensorController() {
@@ -99,13 +81,13 @@ ISensorController::~ISensorController() {
 }
 
 int controllerChannelId(int p_nDeviceType, int p_nChannelID) {
-    return kThermalDoubleSensorDevice == p_nDeviceType ? 2 : p_nChannelID;
+    return deviceTraits(p_nDeviceType).bTwoSensor ? 2 : p_nChannelID;
 }
 
 void ISensorController::setChannelID(int p_nChannelID) {
     const int nDeviceType = m_objMachineInfo.getDeviceType();
     m_nCameraID = controllerChannelId(nDeviceType, p_nChannelID);
-    if (2 == m_nCameraID && isThermalDeviceType(nDeviceType)) m_bThermalChannel = true;
+    if (2 == m_nCameraID && deviceTraits(nDeviceType).bThermal) m_bThermalChannel = true;
 }
 
 void ISensorController::setVideoStreamModule(const VideoStreamModule* p_pVideoStreamModule) {
@@ -129,43 +111,35 @@ int ISensorController::paramCheck() {
 int ISensorController::checkWindow() {
     // Without a current set there is no window to accept: reported like a
     // window that does not open before it closes, so flush writes nothing.
-    if (!isValidScheme(static_cast<u32>(m_nCurScheme)) || m_nKeyValSum < 5) return SNS_ERR_WINDOW;
-    const KeyVal* pstSet = m_ppUserKeyVal[m_nCurScheme];
-    const u32 nStart = 100u * pstSet[1].value + pstSet[2].value;
-    const u32 nEnd = 100u * pstSet[3].value + pstSet[4].value;
-    if (nStart > 2400u) return SNS_ERR_START_TIME;
-    if (nEnd > 2400u) return SNS_ERR_END_TIME;
-    return nStart < nEnd ? SNS_SUCCESS : SNS_ERR_WINDOW;
+    const ParameterSets objSets = sets();
+    const u32 nCurScheme = static_cast<u32>(m_nCurScheme);
+    SchemeWindow stWindow;
+    if (!objSets.isValid(nCurScheme) || !objSets.window(nCurScheme, stWindow)) return SNS_ERR_WINDOW;
+    if (stWindow.nStart > kEndOfDay) return SNS_ERR_START_TIME;
+    if (stWindow.nEnd > kEndOfDay) return SNS_ERR_END_TIME;
+    return stWindow.nStart < stWindow.nEnd ? SNS_SUCCESS : SNS_ERR_WINDOW;
 }
 
 void ISensorController::printDebugMsg() {}
 
 int ISensorController::setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nVal, bool p_bForce) {
+    const ParameterSets objSets = sets();
     // Only a forced write reaches the factory set (index nSchemeSum).
-    if (p_bForce ? !isValidScheme(p_nScheme) : !isUserScheme(p_nScheme)) return -2;
-    KeyVal* pstSet = m_ppUserKeyVal[p_nScheme];
-    for (u32 i = 0; i < m_nKeyValSum; ++i) {
-        if (pstSet[i].key == p_nKey) {
-            pstSet[i].value = p_nVal;
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    if (p_bForce ? !objSets.isValid(p_nScheme) : !objSets.isUser(p_nScheme)) return -2;
+    const int nPos = objSets.find(p_nScheme, p_nKey);
+    if (nPos >= 0) objSets.set(p_nScheme)[nPos].value = p_nVal;
+    return nPos;
 }
 
 int ISensorController::getKeyValFromCache(u32 p_nScheme, u32 p_nKey, u32& p_nVal) {
-    if (!isValidScheme(p_nScheme)) {
+    const ParameterSets objSets = sets();
+    if (!objSets.isValid(p_nScheme)) {
         SNS_TRACE(0, "can not find val, invalid sheme(%d) \n", static_cast<int>(p_nScheme));
         return -1;
     }
-    const KeyVal* pstSet = m_ppUserKeyVal[p_nScheme];
-    for (u32 i = 0; i < m_nKeyValSum; ++i) {
-        if (pstSet[i].key == p_nKey) {
-            p_nVal = pstSet[i].value;
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    const int nPos = objSets.find(p_nScheme, p_nKey);
+    if (nPos >= 0) p_nVal = objSets.set(p_nScheme)[nPos].value;
+    return nPos;
 }
 
 bool ISensorController::isKeyValSame(const KeyVal& p_stKeyVal) {
@@ -181,7 +155,7 @@ bool ISensorController::isKeyValSame(const KeyVal& p_stKeyVal) {
 }
 
 int ISensorController::doIaCmd(u32 p_nKey, u32 p_nDir, void* p_pVal) {
-    if (m_bLensLocked.load(std::memory_order_relaxed) && p_nKey >= kLensCmdFirst && p_nKey <= kLensCmdLast)
+    if (m_bLensLocked.load(std::memory_order_relaxed) && isLensCommand(p_nKey))
         return SNS_SUCCESS;
     return ia_ioctrl_v2(m_nCameraID - 1, static_cast<ia_cmd_e>(p_nKey), static_cast<int>(p_nDir), p_pVal);
 }
@@ -225,27 +199,19 @@ bool ISensorController::tryBeginSwitch() {
     return true;
 }
 
-bool ISensorController::isValidScheme(u32 p_nScheme) const {
-    return nullptr != m_ppUserKeyVal && p_nScheme <= m_stSysConf.nSchemeSum;
-}
+bool ISensorController::isValidScheme(u32 p_nScheme) const { return sets().isValid(p_nScheme); }
 
-bool ISensorController::isUserScheme(u32 p_nScheme) const {
-    return nullptr != m_ppUserKeyVal && p_nScheme < m_stSysConf.nSchemeSum;
-}
+bool ISensorController::isUserScheme(u32 p_nScheme) const { return sets().isUser(p_nScheme); }
 
-bool ISensorController::schemeFileName(u32 p_nScheme, char* p_szOut, size_t p_nSize) const {
-    char szCameraPath[128];
-    if (m_bThermalChannel)
-        snprintf(szCameraPath, sizeof(szCameraPath), kThermalSchemeFile, static_cast<int>(p_nScheme));
-    else
-        snprintf(szCameraPath, sizeof(szCameraPath), kSchemeFile, m_nCameraID, static_cast<int>(p_nScheme));
-    return SNS_ASSERT(hostneeds::resolve(szCameraPath, p_szOut, p_nSize), "camera path(%s)\n", szCameraPath);
+storage::CameraPath ISensorController::schemeFile(u32 p_nScheme) const {
+    if (m_bThermalChannel) return storage::CameraPath(storage::kThermalSchemeFile, static_cast<int>(p_nScheme));
+    return storage::CameraPath(storage::kSchemeFile, m_nCameraID, static_cast<int>(p_nScheme));
 }
 
 std::string ISensorController::deleteSchemeFilesCommand() const {
-    if (m_bThermalChannel) return "rm -rf " + hostneeds::shellPrefix() + "/mnt/mtd/code/config*/sensor-thermal*.cfg";
+    if (m_bThermalChannel) return "rm -rf " + hostneeds::shellPrefix() + storage::kThermalSchemeFilesPattern;
     char szCameraPath[96];
-    snprintf(szCameraPath, sizeof(szCameraPath), "/mnt/mtd/code/config*/sensor%d_[0-3].cfg", m_nCameraID);
+    snprintf(szCameraPath, sizeof(szCameraPath), storage::kSchemeFilesPattern, m_nCameraID);
     return "rm -rf " + hostneeds::shellPrefix() + szCameraPath;
 }
 
@@ -270,12 +236,7 @@ void ISensorController::releaseStorage() {
     m_pstKeyValTmp = nullptr;
     delete[] m_pKeyCmdMap;
     m_pKeyCmdMap = nullptr;
-    if (nullptr != m_ppUserKeyVal) {
-        // All sets are one block; entry 0 points at its start.
-        delete[] m_ppUserKeyVal[0];
-        delete[] m_ppUserKeyVal;
-        m_ppUserKeyVal = nullptr;
-    }
+    ParameterSets::release(m_ppUserKeyVal);
     delete[] m_pstKeyValLpr;
     m_pstKeyValLpr = nullptr;
     m_pFctKeyVal = nullptr;

@@ -9,14 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "IaCommands.h"
 #include "SensorDiag.h"
 #include "platform/ia_ioctrl.h"
 
 namespace {
-
-// IA commands of KEY_WHITE_SWITCH and KEY_WHITE_MODE, which differ from the keys.
-constexpr u32 IA_CMD_WHITE_SWITCH = 168;
-constexpr u32 IA_CMD_WHITE_MODE = 169;
 
 constexpr u32 kLightTypeMax = 3;
 constexpr size_t kVersionSize = 50;
@@ -91,23 +88,31 @@ bool ISensorController::setLightType(int p_nVal) {
     return 0 == setParameter(KEY_LIGHT_TYPE, p_nVal, true);
 }
 
+namespace {
+
 // Infrared and white light exclude each other: switching one on first switches
 // the other off. Switching off never looks at the other light, so the two
 // setters call each other at most once.
+bool switchExclusiveLight(ISensorController& p_objCtrl, int p_nKey, int p_nVal,
+                          bool (ISensorController::*p_pfnGetOther)(int&),
+                          bool (ISensorController::*p_pfnSetOther)(int)) {
+    if (1 != p_nVal) return 0 == p_objCtrl.setParameter(p_nKey, p_nVal, true);
+    int nOther = 0;
+    if (!(p_objCtrl.*p_pfnGetOther)(nOther)) return false;
+    if (1 == nOther && !(p_objCtrl.*p_pfnSetOther)(0)) return false;
+    return 0 == p_objCtrl.setParameter(p_nKey, 1, true);
+}
+
+}  // namespace
+
 bool ISensorController::setIRSwitch(int p_nVal) {
-    if (1 != p_nVal) return 0 == setParameter(KEY_IR_SWITCH, p_nVal, true);
-    int nWhite = 0;
-    if (!getWhiteSwitch(nWhite)) return false;
-    if (1 == nWhite && !setWhiteSwitch(0)) return false;
-    return 0 == setParameter(KEY_IR_SWITCH, 1, true);
+    return switchExclusiveLight(*this, KEY_IR_SWITCH, p_nVal, &ISensorController::getWhiteSwitch,
+                                &ISensorController::setWhiteSwitch);
 }
 
 bool ISensorController::setWhiteSwitch(int p_nVal) {
-    if (1 != p_nVal) return 0 == setParameter(KEY_WHITE_SWITCH, p_nVal, true);
-    int nIr = 0;
-    if (!getIRSwitch(nIr)) return false;
-    if (1 == nIr && !setIRSwitch(0)) return false;
-    return 0 == setParameter(KEY_WHITE_SWITCH, 1, true);
+    return switchExclusiveLight(*this, KEY_WHITE_SWITCH, p_nVal, &ISensorController::getIRSwitch,
+                                &ISensorController::setIRSwitch);
 }
 
 // ---- direct path ----

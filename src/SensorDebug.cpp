@@ -10,6 +10,7 @@
 #include "platform/NorvFile.h"
 #include "platform/NorvLogger.h"
 #include "SensorHostNeeds.h"
+#include "SensorStorage.h"
 
 // The C library's assertion routine; <assert.h> declares it only without NDEBUG,
 // and a failed check must be able to abort in every build.
@@ -21,8 +22,6 @@ CALVETTA_API std::atomic<bool> g_bEnAssert(false);
 
 namespace {
 
-const char* const kControlFile = "/tmp/Debug.sign";
-const char* const kErrorLog = "/mnt/mtd/log/SensorError.log";
 const int kLogMaxSize = 10240;
 const int kLogMaxFiles = 3;
 
@@ -64,7 +63,7 @@ public:
     ErrorLog() : m_bReady(false) {
         char szPath[kPathSize];
         // A root too long for the buffer would name another file; log nothing then.
-        m_bReady = hostneeds::resolve(kErrorLog, szPath, sizeof(szPath));
+        m_bReady = hostneeds::resolve(storage::kErrorLogFile, szPath, sizeof(szPath));
         if (m_bReady) m_objLogger.init(szPath, kLogMaxSize, kLogMaxFiles);
     }
     ErrorLog(const ErrorLog&) = delete;
@@ -114,7 +113,7 @@ void report(int p_nAbove, const char* p_szTag, const char* p_szFile, const char*
 CALVETTA_API void updateDebugLevel() {
     char szPath[kPathSize];
     // A cut path is not the control file; keep the levels as they are.
-    if (!hostneeds::resolve(kControlFile, szPath, sizeof(szPath))) return;
+    if (!hostneeds::resolve(storage::kDebugControlFile, szPath, sizeof(szPath))) return;
     if (access(szPath, F_OK) != 0) {
         g_nDebugLevel.store(1, std::memory_order_relaxed);
         g_bEnAssert.store(false, std::memory_order_relaxed);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "IaCommands.h"
 #include "IaRecords.h"
 #include "KeyCmdMap.h"
 #include "SensorDiag.h"
@@ -15,10 +16,6 @@
 namespace {
 
 constexpr u32 kNoValue = 0xFFFFFFFFu;
-// Light type whose intelligent keys replace the plain ones.
-constexpr u32 kLightTypeIntelligent = 2;
-// Budget of the two infrared strengths together while the power is limited.
-constexpr u32 kIrPowerBudget = 100;
 
 }  // namespace
 
@@ -70,85 +67,55 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave,
 }
 
 int ISensorController::applyRecord(KeyVal& stRecord, u32 i, bool p_bSave) {
-    const u32 nKey = stRecord.key;
-    const u32 nVal = stRecord.value;
-    const u32 nCurScheme = static_cast<u32>(m_nCurScheme);
-
     // What is in force already is not sent again.
     if (p_bSave && isKeyValSame(stRecord)) return SNS_SUCCESS;
-
-    if (!applyBeforeTheMap(stRecord)) {
-        // While day and night choose the scheme, scheme 0 owns the day/night
-        // keys and keeps scheme 1 in step; another scheme only stores them.
-        // Scheme 1 is written only when it is a user scheme, never the factory
-        // set that sits there with a single user scheme.
-        bool bApply = true;
-        if (m_bDNScheme && isDayNightKey(nKey)) {
-            if (0 == m_nCurScheme) {
-                if (isUserScheme(1)) setKeyValToCache(1, nKey, nVal, true);
-            } else {
-                bApply = false;
-            }
-        }
-
-        u32 nLightType = 0;
-        getKeyValFromCache(nCurScheme, KEY_LIGHT_TYPE, nLightType);
-        u32 nDispatchKey = nKey;
-
-        if (!withinIrPowerBudget(nKey, nVal)) return -static_cast<int>(nKey);
-
-        // Light-type pairs: only one side of a pair is in effect; an applied
-        // value is kept under its partner at once.
-        const LightTypePair* pstPair = findLightTypePair(nKey);
-        if (nullptr != pstPair) {
-            const bool bIntelligentInEffect = kLightTypeIntelligent == nLightType;
-            if (pstPair->nPlainKey == nKey) {
-                if (bIntelligentInEffect) return SNS_SUCCESS;
-                setKeyValToCache(nCurScheme, pstPair->nIntelligentKey, nVal, true);
-            } else {
-                if (!bIntelligentInEffect) return SNS_SUCCESS;
-                nDispatchKey = pstPair->nPlainKey;
-                setKeyValToCache(nCurScheme, pstPair->nPlainKey, nVal, true);
-            }
-        }
-
-        if (bApply) {
-            const int nRet = dispatchThroughTheMap(stRecord, i, nDispatchKey);
-            // A refused value is not in force, wherever the set holds it, so
-            // the next set of it is sent again even when it is unchanged.
-            const bool bInForce = SNS_SUCCESS == nRet;
-            markInForce(nKey, bInForce);
-            if (nullptr != pstPair) markInForce(pstPair->nPlainKey == nKey ? pstPair->nIntelligentKey : pstPair->nPlainKey, bInForce);
-            if (!bInForce) return nRet;
-        }
+    const u32 nGiven = stRecord.value;
+    int nRefusal = SNS_SUCCESS;
+    switch (applyByTheRules(stRecord, i, nRefusal)) {
+        case RecordFate::kDrop: return SNS_SUCCESS;
+        case RecordFate::kRefuse: return nRefusal;
+        case RecordFate::kStore: break;
     }
-
-    // Store what the handler left in the record.
-    if (p_bSave && -1 == setKeyValToCache(nCurScheme, nKey, stRecord.value, false)) {
-        SNS_TRACE_DBG(
-            "SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), p_pKeyval[%d].value(%d),  maybe jixin\n",
-            m_nCurScheme, i, nKey, i, nVal);
-    }
+    if (p_bSave) storeRecord(stRecord, i, nGiven);
     return SNS_SUCCESS;
 }
 
-bool ISensorController::applyBeforeTheMap(KeyVal& stRecord) {
-    const u32 nKey = stRecord.key;
-    const u32 nVal = stRecord.value;
-    if (isStoreOnlyKey(nKey)) return true;
-    if (KEY_SCHEME_MODE == nKey) {
-        // Scheme 0 owns the rule; the other user schemes only follow it.
-        if (0 == m_nCurScheme) {
-            m_bTimedScheme = 1 == nVal;
-            m_bDNScheme = 2 == nVal;
-            const u32 nFollow = (1 == nVal || 2 == nVal) ? nVal : 0;
-            for (u32 s = 1; s < m_stSysConf.nSchemeSum; ++s) setKeyValToCache(s, KEY_SCHEME_MODE, nFollow, true);
-        }
-        return true;
+ISensorController::RecordFate ISensorController::applyByTheRules(KeyVal& stRecord, u32 i, int& p_nRefusal) {
+    if (settledBeforeTheMap(stRecord)) return RecordFate::kStore;
+    const bool bApply = appliesDayNightKey(stRecord);
+    const u32 nLightType = currentLightType();
+    if (!withinIrPowerBudget(stRecord.key, stRecord.value)) {
+        p_nRefusal = -static_cast<int>(stRecord.key);
+        return RecordFate::kRefuse;
     }
-    const ThermalChannelKey* pstThermal = m_bThermalChannel ? findThermalChannelKey(nKey) : nullptr;
+    RecordRoute stRoute = {stRecord.key, 0};
+    if (!takeLightTypePair(stRecord, nLightType, stRoute)) return RecordFate::kDrop;
+    if (!bApply) return RecordFate::kStore;
+    p_nRefusal = applyThroughTheMap(stRecord, i, stRoute);
+    return SNS_SUCCESS == p_nRefusal ? RecordFate::kStore : RecordFate::kRefuse;
+}
+
+bool ISensorController::settledBeforeTheMap(KeyVal& stRecord) {
+    return isStoreOnlyKey(stRecord.key) || applySchemeMode(stRecord) || applyThermalRoute(stRecord);
+}
+
+bool ISensorController::applySchemeMode(const KeyVal& stRecord) {
+    if (KEY_SCHEME_MODE != stRecord.key) return false;
+    // Scheme 0 owns the rule; the other user schemes only follow it.
+    if (0 != m_nCurScheme) return true;
+    const u32 nVal = stRecord.value;
+    m_bTimedScheme = 1 == nVal;
+    m_bDNScheme = 2 == nVal;
+    const u32 nFollow = (1 == nVal || 2 == nVal) ? nVal : 0;
+    for (u32 s = 1; s < m_stSysConf.nSchemeSum; ++s) setKeyValToCache(s, KEY_SCHEME_MODE, nFollow, true);
+    return true;
+}
+
+bool ISensorController::applyThermalRoute(KeyVal& stRecord) {
+    const ThermalChannelKey* pstThermal = m_bThermalChannel ? findThermalChannelKey(stRecord.key) : nullptr;
     if (nullptr == pstThermal) return false;
-    IaValueBuffer objValue(nVal);
+    const u32 nKey = stRecord.key;
+    IaValueBuffer objValue(stRecord.value);
     switch (pstThermal->eRoute) {
         case kThermalMirror:
             doMirror(nKey, IA_CMD_OPT_SET, objValue.data());
@@ -157,18 +124,35 @@ bool ISensorController::applyBeforeTheMap(KeyVal& stRecord) {
             doDIS(nKey, IA_CMD_OPT_SET, objValue.data());
             break;
         case kThermalNotify:
-            notifyToVideo(static_cast<int>(nKey), static_cast<int>(nVal));
+            notifyToVideo(static_cast<int>(nKey), static_cast<int>(stRecord.value));
             break;
     }
     stRecord.value = objValue.value();
     return true;
 }
 
+bool ISensorController::appliesDayNightKey(const KeyVal& stRecord) {
+    // While day and night choose the scheme, scheme 0 owns the day/night keys
+    // and keeps scheme 1 in step; another scheme only stores them. Scheme 1 is
+    // written only when it is a user scheme, never the factory set that sits
+    // there with a single user scheme.
+    if (!m_bDNScheme || !isDayNightKey(stRecord.key)) return true;
+    if (0 != m_nCurScheme) return false;
+    if (isUserScheme(1)) setKeyValToCache(1, stRecord.key, stRecord.value, true);
+    return true;
+}
+
+u32 ISensorController::currentLightType() {
+    u32 nLightType = 0;
+    getKeyValFromCache(static_cast<u32>(m_nCurScheme), KEY_LIGHT_TYPE, nLightType);
+    return nLightType;
+}
+
 bool ISensorController::withinIrPowerBudget(u32 p_nKey, u32 p_nVal) {
     // Limited infrared power: near and far strength share one budget.
-    if (!m_bisLimitedIrPower || (KEY_IR_MANUAL_STRG_NEAR != p_nKey && KEY_IR_MANUAL_STRG_FAR != p_nKey)) return true;
-    const bool bNear = KEY_IR_MANUAL_STRG_NEAR == p_nKey;
-    const u32 nPartnerKey = bNear ? KEY_IR_MANUAL_STRG_FAR : KEY_IR_MANUAL_STRG_NEAR;
+    if (!m_bisLimitedIrPower || (kIrBudgetNearKey != p_nKey && kIrBudgetFarKey != p_nKey)) return true;
+    const bool bNear = kIrBudgetNearKey == p_nKey;
+    const u32 nPartnerKey = bNear ? kIrBudgetFarKey : kIrBudgetNearKey;
     u32 nPartnerVal = kNoValue;
     if (getKeyValFromCache(static_cast<u32>(m_nCurScheme), nPartnerKey, nPartnerVal) < 0) {
         if (SNS_ASSERT(SNS_SUCCESS == doIaCmd(nPartnerKey, IA_CMD_OPT_GET, &nPartnerVal), "get key(%d) val from 2a err",
@@ -181,6 +165,31 @@ bool ISensorController::withinIrPowerBudget(u32 p_nKey, u32 p_nVal) {
         }
     }
     return kNoValue == nPartnerVal || nPartnerVal + p_nVal <= kIrPowerBudget;
+}
+
+bool ISensorController::takeLightTypePair(const KeyVal& stRecord, u32 p_nLightType, RecordRoute& p_stRoute) {
+    // Only one side of a pair is in effect; an applied value is kept under its
+    // partner at once.
+    const LightTypePair* pstPair = findLightTypePair(stRecord.key);
+    if (nullptr == pstPair) return true;
+    const bool bIntelligentInEffect = kLightTypeIntelligent == p_nLightType;
+    const bool bPlain = pstPair->nPlainKey == stRecord.key;
+    if (bPlain == bIntelligentInEffect) return false;
+    p_stRoute.nPartnerKey = bPlain ? pstPair->nIntelligentKey : pstPair->nPlainKey;
+    p_stRoute.nDispatchKey = pstPair->nPlainKey;
+    setKeyValToCache(static_cast<u32>(m_nCurScheme), p_stRoute.nPartnerKey, stRecord.value, true);
+    return true;
+}
+
+int ISensorController::applyThroughTheMap(KeyVal& stRecord, u32 i, const RecordRoute& p_stRoute) {
+    const u32 nKey = stRecord.key;
+    const int nRet = dispatchThroughTheMap(stRecord, i, p_stRoute.nDispatchKey);
+    // A refused value is not in force, wherever the set holds it, so the next
+    // set of it is sent again even when it is unchanged.
+    const bool bInForce = SNS_SUCCESS == nRet;
+    markInForce(nKey, bInForce);
+    if (0 != p_stRoute.nPartnerKey) markInForce(p_stRoute.nPartnerKey, bInForce);
+    return nRet;
 }
 
 int ISensorController::dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDispatchKey) {
@@ -209,7 +218,7 @@ int ISensorController::dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDis
     const int nRet = (this->*stKeyCmdTmp.handler)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, objValue.data());
     stRecord.value = objValue.value();
     if (SNS_SUCCESS == nRet) return SNS_SUCCESS;
-    if (-1 == nRet || -4 == nRet || -5 == nRet)
+    if (isTracedIaFailure(nRet))
         SNS_TRACE_ERR("set %s (%d,%d) func:%s ia_cmd:%d ~~~failed ia_ret=%d\n", stKeyCmdTmp.name, stKeyCmdTmp.key, nVal,
                       stKeyCmdTmp.handler_name, stKeyCmdTmp.ia_cmd, nRet);
     return -static_cast<int>(stKeyCmdTmp.key);
@@ -219,4 +228,12 @@ void ISensorController::markInForce(u32 p_nKey, bool p_bInForce) {
     if (nullptr == m_pFctKeyVal) return;
     for (u32 i = 0; i < m_nKeyValSum && i < m_objNotInForce.size(); ++i)
         if (m_pFctKeyVal[i].key == p_nKey) m_objNotInForce[i] = !p_bInForce;
+}
+
+void ISensorController::storeRecord(const KeyVal& stRecord, u32 i, u32 p_nGiven) {
+    // What the handler left in the record is stored.
+    if (-1 != setKeyValToCache(static_cast<u32>(m_nCurScheme), stRecord.key, stRecord.value, false)) return;
+    SNS_TRACE_DBG(
+        "SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), p_pKeyval[%d].value(%d),  maybe jixin\n",
+        m_nCurScheme, i, stRecord.key, i, p_nGiven);
 }

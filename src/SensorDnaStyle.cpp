@@ -6,6 +6,7 @@
 
 #include "ISensorController.h"
 #include "IaRecords.h"
+#include "KeyCmdMap.h"
 #include "SensorDefs.h"
 #include "SensorFile.h"
 #include "StyleRules.h"
@@ -14,9 +15,6 @@
 #include "SensorDiag.h"
 
 namespace {
-
-const int kOverrideKeys[] = {KEY_MAX_SHUTTER,       KEY_FIX_SHUTTER,       KEY_MIN_SHUTTER,
-                             KEY_MIN_SHUTTER_NIGHT, KEY_MAX_SHUTTER_NIGHT, KEY_AUTO_FOCUS_NEAR_LIMIT};
 
 bool hasCmdId(const TiXmlElement* p_pElement, int p_nCmd) {
     const char* szId = p_pElement->Attribute("id");
@@ -41,11 +39,7 @@ void removeByCmdId(TiXmlElement* p_pRoot, int p_nCmd) {
 
 }  // namespace
 
-bool isOverrideKey(int p_nCmd) {
-    for (int nKey : kOverrideKeys)
-        if (nKey == p_nCmd) return true;
-    return false;
-}
+bool isOverrideKey(int p_nCmd) { return isStyleOverrideKey(static_cast<u32>(p_nCmd)); }
 
 int getDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaStyle, bool p_bShowWDR,
                 bool p_bShowLDC) {
@@ -53,55 +47,49 @@ int getDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaSt
                          StyleFeatures{p_bShowWDR, p_bShowLDC, g_bShoWBeawayFalg, g_bShoWFisheyeRotateFlag});
 }
 
-int buildDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaStyle,
-                  const StyleFeatures& p_stFeatures) {
-    const int nChannel = p_nChannelID - 1;
-    ia_dynamic_params_cmds_st dnaCmdList;
-    memset(&dnaCmdList, 0, sizeof(dnaCmdList));
-    int nRet = ia_ioctrl_v2(nChannel, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &dnaCmdList);
-    SNS_ASSERT(SNS_SUCCESS == nRet, "nRet(%d)\n", nRet);
+namespace {
 
-    TiXmlDocument objDoc;
-    SNS_ASSERT(parseXmlText(objDoc, p_szStyle, TIXML_ENCODING_UTF8), "%s\n", objDoc.ErrorDesc());
-    TiXmlElement* pRoot = objDoc.RootElement();
-
-    SNS_TRACE_DBG("dnaCmdList.cmd_cnt(%d)\n", dnaCmdList.cmd_cnt);
-    const int nCmdCnt = iaCmdCount(dnaCmdList);
-    for (int i = 0; i < nCmdCnt; ++i) {
-        const int nCmd = dnaCmdList.cmd_list[i];
-        SNS_TRACE_DBG("dnaCmdList.cmd_list[%d] = cmd(%d)\n", i, nCmd);
-
-        // Cleared for every command, and a command whose record the IA library
-        // did not fill is skipped: no element is annotated from a stale record.
-        ia_dynamic_params_attr_st dnaParamList;
-        memset(&dnaParamList, 0, sizeof(dnaParamList));
-        nRet = ia_ioctrl_v2(nChannel, static_cast<ia_cmd_e>(nCmd), IA_CMD_OPT_GET_PARAM_RNAGE, &dnaParamList);
-        if (!SNS_ASSERT(SNS_SUCCESS == nRet, "cmd(%d) nRet(%d)\n", nCmd, nRet)) continue;
-        dnaParamList.items_cnt = iaItemCount(dnaParamList);
-
-        if (isOverrideKey(nCmd)) {
-            int nVal = 0;
-            getDnaValbyCmdId(pRoot, nCmd, nVal);
-            if (nVal != kStyleValueKeepsDefault) {
-                printf("dnaCmdList.cmd_list[%d] = dnaParamList.items_cnt(%d)\n", i, dnaParamList.items_cnt);
-                for (int j = 0; j < dnaParamList.items_cnt; ++j) {
-                    printf(" dnaParamList.item[%d] = %d nVal = %d \n", j, dnaParamList.item[j], nVal);
-                    if (dnaParamList.item[j] == nVal) {
-                        dnaParamList.default_val = nVal;
-                        break;
-                    }
-                }
-                if (nVal >= kCustomShutterBase && nCmd == KEY_MAX_SHUTTER) {
-                    doCustomizeStyle(pRoot, nCmd, &dnaParamList);
-                    dnaParamList.default_val = nVal - kCustomShutterBase;
-                }
-            }
+// A style "value" of an override key picks the default among the IA
+// library's items; from kCustomShutterBase up on KEY_MAX_SHUTTER it selects
+// the style's own option list instead, with the value's offset as default.
+void applyStyleOverride(TiXmlElement* p_pRoot, int p_nCmd, int i, ia_dynamic_params_attr_st& dnaParamList) {
+    const int nCmd = p_nCmd;
+    int nVal = 0;
+    getDnaValbyCmdId(p_pRoot, nCmd, nVal);
+    if (nVal == kStyleValueKeepsDefault) return;
+    printf("dnaCmdList.cmd_list[%d] = dnaParamList.items_cnt(%d)\n", i, dnaParamList.items_cnt);
+    for (int j = 0; j < dnaParamList.items_cnt; ++j) {
+        printf(" dnaParamList.item[%d] = %d nVal = %d \n", j, dnaParamList.item[j], nVal);
+        if (dnaParamList.item[j] == nVal) {
+            dnaParamList.default_val = nVal;
+            break;
         }
-
-        nRet = doDnaStyle(pRoot, nCmd, &dnaParamList);
-        SNS_ASSERT(0 == nRet, "cmd(%d)\n", nCmd);
     }
+    if (nVal >= kCustomShutterBase && nCmd == KEY_MAX_SHUTTER) {
+        doCustomizeStyle(p_pRoot, nCmd, &dnaParamList);
+        dnaParamList.default_val = nVal - kCustomShutterBase;
+    }
+}
 
+// The elements of one dynamic command (entry i of the list) annotated and
+// pruned with its range.
+void annotateCommand(TiXmlElement* p_pRoot, int p_nChannel, int i, int p_nCmd) {
+    const int nCmd = p_nCmd;
+    SNS_TRACE_DBG("dnaCmdList.cmd_list[%d] = cmd(%d)\n", i, nCmd);
+    // Cleared for every command, and a command whose record the IA library
+    // did not fill is skipped: no element is annotated from a stale record.
+    ia_dynamic_params_attr_st dnaParamList;
+    memset(&dnaParamList, 0, sizeof(dnaParamList));
+    int nRet = ia_ioctrl_v2(p_nChannel, static_cast<ia_cmd_e>(nCmd), IA_CMD_OPT_GET_PARAM_RNAGE, &dnaParamList);
+    if (!SNS_ASSERT(SNS_SUCCESS == nRet, "cmd(%d) nRet(%d)\n", nCmd, nRet)) return;
+    dnaParamList.items_cnt = iaItemCount(dnaParamList);
+    if (isOverrideKey(nCmd)) applyStyleOverride(p_pRoot, nCmd, i, dnaParamList);
+    nRet = doDnaStyle(p_pRoot, nCmd, &dnaParamList);
+    SNS_ASSERT(0 == nRet, "cmd(%d)\n", nCmd);
+}
+
+// What the channel does not offer leaves the style.
+void removeHiddenFeatures(TiXmlElement* pRoot, const StyleFeatures& p_stFeatures) {
     removeByCmdId(pRoot, KEY_EMPTY1);
     if (!p_stFeatures.bWdr) {
         removeByCmdId(pRoot, KEY_WDR_MODE);
@@ -113,6 +101,26 @@ int buildDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDna
     }
     if (p_stFeatures.bCorridor) removeByCmdId(pRoot, KEY_EMPTY2);
     if (!p_stFeatures.bFisheyeRotate) removeByCmdId(pRoot, KEY_FISHEYE_ROTATE);
+}
+
+}  // namespace
+
+int buildDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaStyle,
+                  const StyleFeatures& p_stFeatures) {
+    const int nChannel = p_nChannelID - 1;
+    ia_dynamic_params_cmds_st dnaCmdList;
+    memset(&dnaCmdList, 0, sizeof(dnaCmdList));
+    const int nRet = ia_ioctrl_v2(nChannel, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &dnaCmdList);
+    SNS_ASSERT(SNS_SUCCESS == nRet, "nRet(%d)\n", nRet);
+
+    TiXmlDocument objDoc;
+    SNS_ASSERT(parseXmlText(objDoc, p_szStyle, TIXML_ENCODING_UTF8), "%s\n", objDoc.ErrorDesc());
+    TiXmlElement* pRoot = objDoc.RootElement();
+
+    SNS_TRACE_DBG("dnaCmdList.cmd_cnt(%d)\n", dnaCmdList.cmd_cnt);
+    const int nCmdCnt = iaCmdCount(dnaCmdList);
+    for (int i = 0; i < nCmdCnt; ++i) annotateCommand(pRoot, nChannel, i, dnaCmdList.cmd_list[i]);
+    removeHiddenFeatures(pRoot, p_stFeatures);
 
     printXmlDoc(objDoc, p_strDnaStyle);
     return SNS_SUCCESS;
@@ -194,15 +202,10 @@ int DeleteNode(TiXmlElement* p_pRoot, TiXmlElement* p_pNode) {
 }
 
 int ModifyNodebyCmdId(TiXmlElement* p_pRoot, int p_nCmd) {
-    const char* szOther = nullptr;
-    if (p_nCmd == KEY_HLC_SWITCH)
-        szOther = "128";
-    else if (p_nCmd == KEY_BLC_SWITCH)
-        szOther = "112";
-    else
-        return SNS_SUCCESS;
+    const u32 nOther = exclusiveCompensationKey(static_cast<u32>(p_nCmd));
+    if (0 == nOther) return SNS_SUCCESS;
     forEachCmdElement(p_pRoot, p_nCmd, [&](TiXmlElement* p_pMatch) {
-        p_pMatch->SetAttribute("enable_list", szOther);
+        p_pMatch->SetAttribute("enable_list", static_cast<int>(nOther));
         return true;
     });
     return SNS_SUCCESS;

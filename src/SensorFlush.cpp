@@ -17,13 +17,10 @@
 #include "platform/NorvTime.h"
 #include "ControllerLock.h"
 #include "SensorDiag.h"
-#include "SensorHostNeeds.h"
+#include "SensorStorage.h"
 #include "platform/sy_system.h"
 
 namespace {
-
-const char kMachineInfoFile[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
-const char kModuleConfigFile[] = "/hd1/moduleConfig/moduleConfig.xml";
 
 // Poll interval while a switch that the sensor thread started before the busy
 // bit was set finishes.
@@ -44,10 +41,12 @@ int ISensorController::flush() {
     const int nCheck = checkWindow();
     if (SNS_SUCCESS != nCheck) return nCheck;
 
-    char szFile[512];
     // A file without a path that fits is not stored, as one that cannot be written.
-    if (!schemeFileName(static_cast<u32>(m_nCurScheme), szFile, sizeof(szFile))) return SNS_ERR_NOT_STORED;
-    return keyValToFile(szFile, m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum);
+    const storage::CameraPath objFile = schemeFile(static_cast<u32>(m_nCurScheme));
+    if (!objFile.ok()) return SNS_ERR_NOT_STORED;
+    return storage::replaceWithRecords(objFile.real(), m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum).replaced()
+               ? SNS_SUCCESS
+               : SNS_ERR_NOT_STORED;
 }
 
 int ISensorController::restore(int p_nKey) {
@@ -93,11 +92,10 @@ bool ISensorController::resetToLastParameters() {
         return true;
     }
 
-    // A file without a name supplies nothing, as one that cannot be opened.
-    char szTmp[512];
-    const bool bNamed = schemeFileName(static_cast<u32>(m_nCurScheme), szTmp, sizeof(szTmp));
-    // Only whole records that the file supplied are applied.
-    const u32 nSupplied = bNamed ? loadSchemeFile(szTmp, m_pstKeyValTmp) : 0;
+    // Only whole records that the file supplied are applied; a file without a
+    // name supplies nothing, as one that cannot be opened.
+    const storage::CameraPath objFile = schemeFile(static_cast<u32>(m_nCurScheme));
+    const u32 nSupplied = objFile.ok() ? loadSchemeFile(objFile.real(), m_pstKeyValTmp) : 0;
 
     int nRet = SNS_SUCCESS;
     if (nSupplied > 0) nRet = applySet(m_pstKeyValTmp, nSupplied, true);
@@ -125,10 +123,11 @@ bool ISensorController::resetParameters() {
 
     const int nParamMode = m_nParamMode;
 
-    // SNS_STATUS_RESETTING stays set through uinit and init: the direct pass of
-    // init then runs without its sleep.
+    // SNS_STATUS_RESETTING stays set through uinit and init, so the thread does
+    // not switch until the reset is over. init runs again on this thread,
+    // which holds the lock: it neither takes it nor pauses before its pass.
     uinit();
-    SNS_ASSERT_TEXT(init(moduleConfigForReset()), "init(objModuleConfigure)", "");
+    SNS_ASSERT_TEXT(bringUp(moduleConfigForReset(), InitCaller::kReset), "init(objModuleConfigure)", "");
 
     m_nCurScheme = 0;
     m_nParamMode = nParamMode;
@@ -146,13 +145,9 @@ bool ISensorController::deleteSchemeFiles() {
     const u32 nCovered = m_bThermalChannel || m_stSysConf.nSchemeSum < 4 ? m_stSysConf.nSchemeSum : 4;
     bool bDeleted = true;
     for (u32 s = 0; s < nCovered; ++s) {
-        char szFile[512];
-        if (!schemeFileName(s, szFile, sizeof(szFile))) {
-            bDeleted = false;
-            continue;
-        }
-        if (!SNS_ASSERT_TEXT(0 != access(szFile, F_OK), "0 != access(szFile, F_OK)", "file_name(%s) not removed\n",
-                             szFile))
+        const storage::CameraPath objFile = schemeFile(s);
+        if (!objFile.ok() || !SNS_ASSERT_TEXT(0 != access(objFile.real(), F_OK), "0 != access(szFile, F_OK)",
+                                              "file_name(%s) not removed\n", objFile.real()))
             bDeleted = false;
     }
     return bDeleted;
@@ -170,25 +165,20 @@ ModuleConfigure ISensorController::moduleConfigForReset() const {
     // At a high debug level the configuration file is read again, so an edited
     // file takes effect; its modules are listed in channel order. Files whose
     // paths do not fit are reported and read as missing.
-    char szMachineInfo[512];
-    char szModuleConfig[512];
-    const bool bMachineInfo = SNS_ASSERT(hostneeds::resolve(kMachineInfoFile, szMachineInfo, sizeof(szMachineInfo)),
-                                         "camera path(%s)\n", kMachineInfoFile);
-    const bool bModuleConfig = SNS_ASSERT(hostneeds::resolve(kModuleConfigFile, szModuleConfig, sizeof(szModuleConfig)),
-                                          "camera path(%s)\n", kModuleConfigFile);
-    if (!bModuleConfig) return objModuleConfigure;
+    MachineInfo objMachineInfo;
+    storage::loadMachineInfo(objMachineInfo);
+    const storage::CameraPath objModuleConfig(storage::kModuleConfigFile);
+    if (!objModuleConfig.ok()) return objModuleConfigure;
     std::string strText;
-    if (readXmlFile(szModuleConfig, strText)) {
+    if (readXmlFile(objModuleConfig.real(), strText)) {
         const int nDepth = xmlNestingDepth(strText.c_str());
         if (!SNS_ASSERT_TEXT(nDepth <= kXmlNestingMax, "xmlNestingDepth(p_szText) <= kXmlNestingMax",
                              "depth(%d) bound(%d)\n", nDepth, kXmlNestingMax))
             return objModuleConfigure;
     }
-    MachineInfo objMachineInfo;
-    if (bMachineInfo) SystemInfoParser::parseMachineInfo(szMachineInfo, objMachineInfo);
     std::vector<ModuleConfigure> vecModules;
-    ModuleConfigureParser::parse(szModuleConfig, objMachineInfo.getHardwareModel(), objMachineInfo.getHardwareCode(),
-                                 vecModules);
+    ModuleConfigureParser::parse(objModuleConfig.real(), objMachineInfo.getHardwareModel(),
+                                 objMachineInfo.getHardwareCode(), vecModules);
     // A file without this channel's entry keeps the copy.
     const size_t nEntry = static_cast<size_t>(m_nCameraID > 0 ? m_nCameraID - 1 : 0);
     if (nEntry < vecModules.size()) {

@@ -4,6 +4,7 @@
 // panorama tuning and the test keys; and the feature flags of the style.
 #include "ISensorController.h"
 
+#include "DeviceTraits.h"
 #include "SensorDiag.h"
 #include "platform/NorvMutex.h"
 #include "platform/ia_ioctrl.h"
@@ -31,9 +32,6 @@ struct dn_time_st {
 };
 static_assert(sizeof(dn_thr_st) == 12, "threshold record is three words");
 static_assert(sizeof(dn_time_st) == 16, "time record is four words");
-
-// Device type whose video module knows only channel 1.
-constexpr int kThermalDoubleSensorDevice = 13;
 
 // While corridor mode is on the mirror codes 1 and 2 exchange roles.
 u32 corridorMirror(u32 p_nMirror) {
@@ -97,7 +95,7 @@ int ISensorController::doDNTime(u32 p_nKey, u32 p_nDir, void* p_pVal) {
 
 int ISensorController::notifyToVideo(int p_nKey, int p_nVal) {
     if (nullptr == m_pVideoStreamModule) return SNS_SUCCESS;
-    const int nChannel = kThermalDoubleSensorDevice == m_objMachineInfo.getDeviceType() ? 1 : m_nCameraID;
+    const int nChannel = deviceTraits(m_objMachineInfo.getDeviceType()).bTwoSensor ? 1 : m_nCameraID;
     return m_pVideoStreamModule->notifySensorParam(nChannel, p_nKey, p_nVal);
 }
 

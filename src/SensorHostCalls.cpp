@@ -7,23 +7,13 @@
 #include <cstdlib>
 
 #include "IaRecords.h"
+#include "KeyCmdMap.h"
 #include "ParamText.h"
 #include "platform/NorvMutex.h"
 #include "ControllerLock.h"
 #include "SensorDiag.h"
 #include "platform/StringHandler.h"
 #include "platform/ia_ioctrl.h"
-
-namespace {
-
-// Infrared keys a set may lack on purpose; they are never read from the IA
-// library and answer -1.
-bool isUncachedIrKey(int p_nKey) {
-    return KEY_IR_SWITCH == p_nKey || KEY_IR_MODE == p_nKey || KEY_IR_MANUAL_STRG_NEAR == p_nKey ||
-           KEY_IR_MANUAL_STRG_MEDIUM == p_nKey || KEY_IR_MANUAL_STRG_FAR == p_nKey;
-}
-
-}  // namespace
 
 int ISensorController::setParameter(int p_nKey, int p_nVal, bool p_bSave) {
     ControllerLock objLock(m_objMutex, m_objPassGate, __FILE__, __LINE__);
@@ -67,7 +57,7 @@ bool ISensorController::getParameter(int p_nKey, int& p_nVal) {
         p_nVal = static_cast<int>(nVal);
         return true;
     }
-    if (isUncachedIrKey(p_nKey)) {
+    if (isUncachedIrKey(static_cast<u32>(p_nKey))) {
         p_nVal = -1;
         return true;
     }

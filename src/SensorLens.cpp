@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "IaCommands.h"
 #include "platform/NorvMutex.h"
 #include "platform/StringHandler.h"
 #include "platform/ia_ioctrl.h"
@@ -28,9 +29,6 @@ constexpr int kIrisBeyondMax = 1048576;
 
 // KEY_EXPOSE_MODE value set before every iris command.
 constexpr int kExposeModeIris = 3;
-
-constexpr u32 IA_CMD_IRIS_UP = 83;
-constexpr u32 IA_CMD_IRIS_DOWN = 84;
 
 int findOption(const int* p_pnList, int p_nCount, int p_nValue) {
     for (int i = 0; i < p_nCount; ++i)
@@ -192,23 +190,18 @@ bool ISensorController::setShutterValue(int p_nIndex) {
     return 0 == setParameter(KEY_MAX_SHUTTER, anList[p_nIndex], true);
 }
 
-bool ISensorController::shutterUp() {
-    int anList[kShutterMax];
-    const int nCount = parseShutterList(anList, kShutterMax);
-    const int nIndex = currentShutterIndex(*this, anList, nCount);
-    if (nIndex < 0) return false;
-    // At the last option the current value is applied again.
-    const int nNext = nIndex < nCount - 1 ? nIndex + 1 : nIndex;
-    return 0 == setParameter(KEY_MAX_SHUTTER, anList[nNext], true);
-}
+bool ISensorController::shutterUp() { return stepShutter(1); }
 
-bool ISensorController::shutterDown() {
+bool ISensorController::shutterDown() { return stepShutter(-1); }
+
+bool ISensorController::stepShutter(int p_nStep) {
     int anList[kShutterMax];
     const int nCount = parseShutterList(anList, kShutterMax);
     const int nIndex = currentShutterIndex(*this, anList, nCount);
     if (nIndex < 0) return false;
-    const int nNext = nIndex > 0 ? nIndex - 1 : nIndex;
-    return 0 == setParameter(KEY_MAX_SHUTTER, anList[nNext], true);
+    // At either end of the list the current value is applied again.
+    const int nNext = nIndex + p_nStep;
+    return 0 == setParameter(KEY_MAX_SHUTTER, anList[nNext >= 0 && nNext < nCount ? nNext : nIndex], true);
 }
 
 int ISensorController::getSensorZoomFocusParam(SensorZoomFocusParam& p_objParam) {

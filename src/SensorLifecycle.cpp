@@ -7,50 +7,33 @@
 
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "KeyCmdMap.h"
-#include "SensorFile.h"
-#include "StyleFeatures.h"
-#include "platform/MachineInfo.h"
-#include "platform/NorvMutex.h"
 #include "ControllerLock.h"
+#include "DeviceTraits.h"
+#include "KeyCmdMap.h"
+#include "ParameterSets.h"
 #include "SensorDiag.h"
-#include "SensorHostNeeds.h"
+#include "SensorFile.h"
+#include "SensorStorage.h"
+#include "StyleFeatures.h"
+#include "StyleMerge.h"
+#include "platform/MachineInfo.h"
 #include "platform/sy_system.h"
 
 namespace {
-
-const char kMachineInfoFile[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
-
-// Every set is laid out with room for at least the five scheme keys, because
-// the time-window code reads records 1 to 4 by position; a shorter factory set
-// then reads zeros there instead of the next set or past the block.
-constexpr u32 kSchemeKeyCount = 5;
 
 // The stamp is shared by every channel of the process. Its read, the deletion
 // it may trigger and its write form one step, so one channel never reads the
 // file while another has it emptied for writing and takes that for a version
 // change (which would delete the reader's scheme files).
 std::mutex s_objStampMutex;
-
-// Night values of an LPR device's scheme 1, written when its file is created.
-struct LprNightValue {
-    u32 key;
-    u32 value;
-};
-const LprNightValue kLprNightValues[] = {
-    {KEY_DN_MODE, 0}, {KEY_MAX_SHUTTER, 18}, {KEY_MIN_SHUTTER, 20},
-    {KEY_METER_AREA, 1}, {KEY_IR_MODE, 2}, {KEY_IR_MANUAL_STRG_NEAR, 40},
-};
 
 // Lens detection: "lensId", then a "=" somewhere after it, then a ")" somewhere
 // after that, and a non-zero number right after the "=".
@@ -63,164 +46,112 @@ bool detailKeepsLens(const char* p_szDetail) {
     return atoi(szEq + 1) != 0;
 }
 
+// Hardware whose small streams of encoder type kCorridorEncoderType cannot
+// be turned for corridor mode: a stream below kCorridorMinHeight lines hides it.
+const char* const kCorridorLimitedModels[] = {"Hi3516AV200", "Hi3516AV200Thermal"};
+constexpr int kCorridorEncoderType = 1;
+constexpr int kCorridorMinHeight = 256;
+
+bool isCorridorLimitedModel(const std::string& p_strModel) {
+    for (const char* szModel : kCorridorLimitedModels)
+        if (p_strModel == szModel) return true;
+    return false;
+}
+
+// The fisheye state before the video module answers: anything but 0 hides
+// the rotation.
+constexpr int kFisheyeUnknown = 100;
+
 }  // namespace
 
 bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
+    return bringUp(p_objModuleConfigure, InitCaller::kHost);
+}
+
+bool ISensorController::bringUp(const ModuleConfigure& p_objModuleConfigure, InitCaller p_eCaller) {
+    beginInit();
+    m_bMergedStyleSaved = buildSysConf(m_nCameraID, p_objModuleConfigure, &m_stSysConf);
+
+    KeyVal astFactory[SNS_FCT_KEYVAL_MAX] = {};
+    buildFactorySet(astFactory);
+    layOutStorage(astFactory);
+    MachineInfo objMachineInfo;
+    loadStoredSchemes(objMachineInfo);
+
+    // Without an automatic rule scheme 0 is applied here; with one the pass
+    // below makes the first choice.
+    if (!m_bDNScheme && !m_bTimedScheme) switch_to(0, false);
+    // One pass on this thread, so the first choice is made before init
+    // returns. A reset makes it at once, as it runs every pass.
+    if (InitCaller::kHost == p_eCaller) pauseBeforePass();
+    sensorPass(SensorPass::kDirect);
+    SNS_ASSERT_TEXT(m_pSensorThread != nullptr && m_pSensorThread->start(), "m_pSensorThread->start()", "");
+
+    // The thread runs from here on and its switches read the feature flags,
+    // so they are written under the mutex, which a reset holds already.
+    if (InitCaller::kReset == p_eCaller) {
+        offerFeatures(objMachineInfo);
+        return finishInit();
+    }
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    offerFeatures(objMachineInfo);
+    return finishInit();
+}
+
+void ISensorController::beginInit() {
     // A second init without uinit would leak the first one's storage and swap
     // it under the running thread: take the controller down first.
     if (hasStatus(SNS_STATUS_INITED)) uinit();
-
     setStatus(SNS_STATUS_INITING);
     clearStatus(SNS_STATUS_INITED);
     m_objNotInForce.reset();
+}
 
-    // System configuration and merged style.
-    SNS_ASSERT_TEXT(SNS_SUCCESS == initSysConf(m_nCameraID, p_objModuleConfigure, &m_stSysConf),
-                    "SNS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf)", "");
-    m_bMergedStyleSaved = styleLastMergeSaved();
-
-    // Factory buffer and the LPR scratch array, 170 records each whatever
-    // m_nKeyCmdSum holds after an earlier init.
-    m_pFctKeyVal = new (std::nothrow) KeyVal[SNS_FCT_KEYVAL_MAX]();
-    m_pstKeyValLpr = new (std::nothrow) KeyVal[SNS_FCT_KEYVAL_MAX]();
-    SNS_ASSERT(m_pFctKeyVal != nullptr && m_pstKeyValLpr != nullptr, "SNS_FCT_KEYVAL_MAX(%u)\n", SNS_FCT_KEYVAL_MAX);
-
-    // Factory set from the dynamic style, with the features as a boot shows
-    // them (kBootFeatures): its layout is the layout of every scheme file. The
-    // style the page shows still follows the features (getUIStyleFile).
+void ISensorController::buildFactorySet(KeyVal* p_pFactory) {
+    // The factory set comes from the dynamic style with the features as a boot
+    // shows them (kBootFeatures): its layout is the layout of every scheme
+    // file. The style the page shows still follows the features (getUIStyleFile).
     m_nKeyValSum = 0;
-    if (m_pFctKeyVal != nullptr) {
-        char szNoStyle[1] = {0};
-        char* szStyle = m_stSysConf.szUIStyle != nullptr ? m_stSysConf.szUIStyle : szNoStyle;
-        SNS_ASSERT_TEXT(SNS_SUCCESS == buildFctData(m_nCameraID, szStyle, m_pFctKeyVal, &m_nKeyValSum, kBootFeatures),
-                        "SNS_SUCCESS == getFctData(m_nCameraID,m_stSysConf.szUIStyle, m_pFctKeyVal, "
-                        "&m_nKeyValSum,m_bShowWDRFalg,m_bShowLDCFlag)",
-                        "m_nKeyValSum(%d)\n", m_nKeyValSum);
-    }
+    char szNoStyle[1] = {0};
+    char* szStyle = m_stSysConf.szUIStyle != nullptr ? m_stSysConf.szUIStyle : szNoStyle;
+    SNS_ASSERT_TEXT(SNS_SUCCESS == buildFctData(m_nCameraID, szStyle, p_pFactory, &m_nKeyValSum, kBootFeatures),
+                    "SNS_SUCCESS == getFctData(m_nCameraID,m_stSysConf.szUIStyle, m_pFctKeyVal, "
+                    "&m_nKeyValSum,m_bShowWDRFalg,m_bShowLDCFlag)",
+                    "m_nKeyValSum(%d)\n", m_nKeyValSum);
     // Every set, file and scratch array is sized by m_nKeyValSum; the factory
     // buffer bounds it.
     if (!SNS_ASSERT(m_nKeyValSum <= SNS_FCT_KEYVAL_MAX, "m_nKeyValSum(%u)\n", m_nKeyValSum))
         m_nKeyValSum = SNS_FCT_KEYVAL_MAX;
+}
 
-    // One block for the user sets and the factory set, and the table of
-    // pointers into it. A scheme count the memory cannot hold (for example a
-    // negative "max_scheme" read as unsigned) leaves the factory set alone.
-    const u32 nStride = m_nKeyValSum < kSchemeKeyCount ? kSchemeKeyCount : m_nKeyValSum;
-    uint64_t nSets = static_cast<uint64_t>(m_stSysConf.nSchemeSum) + 1;
-    KeyVal* pstBlock = nullptr;
-    m_ppUserKeyVal = nullptr;
-    if (nSets * nStride <= SIZE_MAX / sizeof(KeyVal)) {
-        pstBlock = new (std::nothrow) KeyVal[static_cast<size_t>(nSets * nStride)]();
-        if (pstBlock != nullptr) m_ppUserKeyVal = new (std::nothrow) KeyVal*[static_cast<size_t>(nSets)];
-    }
+void ISensorController::layOutStorage(const KeyVal* p_pFactory) {
+    layOutSets(p_pFactory);
+    // The LPR scratch array holds the most a set can: 170 records whatever
+    // m_nKeyCmdSum holds after an earlier init.
+    m_pstKeyValLpr = new (std::nothrow) KeyVal[SNS_FCT_KEYVAL_MAX]();
+    SNS_ASSERT(m_pstKeyValLpr != nullptr, "SNS_FCT_KEYVAL_MAX(%u)\n", SNS_FCT_KEYVAL_MAX);
+    buildMap();
+    // Scratch array of the string setter, the reload and the whole-set query.
+    m_pstKeyValTmp = new (std::nothrow) KeyVal[scratchRecords()]();
+    SNS_ASSERT(m_pstKeyValTmp != nullptr, "m_nKeyValSum(%u)\n", m_nKeyValSum);
+}
+
+void ISensorController::layOutSets(const KeyVal* p_pFactory) {
+    m_ppUserKeyVal = ParameterSets::allocate(m_stSysConf.nSchemeSum, m_nKeyValSum, p_pFactory);
+    // A scheme count the memory cannot hold (for example a negative
+    // "max_scheme" read as unsigned) leaves the factory set alone.
     if (!SNS_ASSERT(m_ppUserKeyVal != nullptr, "m_stSysConf.nSchemeSum(%u) m_nKeyValSum(%u)\n",
                     m_stSysConf.nSchemeSum, m_nKeyValSum)) {
-        delete[] pstBlock;
         m_stSysConf.nSchemeSum = 0;
-        nSets = 1;
-        pstBlock = new (std::nothrow) KeyVal[nStride]();
-        m_ppUserKeyVal = pstBlock != nullptr ? new (std::nothrow) KeyVal*[1] : nullptr;
-        if (m_ppUserKeyVal == nullptr) {
-            // Nothing can be held: no sets, no files, no scheme.
-            delete[] pstBlock;
-            pstBlock = nullptr;
-            m_nKeyValSum = 0;
-        }
+        m_ppUserKeyVal = ParameterSets::allocate(0, m_nKeyValSum, p_pFactory);
+        // Nothing can be held: no sets, no files, no scheme.
+        if (m_ppUserKeyVal == nullptr) m_nKeyValSum = 0;
     }
-    const u32 nSchemeSum = m_stSysConf.nSchemeSum;
-    if (m_ppUserKeyVal != nullptr) {
-        for (uint64_t s = 0; s < nSets; ++s) m_ppUserKeyVal[s] = pstBlock + s * nStride;
-        if (m_pFctKeyVal != nullptr && m_nKeyValSum > 0)
-            memcpy(m_ppUserKeyVal[nSchemeSum], m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
-    }
-    delete[] m_pFctKeyVal;
-    m_pFctKeyVal = m_ppUserKeyVal != nullptr ? m_ppUserKeyVal[nSchemeSum] : nullptr;
+    m_pFctKeyVal = sets().factory();
+}
 
-    MachineInfo objMachineInfo;
-    {
-        std::lock_guard<std::mutex> objStampLock(s_objStampMutex);
-
-        // Version stamp: files of another layout are deleted and made anew
-        // from the factory set below.
-        // A replace cut by a power loss leaves its temporary file behind.
-        removeVersionLeftover();
-        u32 nStoredVersion = 0;
-        if (0 != getVersion(&nStoredVersion) || nStoredVersion != m_nVersion) {
-            SNS_WARN("check the sensor version,   local(%u) --> libcalvetta.so(%u), source the cmd: rm -rf "
-                     "/mnt/mtd/code/config*/sensor*\n",
-                     nStoredVersion, m_nVersion);
-            const std::string strCmd = deleteSchemeFilesCommand();
-            sy_system(strCmd.c_str(), 30);
-        }
-
-        // The device type of the machine as it is now.
-        char szPath[512];
-        if (SNS_ASSERT(hostneeds::resolve(kMachineInfoFile, szPath, sizeof(szPath)), "camera path(%s)\n",
-                       kMachineInfoFile))
-            SystemInfoParser::parseMachineInfo(szPath, objMachineInfo);
-        DeviceType objDeviceType;
-        objDeviceType.setDeviceTypeId(objMachineInfo.getDeviceType());
-
-        // Capability hints of the module detail.
-        const char* szDetail = m_stSysConf.moduleConfig.szDetail;
-        if (strstr(szDetail, "(isInfrared=17)") != nullptr) {
-            printf("#### m_bisLimitedIrPower is true!\n");
-            m_bisLimitedIrPower = true;
-        }
-        // Only ever cleared, and written only when it changes: the direct lens
-        // calls read it without the mutex, also during a factory reset.
-        if (m_bHasLens && !detailKeepsLens(szDetail)) m_bHasLens = false;
-        if (DeviceType::LPR == objDeviceType.getDeviceTypeId() && strstr(szDetail, "(isInfrared=0)") == nullptr &&
-            strstr(szDetail, "(isInfrared=1)") == nullptr)
-            m_bLprMode = true;
-
-        // One file per user scheme: created when missing, then loaded.
-        for (u32 s = 0; m_ppUserKeyVal != nullptr && s < nSchemeSum; ++s) {
-            // A file without a name is neither made nor read: the set keeps
-            // the factory values, as when the file cannot be opened.
-            char szFile[512];
-            const bool bNamed = schemeFileName(s, szFile, sizeof(szFile));
-            if (bNamed) removeReplaceLeftover(szFile);
-            if (bNamed && 0 != access(szFile, F_OK)) {
-                KeyVal* pstSource = m_pFctKeyVal;
-                if (!m_bLprMode) {
-                    // From here on every file made from the factory set carries
-                    // the fixed rule.
-                    if (0 == s) setKeyValToCache(nSchemeSum, KEY_SCHEME_MODE, 0, true);
-                } else if (1 == s && m_pstKeyValLpr != nullptr) {
-                    memcpy(m_pstKeyValLpr, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
-                    for (const LprNightValue& stNight : kLprNightValues) {
-                        for (u32 i = 0; i < m_nKeyValSum; ++i) {
-                            if (m_pstKeyValLpr[i].key == stNight.key) {
-                                m_pstKeyValLpr[i].value = stNight.value;
-                                break;
-                            }
-                        }
-                    }
-                    pstSource = m_pstKeyValLpr;
-                }
-                keyValToFile(szFile, pstSource, m_nKeyValSum);
-            }
-            if (bNamed)
-                loadSchemeFile(szFile, m_ppUserKeyVal[s]);
-            else if (m_nKeyValSum > 0 && m_pFctKeyVal != nullptr)
-                memcpy(m_ppUserKeyVal[s], m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
-
-            if (0 == s) {
-                u32 nMode = 0;
-                if (getKeyValFromCache(0, KEY_SCHEME_MODE, nMode) >= 0) {
-                    m_bTimedScheme = 1 == nMode;
-                    m_bDNScheme = 2 == nMode;
-                }
-            }
-        }
-
-        // The files now have this library's layout.
-        SNS_ASSERT_TEXT(SNS_SUCCESS == setVersion(m_nVersion), "SNS_SUCCESS == setVersion(m_nVersion)",
-                        "m_nVersion(%d)\n", m_nVersion);
-    }
-
-    // Key-command map: room for 170 entries, zero-filled, then the table.
+void ISensorController::buildMap() {
+    // Room for 170 entries, zero-filled, then the table.
     m_pKeyCmdMap = new (std::nothrow) keycmd[KEY_CMD_MAP_CAPACITY]();
     if (SNS_ASSERT(m_pKeyCmdMap != nullptr, "m_nKeyCmdSum(%u)\n", m_nKeyCmdSum)) {
         buildKeyCmdMap(m_pKeyCmdMap);
@@ -229,58 +160,126 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
         // Lookups then search nothing instead of a map that is not there.
         m_nKeyCmdSum = 0;
     }
+}
 
-    // Scratch array of the string setter, the reload and the whole-set query.
-    m_pstKeyValTmp = new (std::nothrow) KeyVal[scratchRecords()]();
-    SNS_ASSERT(m_pstKeyValTmp != nullptr, "m_nKeyValSum(%u)\n", m_nKeyValSum);
+void ISensorController::loadStoredSchemes(MachineInfo& p_objMachineInfo) {
+    std::lock_guard<std::mutex> objStampLock(s_objStampMutex);
+    checkVersionStamp();
+    // The device type of the machine as it is now.
+    storage::loadMachineInfo(p_objMachineInfo);
+    readCapabilityHints(p_objMachineInfo.getDeviceType());
+    // One file per user scheme: created when missing, then loaded.
+    for (u32 s = 0; m_ppUserKeyVal != nullptr && s < m_stSysConf.nSchemeSum; ++s) loadScheme(s);
+    // The files now have this library's layout.
+    SNS_ASSERT_TEXT(SNS_SUCCESS == setVersion(m_nVersion), "SNS_SUCCESS == setVersion(m_nVersion)",
+                    "m_nVersion(%d)\n", m_nVersion);
+}
 
-    // Without an automatic rule scheme 0 is applied here; with one the pass
-    // below makes the first choice.
-    if (!m_bDNScheme && !m_bTimedScheme) switch_to(0, false);
+void ISensorController::checkVersionStamp() {
+    // A replace cut by a power loss leaves its temporary file behind.
+    storage::removeVersionLeftover();
+    u32 nStoredVersion = 0;
+    if (0 == getVersion(&nStoredVersion) && nStoredVersion == m_nVersion) return;
+    // Files of another layout are deleted and made anew from the factory set.
+    SNS_WARN("check the sensor version,   local(%u) --> libcalvetta.so(%u), source the cmd: rm -rf "
+             "/mnt/mtd/code/config*/sensor*\n",
+             nStoredVersion, m_nVersion);
+    const std::string strCmd = deleteSchemeFilesCommand();
+    sy_system(strCmd.c_str(), 30);
+}
 
-    // One pass on this thread, so the first choice is made before init
-    // returns.
-    m_bDirectPass = true;
-    sensorThread();
-    m_bDirectPass = false;
+void ISensorController::readCapabilityHints(int p_nDeviceType) {
+    const char* szDetail = m_stSysConf.moduleConfig.szDetail;
+    if (strstr(szDetail, "(isInfrared=17)") != nullptr) {
+        printf("#### m_bisLimitedIrPower is true!\n");
+        m_bisLimitedIrPower = true;
+    }
+    // Only ever cleared, and written only when it changes: the direct lens
+    // calls read it without the mutex, also during a factory reset.
+    if (m_bHasLens && !detailKeepsLens(szDetail)) m_bHasLens = false;
+    if (deviceTraits(p_nDeviceType).bLpr && strstr(szDetail, "(isInfrared=0)") == nullptr &&
+        strstr(szDetail, "(isInfrared=1)") == nullptr)
+        m_bLprMode = true;
+}
 
-    SNS_ASSERT_TEXT(m_pSensorThread != nullptr && m_pSensorThread->start(), "m_pSensorThread->start()", "");
+void ISensorController::loadScheme(u32 p_nScheme) {
+    const storage::CameraPath objFile = schemeFile(p_nScheme);
+    if (objFile.ok()) {
+        // A replace cut by a power loss leaves its temporary file behind.
+        storage::removeReplaceLeftover(objFile.real());
+        if (0 != access(objFile.real(), F_OK)) createSchemeFile(p_nScheme, objFile.real());
+        loadSchemeFile(objFile.real(), m_ppUserKeyVal[p_nScheme]);
+    } else if (m_nKeyValSum > 0 && m_pFctKeyVal != nullptr) {
+        // A file without a name is neither made nor read: the set holds the
+        // factory values as they are now, as when the file cannot be opened.
+        memcpy(m_ppUserKeyVal[p_nScheme], m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
+    }
+    if (0 == p_nScheme) deriveSchemeRule();
+}
 
-    // The thread runs from here on and its switches read the feature flags
-    // below, so they are written under the mutex. Inside resetParameters the
-    // caller holds it already (and SNS_STATUS_RESETTING tells so).
-    std::optional<ControllerLock> objFlagGuard;
-    if (!hasStatus(SNS_STATUS_RESETTING)) objFlagGuard.emplace(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+void ISensorController::createSchemeFile(u32 p_nScheme, const char* p_szFile) {
+    const KeyVal* pstSource = m_pFctKeyVal;
+    if (!m_bLprMode) {
+        // From here on every file made from the factory set carries the fixed rule.
+        if (0 == p_nScheme) setKeyValToCache(m_stSysConf.nSchemeSum, KEY_SCHEME_MODE, 0, true);
+    } else if (1 == p_nScheme && m_pstKeyValLpr != nullptr) {
+        pstSource = lprNightSet();
+    }
+    storage::replaceWithRecords(p_szFile, pstSource, m_nKeyValSum);
+}
 
+const KeyVal* ISensorController::lprNightSet() {
+    memcpy(m_pstKeyValLpr, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
+    for (const KeyVal& stNight : g_astLprNightValues) {
+        const int nPos = ParameterSets::position(m_pstKeyValLpr, m_nKeyValSum, stNight.key);
+        if (nPos >= 0) m_pstKeyValLpr[nPos].value = stNight.value;
+    }
+    return m_pstKeyValLpr;
+}
+
+void ISensorController::deriveSchemeRule() {
+    u32 nMode = 0;
+    if (getKeyValFromCache(0, KEY_SCHEME_MODE, nMode) < 0) return;
+    m_bTimedScheme = 1 == nMode;
+    m_bDNScheme = 2 == nMode;
+}
+
+void ISensorController::offerFeatures(const MachineInfo& p_objMachineInfo) {
     // WDR and corridor mode start as offered, LDC as not offered; the video
-    // module's answers below decide.
+    // module's answers decide.
     m_bShowWDRFalg = true;
     m_bShowLDCFlag = false;
     setshowBeawayFalg(true);
+    if (m_pVideoStreamModule == nullptr) return;
+    askStreamFeatures(p_objMachineInfo);
+    askWdrFeatures();
+    if (deviceTraits(m_objMachineInfo.getDeviceType()).bFisheye) askFisheyeFeature();
+}
 
-    // Video module queries.
-    if (m_pVideoStreamModule != nullptr) {
-        const std::string strModel = objMachineInfo.getHardwareModel();
-        std::vector<AVStreamParam> vecStreams;
-        m_pVideoStreamModule->getAVStreamParams(vecStreams);
-        if (strModel == "Hi3516AV200" || strModel == "Hi3516AV200Thermal") {
-            for (const AVStreamParam& objStream : vecStreams) {
-                if (1 == objStream.getVideoEncoderType() && objStream.getVideoHeight() < 256) setshowBeawayFalg(false);
-            }
-        }
-
-        LimitedFramesWDRModeParam objWdr;
-        m_pVideoStreamModule->getLimitedFramesWDRModeParam(m_nCameraID, objWdr);
-        if (0 == objWdr.getLimitFramesModeId() && 1 == objWdr.getLimitWdr()) m_bShowWDRFalg = false;
-        if (objWdr.getLDCSupport() && objWdr.getLDCSwitch()) m_bShowLDCFlag = true;
-
-        if (DeviceType::FISHEYE == m_objMachineInfo.getDeviceType()) {
-            int nFisheye = 100;
-            m_pVideoStreamModule->getFisheyeRotateState(m_nCameraID, &nFisheye);
-            setshowFisheyeRotateFlag(0 == nFisheye);
-        }
+void ISensorController::askStreamFeatures(const MachineInfo& p_objMachineInfo) {
+    std::vector<AVStreamParam> vecStreams;
+    m_pVideoStreamModule->getAVStreamParams(vecStreams);
+    if (!isCorridorLimitedModel(p_objMachineInfo.getHardwareModel())) return;
+    for (const AVStreamParam& objStream : vecStreams) {
+        if (kCorridorEncoderType == objStream.getVideoEncoderType() && objStream.getVideoHeight() < kCorridorMinHeight)
+            setshowBeawayFalg(false);
     }
+}
 
+void ISensorController::askWdrFeatures() {
+    LimitedFramesWDRModeParam objWdr;
+    m_pVideoStreamModule->getLimitedFramesWDRModeParam(m_nCameraID, objWdr);
+    if (0 == objWdr.getLimitFramesModeId() && 1 == objWdr.getLimitWdr()) m_bShowWDRFalg = false;
+    if (objWdr.getLDCSupport() && objWdr.getLDCSwitch()) m_bShowLDCFlag = true;
+}
+
+void ISensorController::askFisheyeFeature() {
+    int nFisheye = kFisheyeUnknown;
+    m_pVideoStreamModule->getFisheyeRotateState(m_nCameraID, &nFisheye);
+    setshowFisheyeRotateFlag(0 == nFisheye);
+}
+
+bool ISensorController::finishInit() {
     setStatus(SNS_STATUS_INITED);
     clearStatus(SNS_STATUS_INITING);
     SNS_TRACE_DBG("ISensorController::initSensor  success\n");
@@ -292,9 +291,7 @@ u32 ISensorController::loadSchemeFile(const char* p_szFile, KeyVal* p_pSet) {
     // What the file does not supply stays as the factory set has it, never as
     // whatever the array held.
     memcpy(p_pSet, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
-    keyValFromFile(const_cast<char*>(p_szFile), p_pSet, m_nKeyValSum);
-    const int nBytes = keyValLastReadBytes();
-    const u32 nBytesRead = nBytes > 0 ? static_cast<u32>(nBytes) : 0;
+    const u32 nBytesRead = storage::readRecords(p_szFile, p_pSet, m_nKeyValSum);
     const u32 nWhole = nBytesRead / sizeof(KeyVal) < m_nKeyValSum ? nBytesRead / sizeof(KeyVal) : m_nKeyValSum;
 
     // Nothing in the file marks its layout but the keys, read by position: a

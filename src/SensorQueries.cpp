@@ -6,20 +6,18 @@
 #include <cstdio>
 #include <string>
 
+#include "DeviceTraits.h"
 #include "SensorFile.h"
+#include "StyleRules.h"
 #include "XmlUtil.h"
 #include "platform/MachineInfo.h"
 #include "platform/NorvMutex.h"
 #include "platform/NorvTime.h"
 #include "ControllerLock.h"
 #include "SensorDiag.h"
-#include "SensorHostNeeds.h"
+#include "SensorStorage.h"
 
 namespace {
-
-// A style value of KEY_MAX_SHUTTER from this one up marks a customised shutter
-// list, whose values only the stored file holds as the user chose them.
-constexpr int kCustomShutterMark = 200;
 
 constexpr int kVideoBusyQueries = 30;
 const NorvTime kVideoBusyPoll(0, 50000);
@@ -32,14 +30,10 @@ bool ISensorController::getAllParameters(std::string& p_strParameters) {
     // No sets before init and after uinit.
     if (m_ppUserKeyVal == nullptr || m_pstKeyValTmp == nullptr) return false;
 
-    int nMaxShutter = kCustomShutterMark;
-    char szCameraPath[100];
-    snprintf(szCameraPath, sizeof(szCameraPath), "/tmp/merge_style_ch%d.xml", m_nCameraID);
-    char filename[512];
-    // A merged style whose path does not fit is reported and not read, as one
-    // that cannot be loaded.
-    const bool bNamed =
-        SNS_ASSERT(hostneeds::resolve(szCameraPath, filename, sizeof(filename)), "camera path(%s)\n", szCameraPath);
+    int nMaxShutter = kCustomShutterBase;
+    // A merged style whose path does not fit is not read, as one that cannot be
+    // loaded.
+    const storage::CameraPath objMerged(storage::kMergedStyleFile, m_nCameraID);
     // The merged style as the merge left it: its file, or the text in memory
     // when the merge could not save the file (what is there then is an older
     // merge's).
@@ -47,7 +41,7 @@ bool ISensorController::getAllParameters(std::string& p_strParameters) {
     const char* szStyle = m_stSysConf.szUIStyle;
     bool bRead = szStyle != nullptr;
     if (m_bMergedStyleSaved) {
-        bRead = bNamed && readXmlFile(filename, strFileText);
+        bRead = objMerged.ok() && readXmlFile(objMerged.real(), strFileText);
         szStyle = strFileText.c_str();
     }
     TiXmlDocument objStyleXmlDoc;
@@ -55,12 +49,13 @@ bool ISensorController::getAllParameters(std::string& p_strParameters) {
                     "objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8)", "");
     if (objStyleXmlDoc.RootElement() != nullptr) getDnaValbyCmdId(objStyleXmlDoc.RootElement(), KEY_MAX_SHUTTER, nMaxShutter);
 
-    if (nMaxShutter >= kCustomShutterMark) {
+    // A customised shutter list: only the stored file holds its values as the
+    // user chose them.
+    if (nMaxShutter >= kCustomShutterBase) {
         if (!isUserScheme(static_cast<u32>(m_nCurScheme))) return true;
-        char szTmp[512];
-        const bool bSchemeNamed = schemeFileName(static_cast<u32>(m_nCurScheme), szTmp, sizeof(szTmp));
         // Only the whole records the file supplied.
-        const u32 nSupplied = bSchemeNamed ? loadSchemeFile(szTmp, m_pstKeyValTmp) : 0;
+        const storage::CameraPath objFile = schemeFile(static_cast<u32>(m_nCurScheme));
+        const u32 nSupplied = objFile.ok() ? loadSchemeFile(objFile.real(), m_pstKeyValTmp) : 0;
         keyval_st2str(p_strParameters, m_pstKeyValTmp, nSupplied);
     } else {
         if (!isValidScheme(static_cast<u32>(m_nCurScheme))) return true;
@@ -82,7 +77,7 @@ std::string ISensorController::getUIStyleFile() {
             NorvTime::wait(kVideoBusyPoll);
         }
     }
-    if (DeviceType::FISHEYE == m_objMachineInfo.getDeviceType() && m_pVideoStreamModule != nullptr) {
+    if (deviceTraits(m_objMachineInfo.getDeviceType()).bFisheye && m_pVideoStreamModule != nullptr) {
         int nFisheye = 100;
         m_pVideoStreamModule->getFisheyeRotateState(m_nCameraID, &nFisheye);
         setshowFisheyeRotateFlag(0 == nFisheye);
@@ -112,20 +107,16 @@ const UIFileConf* findUIFile(const SysConfig& p_stSysConf, int p_nId) {
 
 }  // namespace
 
+std::string ISensorController::getUICommonFile(int p_nId) { return uiFileText(p_nId, &UIFileConf::pszCommonFile); }
+
+std::string ISensorController::getUILanguageFile(int p_nId) { return uiFileText(p_nId, &UIFileConf::pszLanguageFile); }
+
 // An empty table (this library never fills it) and an entry without the text
 // both answer an empty text.
-std::string ISensorController::getUICommonFile(int p_nId) {
+std::string ISensorController::uiFileText(int p_nId, char* UIFileConf::*p_pText) {
     ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     if (!hasStatus(SNS_STATUS_INITED)) return std::string();
     const UIFileConf* pstEntry = findUIFile(m_stSysConf, p_nId);
-    if (pstEntry == nullptr || pstEntry->pszCommonFile == nullptr) return std::string();
-    return std::string(pstEntry->pszCommonFile);
-}
-
-std::string ISensorController::getUILanguageFile(int p_nId) {
-    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
-    if (!hasStatus(SNS_STATUS_INITED)) return std::string();
-    const UIFileConf* pstEntry = findUIFile(m_stSysConf, p_nId);
-    if (pstEntry == nullptr || pstEntry->pszLanguageFile == nullptr) return std::string();
-    return std::string(pstEntry->pszLanguageFile);
+    if (pstEntry == nullptr || pstEntry->*p_pText == nullptr) return std::string();
+    return std::string(pstEntry->*p_pText);
 }

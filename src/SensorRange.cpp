@@ -7,24 +7,9 @@
 #include <string>
 
 #include "IaRecords.h"
+#include "KeyCmdMap.h"
 #include "SensorDiag.h"
 #include "platform/ia_ioctrl.h"
-
-namespace {
-
-// Keys whose range may be asked for; the IA library must also list them as
-// dynamic.
-constexpr int kRangeKeys[] = {KEY_MAX_SHUTTER,       KEY_FIX_SHUTTER,       KEY_MIN_SHUTTER,
-                               KEY_MIN_SHUTTER_NIGHT, KEY_MAX_SHUTTER_NIGHT, KEY_IRIS_POSITION,
-                               KEY_AUTO_FOCUS_NEAR_LIMIT};
-
-bool isRangeKey(int p_nKey) {
-    for (int nKey : kRangeKeys)
-        if (nKey == p_nKey) return true;
-    return false;
-}
-
-}  // namespace
 
 bool ISensorController::getSensorParamRange(int p_nKey, int& p_nDefault, std::string& p_strRange) {
     ia_dynamic_params_cmds_st stCmds;
@@ -41,7 +26,8 @@ bool ISensorController::getSensorParamRange(int p_nKey, int& p_nDefault, std::st
     bool bListed = false;
     const int nCmds = iaCmdCount(stCmds);
     for (int i = 0; i < nCmds && !bListed; ++i) bListed = stCmds.cmd_list[i] == p_nKey;
-    if (!bListed || !isRangeKey(p_nKey)) return false;
+    // The key must be a range key and listed as dynamic by the IA library.
+    if (!bListed || !isRangeKey(static_cast<u32>(p_nKey))) return false;
 
     // Through doIaCmd, so the zoom/focus lock leaves the record cleared for
     // KEY_AUTO_FOCUS_NEAR_LIMIT.

@@ -3,6 +3,7 @@
 // and mode calls.
 #include "ISensorController.h"
 
+#include "ParameterSets.h"
 #include "SensorFile.h"
 #include "platform/NorvMutex.h"
 #include "platform/NorvTime.h"
@@ -10,13 +11,6 @@
 #include "SensorDiag.h"
 
 namespace {
-
-// The time-window code reads the scheme keys by position, not by key.
-constexpr u32 kPosStartHour = 1;
-constexpr u32 kPosStartMin = 2;
-constexpr u32 kPosEndHour = 3;
-constexpr u32 kPosEndMin = 4;
-constexpr u32 kSchemeKeyCount = 5;
 
 // Poll interval of the scheme and mode setters while a switch, reload or
 // reset runs.
@@ -90,20 +84,17 @@ int ISensorController::judgeCurScheme(int& nScheme, int& nSchedule) {
     const u32 nTime = 100u * stNow.hour + stNow.minute;
 
     nSchedule = 0;
+    nScheme = 0;
     // A set shorter than the five scheme keys has no window to read.
-    if (m_ppUserKeyVal != nullptr && m_nKeyValSum >= kSchemeKeyCount) {
-        for (u32 i = 0; i < m_stSysConf.nSchemeSum; ++i) {
-            const KeyVal* pstSet = m_ppUserKeyVal[i];
-            const u32 nStart = 100u * pstSet[kPosStartHour].value + pstSet[kPosStartMin].value;
-            const u32 nEnd = 100u * pstSet[kPosEndHour].value + pstSet[kPosEndMin].value;
-            if (nStart <= nTime && nTime < nEnd) {
-                nScheme = static_cast<int>(i);
-                nSchedule = 1;
-                return SNS_SUCCESS;
-            }
+    const ParameterSets objSets = sets();
+    SchemeWindow stWindow;
+    for (u32 i = 0; objSets.isUser(i) && objSets.window(i, stWindow); ++i) {
+        if (stWindow.nStart <= nTime && nTime < stWindow.nEnd) {
+            nScheme = static_cast<int>(i);
+            nSchedule = 1;
+            return SNS_SUCCESS;
         }
     }
-    nScheme = 0;
     return SNS_SUCCESS;
 }
 
@@ -153,17 +144,11 @@ bool ISensorController::getParamMode(int& p_nMode) {
 int ISensorController::getParamSchemeTime(int p_nKey) {
     // Under the mutex: a factory reset replaces the sets.
     NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
-    u32 nPos = 0;
-    switch (p_nKey) {
-        case KEY_SCHEME_START_HOUR: nPos = kPosStartHour; break;
-        case KEY_SCHEME_START_MIN: nPos = kPosStartMin; break;
-        case KEY_SCHEME_END_HOUR: nPos = kPosEndHour; break;
-        case KEY_SCHEME_END_MIN: nPos = kPosEndMin; break;
-        default: return -1;
-    }
-    // Before the first switch (m_nCurScheme -1), outside init/uinit, or with a
-    // set too short to hold the scheme keys there is no value to read: -1.
-    if (!isValidScheme(static_cast<u32>(m_nCurScheme)) || nPos >= m_nKeyValSum)
-        return -1;
-    return static_cast<int>(m_ppUserKeyVal[m_nCurScheme][nPos].value);
+    // Another key, no scheme yet (m_nCurScheme -1), outside init/uinit, or a
+    // set too short to hold the scheme key: there is no value to read, -1.
+    const ParameterSets objSets = sets();
+    const u32 nCurScheme = static_cast<u32>(m_nCurScheme);
+    const KeyVal* pstRecord =
+        objSets.isValid(nCurScheme) ? objSets.windowRecord(nCurScheme, static_cast<u32>(p_nKey)) : nullptr;
+    return nullptr != pstRecord ? static_cast<int>(pstRecord->value) : -1;
 }

@@ -11,13 +11,12 @@
 #include "StyleRules.h"
 #include "XmlUtil.h"
 #include "SensorDiag.h"
-#include "SensorHostNeeds.h"
+#include "SensorStorage.h"
+#include "StyleMerge.h"
 #include "platform/StringHandler.h"
 #include "sensor.h"
 
 namespace {
-
-thread_local bool t_bLastMergeSaved = false;
 
 // Condition values agree when their first five characters do, so one listed
 // value covers a family of sensor or lens names.
@@ -66,54 +65,74 @@ bool conditionMatches(const ModuleConfig* p_pstModuleConfig, const TiXmlAttribut
         if (strncmp(strValue.c_str(), p_szVal, kConditionMatchLen) == 0) return true;
     return strncmp(p_pAttr->Value(), p_szVal, kConditionMatchLen) == 0;
 }
-bool styleLastMergeSaved() { return t_bLastMergeSaved; }
 
 int mergeStyle(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** ui_style, char* ui_styleDiversity) {
-    t_bLastMergeSaved = false;
-    if (!SNS_ASSERT(NULL != ui_style, "")) return SNS_SUCCESS;
+    mergeStyleSaving(p_nChannelID, p_pstModuleConfig, ui_style, ui_styleDiversity);
+    return SNS_SUCCESS;
+}
+
+namespace {
+
+// The attribute of a diversity condition that holds for the module (a
+// condition holds when any one of its attributes matches), or null; nVal
+// receives the module's value of the last attribute looked at.
+const TiXmlAttribute* holdingAttribute(const ModuleConfig* p_pstModuleConfig, const TiXmlElement* node_first,
+                                       char (&nVal)[10]) {
+    const TiXmlAttribute* modi_attr = node_first->FirstAttribute();
+    for (; modi_attr != nullptr; modi_attr = modi_attr->Next()) {
+        SNS_TRACE_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(), modi_attr->Value());
+        if (conditionMatches(p_pstModuleConfig, modi_attr, nVal)) break;
+        SNS_TRACE_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n", modi_attr->Name(),
+                      modi_attr->Value(), nVal);
+    }
+    return modi_attr;
+}
+
+// The actions of a condition that holds, applied to the style in order.
+void applyActions(TiXmlDocument& doc_style, const TiXmlElement* node_first, const TiXmlAttribute* modi_attr,
+                  const char* nVal) {
+    const TiXmlElement* node_second = node_first->FirstChildElement();
+    if (!SNS_ASSERT_TEXT(NULL != node_second, "NULL != (node_second = node_first->FirstChildElement())", "")) return;
+    for (; node_second != nullptr; node_second = node_second->NextSiblingElement()) {
+        const char* szTabKey = node_second->Attribute("tab_key");
+        SNS_TRACE_DBG("apply %s tab_key(%s): modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n",
+                      node_second->Value(), szTabKey != nullptr ? szTabKey : "", modi_attr->Name(), modi_attr->Value(),
+                      nVal);
+        updateStyleTab(&doc_style, node_second->Value(), szTabKey, node_second->FirstChildElement());
+        SNS_TRACE_DBG("applied %s: modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n", node_second->Value(),
+                      modi_attr->Name(), modi_attr->Value(), nVal);
+    }
+}
+
+// Every condition of the diversity document that holds, applied to the style.
+void applyDiversity(TiXmlDocument& doc_style, const TiXmlDocument& doc_style_div,
+                    const ModuleConfig* p_pstModuleConfig) {
+    const TiXmlElement* node_first = doc_style_div.RootElement();
+    if (!SNS_ASSERT_TEXT(NULL != node_first, "NULL != (node_first = doc_style_div.RootElement())", "")) return;
+    for (; node_first != nullptr; node_first = node_first->NextSiblingElement()) {
+        char nVal[10];
+        const TiXmlAttribute* modi_attr = holdingAttribute(p_pstModuleConfig, node_first, nVal);
+        if (modi_attr != nullptr) applyActions(doc_style, node_first, modi_attr, nVal);
+    }
+}
+
+}  // namespace
+
+bool mergeStyleSaving(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** ui_style, char* ui_styleDiversity) {
+    if (!SNS_ASSERT(NULL != ui_style, "")) return false;
 
     TiXmlDocument doc_style;
     TiXmlDocument doc_style_div;
     SNS_ASSERT(parseXmlText(doc_style, *ui_style, TIXML_ENCODING_UTF8), "%s\n", doc_style.ErrorDesc());
     SNS_ASSERT(parseXmlText(doc_style_div, ui_styleDiversity, TIXML_ENCODING_UTF8), "%s\n", doc_style_div.ErrorDesc());
-
-    TiXmlElement* node_first = doc_style_div.RootElement();
-    if (SNS_ASSERT_TEXT(NULL != node_first, "NULL != (node_first = doc_style_div.RootElement())", "")) {
-        for (; node_first != nullptr; node_first = node_first->NextSiblingElement()) {
-            // A condition holds when any one of its attributes matches.
-            const TiXmlAttribute* modi_attr = node_first->FirstAttribute();
-            char nVal[10];
-            for (; modi_attr != nullptr; modi_attr = modi_attr->Next()) {
-                SNS_TRACE_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(), modi_attr->Value());
-                if (conditionMatches(p_pstModuleConfig, modi_attr, nVal)) break;
-                SNS_TRACE_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n", modi_attr->Name(),
-                              modi_attr->Value(), nVal);
-            }
-            if (modi_attr == nullptr) continue;
-
-            TiXmlElement* node_second = node_first->FirstChildElement();
-            if (!SNS_ASSERT_TEXT(NULL != node_second, "NULL != (node_second = node_first->FirstChildElement())", ""))
-                continue;
-            for (; node_second != nullptr; node_second = node_second->NextSiblingElement()) {
-                const char* szTabKey = node_second->Attribute("tab_key");
-                SNS_TRACE_DBG("apply %s tab_key(%s): modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n",
-                              node_second->Value(), szTabKey != nullptr ? szTabKey : "", modi_attr->Name(),
-                              modi_attr->Value(), nVal);
-                updateStyleTab(&doc_style, node_second->Value(), szTabKey, node_second->FirstChildElement());
-                SNS_TRACE_DBG("applied %s: modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n",
-                              node_second->Value(), modi_attr->Name(), modi_attr->Value(), nVal);
-            }
-        }
-    }
+    applyDiversity(doc_style, doc_style_div, p_pstModuleConfig);
 
     char szCameraFile[100];
-    snprintf(szCameraFile, sizeof(szCameraFile), "/tmp/merge_style_ch%d.xml", p_nChannelID);
-    // A camera path the root refuses is reported and not saved, as a failed save.
+    snprintf(szCameraFile, sizeof(szCameraFile), storage::kMergedStyleFile, p_nChannelID);
+    // A camera path the root refuses is not saved, as a failed save.
     std::string strFile;
-    const bool bSaved =
-        SNS_ASSERT(hostneeds::resolve(szCameraFile, strFile), "camera path(%s)\n", szCameraFile) &&
-        SNS_ASSERT(doc_style.SaveFile(strFile.c_str()), "filename(%s)\n", strFile.c_str());
-    t_bLastMergeSaved = bSaved;
+    const bool bSaved = storage::resolveReported(szCameraFile, strFile) &&
+                        SNS_ASSERT(doc_style.SaveFile(strFile.c_str()), "filename(%s)\n", strFile.c_str());
 
     std::string strMerged;
     printXmlDoc(doc_style, strMerged);
@@ -124,7 +143,7 @@ int mergeStyle(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** ui_styl
         readBackStyle(strFile.c_str(), ui_style);
     else
         replaceStyle(strMerged, ui_style);
-    return SNS_SUCCESS;
+    return bSaved;
 }
 
 int updateStyleTab(TiXmlDocument* doc_style, const char* p_szAction, const char* p_szTabKey,

@@ -12,11 +12,12 @@
 #include "platform/NorvFile.h"
 #include "platform/NorvTime.h"
 #include "SensorDiag.h"
-#include "SensorHostNeeds.h"
+#include "SensorStorage.h"
 
 namespace {
 
-const char kSyncFovFile[] = "/mnt/mtd/hd1/program/config/sync_fov.ini";
+// The pause every pass of the thread starts with.
+const NorvTime kPassInterval(1, 0);
 
 // Reads one "<key>=<value>," entry of a field-of-view line into p_nValue. The
 // key is a plain substring, the value starts right after the first "=" that
@@ -34,98 +35,106 @@ void readFovEntry(const std::string& p_strLine, const char* p_szKey, int& p_nVal
 
 int ISensorController::sensorThread() {
     // A reset runs its passes back to back.
-    if (!hasStatus(SNS_STATUS_RESETTING)) NorvTime::wait(NorvTime(1, 0));
+    if (!hasStatus(SNS_STATUS_RESETTING)) pauseBeforePass();
+    return sensorPass(SensorPass::kThreaded);
+}
 
+void ISensorController::pauseBeforePass() { NorvTime::wait(kPassInterval); }
+
+int ISensorController::sensorPass(SensorPass p_eKind) {
+    serveCrossChannelRequest();
+    // A pass never waits for a host call (ControllerLock.h): a pass of the
+    // thread only tries the pass gate, and when a host call holds it the pass
+    // ends and the next one decides again from scratch. The direct pass runs
+    // on init's caller's thread, where no host call runs alongside (inside
+    // resetParameters that thread holds the lock already).
+    std::unique_lock<std::mutex> objGate(m_objPassGate, std::defer_lock);
+    if (SensorPass::kThreaded == p_eKind && !objGate.try_lock()) return 0;
+    if (0 == m_nParamMode) return 0;
+    if (m_bDNScheme)
+        followDayNight();
+    else if (m_bTimedScheme)
+        followSchedule();
+    return 0;
+}
+
+void ISensorController::serveCrossChannelRequest() {
     int nRequest = -1;
     if (takeCrossChannelRequest(m_nCameraID, nRequest) && KEY_MIXSTREAM_THERMAL_TO_VISION_SYNC_FOV == nRequest)
         sync_fov();
+}
 
-    // A pass never waits for a host call (ControllerLock.h): it only tries the
-    // pass gate, and when a host call holds it the pass ends and the next one
-    // decides again from scratch. m_bDirectPass marks the pass that init runs
-    // on its caller's thread: there no host call runs alongside (inside
-    // resetParameters that thread holds the lock already), so that pass
-    // neither tries nor takes it.
-    std::unique_lock<std::mutex> objGate;
-    if (!m_bDirectPass) {
-        objGate = std::unique_lock<std::mutex>(m_objPassGate, std::try_to_lock);
-        if (!objGate.owns_lock()) return 0;
-    }
+void ISensorController::followDayNight() {
+    const int nScheme = dayNightScheme();
+    if (m_nCurScheme == nScheme || !beginAutoSwitch(nScheme)) return;
+    switchReported(nScheme, false);
+}
 
-    if (0 == m_nParamMode) return 0;
-
-    // Claims the switch: the busy test and SNS_STATUS_SWITCHING are set in one
-    // atomic step. A wanted scheme that is not a user scheme is never switched
-    // to; with fewer than two user schemes the night state would otherwise
-    // pick the factory set (nSchemeSum 1) or no set at all (nSchemeSum 0).
-    auto beginSwitch = [this](int p_nScheme) {
-        return isUserScheme(static_cast<u32>(p_nScheme)) && tryBeginSwitch();
-    };
-    // A failed query leaves the state 0, which wants the day scheme.
-    auto dayNightScheme = [this]() {
-        int nState = 0;
-        getDNState(nState);
-        return 0 != nState ? 1 : 0;
-    };
-
+void ISensorController::followSchedule() {
     int nScheme = 0;
-    if (m_bDNScheme) {
-        nScheme = dayNightScheme();
-        if (m_nCurScheme == nScheme) return 0;
-        if (!beginSwitch(nScheme)) return 0;
-        SNS_ASSERT_TEXT(SNS_SUCCESS == switch_to(nScheme, false), "SNS_SUCCESS == switch_to(nScheme)", "nScheme(%d)\n",
-                        nScheme);
-        return 0;
-    }
-    if (!m_bTimedScheme) return 0;
-
     int nSchedule = 0;
     SNS_ASSERT_TEXT(SNS_SUCCESS == judgeCurScheme(nScheme, nSchedule),
                     "SNS_SUCCESS == judgeCurScheme(nScheme, nSchedule)", "nScheme(%d)\n", nScheme);
-
-    if (!m_bLprMode) {
-        if (m_nCurScheme == nScheme) return 0;
-        if (!beginSwitch(nScheme)) return 0;
-        SNS_ASSERT_TEXT(SNS_SUCCESS == switch_to(nScheme, false), "SNS_SUCCESS == switch_to(nScheme)", "nScheme(%d)\n",
-                        nScheme);
-        return 0;
+    if (m_bLprMode && 1 == nSchedule) {
+        followLprWindow(nScheme, nSchedule);
+    } else if (m_bLprMode) {
+        followLprDayNight();
+    } else if (m_nCurScheme != nScheme && beginAutoSwitch(nScheme)) {
+        switchReported(nScheme, false);
     }
+}
 
-    if (1 == nSchedule) {
-        if (static_cast<u32>(nSchedule) == m_nLprLastState && m_nCurScheme == nScheme) return 0;
-        if (!beginSwitch(nScheme)) return 0;
-        // Entering a window applies the whole set, whatever was applied before.
-        if (static_cast<u32>(nSchedule) != m_nLprLastState)
-            SNS_ASSERT_TEXT(SNS_SUCCESS == switch_to(nScheme, true), "SNS_SUCCESS == switch_to(nScheme, true)",
-                            "nScheme(%d)\n", nScheme);
-        else
-            SNS_ASSERT_TEXT(SNS_SUCCESS == switch_to(nScheme, false), "SNS_SUCCESS == switch_to(nScheme)",
-                            "nScheme(%d)\n", nScheme);
-        m_nLprLastState = static_cast<u32>(nSchedule);
-        return 0;
-    }
+void ISensorController::followLprWindow(int p_nScheme, int p_nSchedule) {
+    const bool bEntering = static_cast<u32>(p_nSchedule) != m_nLprLastState;
+    if ((!bEntering && m_nCurScheme == p_nScheme) || !beginAutoSwitch(p_nScheme)) return;
+    // Entering a window applies the whole set, whatever was applied before.
+    switchReported(p_nScheme, bEntering);
+    m_nLprLastState = static_cast<u32>(p_nSchedule);
+}
 
+void ISensorController::followLprDayNight() {
     // No window holds the time: day and night decide, with the light owning
     // the day/night mode (LPR_switch_to).
-    nScheme = dayNightScheme();
-    if (0 == m_nLprLastState && m_nCurScheme == nScheme) return 0;
-    if (!beginSwitch(nScheme)) return 0;
+    const int nScheme = dayNightScheme();
+    if ((0 == m_nLprLastState && m_nCurScheme == nScheme) || !beginAutoSwitch(nScheme)) return;
     LPR_switch_to(nScheme);
     m_nLprLastState = 0;
-    return 0;
+}
+
+int ISensorController::dayNightScheme() {
+    // A failed query leaves the state 0, which wants the day scheme.
+    int nState = 0;
+    getDNState(nState);
+    return 0 != nState ? 1 : 0;
+}
+
+bool ISensorController::beginAutoSwitch(int p_nScheme) {
+    // The busy test and SNS_STATUS_SWITCHING are set in one atomic step. A
+    // wanted scheme that is not a user scheme is never switched to; with fewer
+    // than two user schemes the night state would otherwise pick the factory
+    // set (nSchemeSum 1) or no set at all (nSchemeSum 0).
+    return isUserScheme(static_cast<u32>(p_nScheme)) && tryBeginSwitch();
+}
+
+void ISensorController::switchReported(int p_nScheme, bool p_bApplyAll) {
+    const int nScheme = p_nScheme;
+    if (p_bApplyAll)
+        SNS_ASSERT_TEXT(SNS_SUCCESS == switch_to(nScheme, true), "SNS_SUCCESS == switch_to(nScheme, true)",
+                        "nScheme(%d)\n", nScheme);
+    else
+        SNS_ASSERT_TEXT(SNS_SUCCESS == switch_to(nScheme, false), "SNS_SUCCESS == switch_to(nScheme)",
+                        "nScheme(%d)\n", nScheme);
 }
 
 bool ISensorController::sync_fov() {
     // A path that does not fit is reported and gives no lines, as a file that
     // cannot be read.
-    char szPath[256];
-    const bool bNamed =
-        SNS_ASSERT(hostneeds::resolve(kSyncFovFile, szPath, sizeof(szPath)), "camera path(%s)\n", kSyncFovFile);
+    const storage::CameraPath objPath(storage::kSyncFovFile);
 
     std::vector<std::string> vecLines;
-    if (bNamed) {
+    if (objPath.ok()) {
         NorvFile objFile;
-        objFile.open(szPath, NorvFile::modeRead);
+        objFile.open(objPath.real(), NorvFile::modeRead);
         objFile.ReadLines(vecLines);
         objFile.close();
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "DeviceTraits.h"
 #include "SensorDefs.h"
 #include "SensorFile.h"
 #include "StyleRules.h"
@@ -13,11 +14,10 @@
 #include "platform/MachineInfo.h"
 #include "platform/ModuleConfigure.h"
 #include "SensorDiag.h"
-#include "SensorHostNeeds.h"
+#include "SensorStorage.h"
+#include "StyleMerge.h"
 
 namespace {
-
-const char* const kMachineInfoFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
 
 enum StyleSet { kStylePlain, kStyleDome, kStyleThermal };
 
@@ -27,58 +27,10 @@ struct StyleFiles {
 };
 
 const StyleFiles kStyleFiles[] = {
-    {"/hd1/moduleConfig/sensorConfig/style/Style.xml",
-     "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml"},
-    {"/hd1/moduleConfig/sensorConfig/style/Style_dome.xml",
-     "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_dome.xml"},
-    {"/hd1/moduleConfig/sensorConfig/style/Style_Thermal.xml",
-     "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_Thermal.xml"},
+    {storage::kPlainStyleFile, storage::kPlainDiversityFile},
+    {storage::kDomeStyleFile, storage::kDomeDiversityFile},
+    {storage::kThermalStyleFile, storage::kThermalDiversityFile},
 };
-
-// The accepted device types and the style set each uses; channel 2 is the
-// thermal sensor of a device that has one.
-struct DeviceStyle {
-    int nDeviceType;
-    StyleSet eOtherChannel;
-    StyleSet eChannel2;
-};
-
-const DeviceStyle kDeviceStyles[] = {
-    {DeviceType::IPCAMERA, kStylePlain, kStylePlain},
-    {DeviceType::LPR, kStylePlain, kStylePlain},
-    {DeviceType::FISHEYE, kStylePlain, kStylePlain},
-    {DeviceType::FACE_DETECT, kStylePlain, kStylePlain},
-    {DeviceType::VEHICLE_DETECT, kStylePlain, kStylePlain},
-    {DeviceType::AIMULTI_OBJECT_DETECT, kStylePlain, kStylePlain},
-    {DeviceType::IPP, kStylePlain, kStylePlain},
-    {DeviceType::THERMAL_DEVICE, kStylePlain, kStylePlain},
-    {DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE, kStylePlain, kStyleThermal},
-    {DeviceType::BINOCULAR_DEVICE, kStylePlain, kStyleThermal},
-    {DeviceType::HUMAN_TEMPERATURE, kStylePlain, kStyleThermal},
-    {DeviceType::IPDOME, kStyleDome, kStyleDome},
-    {DeviceType::DOMECORE, kStyleDome, kStyleDome},
-    {DeviceType::DOMECORE_THERMAL_DEVICE, kStyleDome, kStyleDome},
-    {DeviceType::THERMAL_DOUBLE_SENSOR_DOME_DEVICE, kStyleDome, kStyleThermal},
-    {DeviceType::THERMAL_IPDOME, kStyleDome, kStyleThermal},
-};
-static_assert(sizeof(kDeviceStyles) / sizeof(kDeviceStyles[0]) == 16, "sixteen accepted device types");
-
-// The report names the accepted types as comparisons with the host's enumerators.
-const char* const kDeviceTypeCheckText =
-    "DeviceType::IPCAMERA == nDeviceType || DeviceType::FACE_DETECT == nDeviceType || "
-    "DeviceType::VEHICLE_DETECT == nDeviceType || DeviceType::AIMULTI_OBJECT_DETECT == nDeviceType || "
-    "DeviceType::IPDOME == nDeviceType || DeviceType::LPR == nDeviceType || DeviceType::IPP == nDeviceType || "
-    "DeviceType::HUMAN_TEMPERATURE == nDeviceType || DeviceType::THERMAL_DEVICE == nDeviceType || "
-    "DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE == nDeviceType || DeviceType::FISHEYE == nDeviceType || "
-    "DeviceType::DOMECORE == nDeviceType || DeviceType::THERMAL_DOUBLE_SENSOR_DOME_DEVICE == nDeviceType || "
-    "DeviceType::BINOCULAR_DEVICE == nDeviceType || DeviceType::THERMAL_IPDOME == nDeviceType || "
-    "DeviceType::DOMECORE_THERMAL_DEVICE == nDeviceType";
-
-const DeviceStyle* findDeviceStyle(int p_nDeviceType) {
-    for (const DeviceStyle& stEntry : kDeviceStyles)
-        if (stEntry.nDeviceType == p_nDeviceType) return &stEntry;
-    return nullptr;
-}
 
 // Copies at most p_nSize - 1 characters, always terminated: the fixed fields of
 // ModuleConfig keep the head of an overlong host text.
@@ -93,9 +45,8 @@ void copyCut(char* p_szDst, size_t p_nSize, const std::string& p_strSrc) {
 // even one byte cannot be allocated.
 char* loadStyleText(const char* p_szCameraPath) {
     std::string strPath;
-    // A camera path the root refuses is reported and reads as an empty file.
-    if (!SNS_ASSERT(hostneeds::resolve(p_szCameraPath, strPath), "camera path(%s)\n", p_szCameraPath))
-        return static_cast<char*>(calloc(1, 1));
+    // A camera path the root refuses reads as an empty file.
+    if (!storage::resolveReported(p_szCameraPath, strPath)) return static_cast<char*>(calloc(1, 1));
     INT64 file_len = getFileLen(strPath.c_str());
     const bool bLenOk = SNS_ASSERT(file_len >= 0 && file_len <= kStyleFileMax, "file_name(%s) file_len(%lld)\n",
                                    strPath.c_str(), static_cast<long long>(file_len));
@@ -110,17 +61,22 @@ char* loadStyleText(const char* p_szCameraPath) {
 }  // namespace
 
 bool sysConfStyleFiles(int p_nDeviceType, int p_nChannelID, const char** p_pszStyle, const char** p_pszDiversity) {
-    const DeviceStyle* pDeviceStyle = findDeviceStyle(p_nDeviceType);
     // A rejected device type still gets a style: the dome files.
-    StyleSet eSet = kStyleDome;
-    if (pDeviceStyle != nullptr) eSet = (p_nChannelID == 2) ? pDeviceStyle->eChannel2 : pDeviceStyle->eOtherChannel;
+    const DeviceTraits& stTraits = deviceTraits(p_nDeviceType);
+    StyleSet eSet = kStyleFamilyDome == stTraits.eFamily ? kStyleDome : kStylePlain;
+    if (stTraits.bThermal && 2 == p_nChannelID) eSet = kStyleThermal;
     if (p_pszStyle != nullptr) *p_pszStyle = kStyleFiles[eSet].szStyle;
     if (p_pszDiversity != nullptr) *p_pszDiversity = kStyleFiles[eSet].szDiversity;
-    return pDeviceStyle != nullptr;
+    return findDeviceTraits(p_nDeviceType) != nullptr;
 }
 
 int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure, SysConfig* p_stSysConf) {
-    if (!SNS_ASSERT(NULL != p_stSysConf, "")) return SNS_SUCCESS;
+    buildSysConf(p_nChannelID, p_objModuleConfigure, p_stSysConf);
+    return SNS_SUCCESS;
+}
+
+bool buildSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure, SysConfig* p_stSysConf) {
+    if (!SNS_ASSERT(NULL != p_stSysConf, "")) return false;
 
     memset(p_stSysConf, 0, sizeof(*p_stSysConf));
     strcpy(p_stSysConf->moduleConfig.szPlaceholderA, "xxx");
@@ -136,7 +92,7 @@ int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure, S
 
     MachineInfo objMachineInfo;
     std::string strMachineInfo;
-    if (SNS_ASSERT(hostneeds::resolve(kMachineInfoFile, strMachineInfo), "camera path(%s)\n", kMachineInfoFile))
+    if (storage::resolveReported(storage::kMachineInfoFile, strMachineInfo))
         SNS_ASSERT(SystemInfoParser::parseMachineInfo(strMachineInfo.c_str(), objMachineInfo), "file_name(%s)\n",
                    strMachineInfo.c_str());
 
@@ -145,17 +101,16 @@ int initSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure, S
     const char* szStyleFile = nullptr;
     const char* szDiversityFile = nullptr;
     const bool bAccepted = sysConfStyleFiles(nDeviceType, p_nChannelID, &szStyleFile, &szDiversityFile);
-    SNS_ASSERT_TEXT(bAccepted, kDeviceTypeCheckText,
+    SNS_ASSERT_TEXT(bAccepted, g_szAcceptedDeviceTypesText,
                     "machineinfo, devicetype(%d) error, must be 1 or 4 or 8 or 9 or 13\n", nDeviceType);
 
     p_stSysConf->szUIStyle = loadStyleText(szStyleFile);
     char* szDiversity = loadStyleText(szDiversityFile);
 
-    SNS_ASSERT(SNS_SUCCESS == mergeStyle(p_nChannelID, &p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle,
-                                         szDiversity),
-               "");
+    const bool bMergeSaved =
+        mergeStyleSaving(p_nChannelID, &p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, szDiversity);
     free(szDiversity);
-    return SNS_SUCCESS;
+    return bMergeSaved;
 }
 
 void uinitSysConf(SysConfig* p_stSysConf) {

@@ -33,6 +33,7 @@ public:
     explicit Worker(std::chrono::microseconds p_objPass = std::chrono::microseconds(0)) : m_objPass(p_objPass) {}
 
     int onStart() {
+        m_nTid.store(currentThreadId());
         char szName[32] = {};
         pthread_getname_np(pthread_self(), szName, sizeof(szName));
         m_strThreadName = szName;
@@ -61,6 +62,7 @@ public:
     }
 
     std::chrono::microseconds m_objPass;
+    std::atomic<pid_t> m_nTid{0};   // the loop's thread, set by onStart
     std::string m_strThreadName;  // written by onStart, read after stop()
     std::atomic<bool> m_bWaitInBody{false};
     std::atomic<bool> m_bInBody{false};
@@ -79,6 +81,9 @@ TEST(GThreadTest, StopWaitsForThePassInProgress) {
     std::unique_ptr<GThread> pThread(objWorker.make());
     ASSERT_TRUE(pThread->start());
     ASSERT_TRUE(eventually([&] { return objWorker.m_bInBody.load(); }));
+    // Counted with the loop's thread running (ThreadSanitizer adds a thread of
+    // its own with the first thread a process starts).
+    const int nThreadsRunning = processThreadCount();
 
     EXPECT_TRUE(pThread->stop());
     // The pass that was mid-body when stop() was called has returned.
@@ -91,7 +96,9 @@ TEST(GThreadTest, StopWaitsForThePassInProgress) {
     EXPECT_EQ(1, objWorker.m_nStops.load());
     EXPECT_TRUE(objWorker.m_bStopSawBodyIdle.load());
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    // The loop's thread is gone (under qemu-user its host thread ends a little
+    // after the join), so no pass can follow.
+    EXPECT_TRUE(eventually([&] { return processThreadCount() < nThreadsRunning; }));
     EXPECT_EQ(nDone, objWorker.m_nPassesDone.load());
     EXPECT_EQ(nDone, objWorker.m_nPassesBegun.load());
 }
@@ -149,7 +156,8 @@ TEST(GThreadTest, WaitIsCutShortByStop) {
     std::unique_ptr<GThread> pThread(objWorker.make());
     ASSERT_TRUE(pThread->start());
     ASSERT_TRUE(eventually([&] { return NorvTimeSim::waitCount() > 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it sleep
+    // Asleep in the wait, so stop() has to wake it.
+    ASSERT_TRUE(eventually([&] { return 'S' == threadStateOf(objWorker.m_nTid.load()); }));
     const auto objStart = Clock::now();
     EXPECT_TRUE(pThread->stop());
     EXPECT_LT(Clock::now() - objStart, std::chrono::seconds(5));  // not the 30 s asked for
@@ -161,8 +169,10 @@ TEST(GThreadTest, StopIsPendingOnlyOnItsOwnThread) {
     EXPECT_FALSE(GThreadSim::currentThreadStopping());
     struct Probe {
         std::atomic<bool> bEntered{false};
+        std::atomic<pid_t> nTid{0};
         std::atomic<int> nSawStopping{-1};
         int body() {
+            nTid.store(currentThreadId());
             bEntered.store(true);
             GThreadSim::sleepInterruptible(20LL * 1000 * 1000);
             nSawStopping.store(GThreadSim::currentThreadStopping() ? 1 : 0);
@@ -174,7 +184,7 @@ TEST(GThreadTest, StopIsPendingOnlyOnItsOwnThread) {
     ASSERT_TRUE(objThread.start());
     // A stop that came before the first pass would end the loop without one.
     ASSERT_TRUE(eventually([&] { return stProbe.bEntered.load(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it sleep
+    ASSERT_TRUE(eventually([&] { return 'S' == threadStateOf(stProbe.nTid.load()); }));
     const auto objStart = Clock::now();
     EXPECT_TRUE(objThread.stop());
     EXPECT_LT(Clock::now() - objStart, std::chrono::seconds(5));

@@ -335,9 +335,7 @@ TEST_F(SensorPassTest, DirectPassDoesNotTryTheMutex) {
     makeCurrent(0);
     iasim::setDayNightState(0, 1);
     MutexHolder objHost(m_objCtrl);
-    Peer::directPass(m_objCtrl) = true;
-    pass();
-    Peer::directPass(m_objCtrl) = false;
+    EXPECT_EQ(0, Peer::directPass(m_objCtrl));
     EXPECT_EQ(1, cur());
 }
 

@@ -68,6 +68,11 @@ TEST_P(FlushWindow, OnlyAValidWindowIsStored) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, FlushWindow,
                          testing::Values(WindowCase{"eight_to_eight", 8, 0, 8, 0, 507},
+                                         // 24:00 is a time of the day; only what lies beyond it is not.
+                                         WindowCase{"start_2400_end_2400", 24, 0, 24, 0, 507},
+                                         WindowCase{"start_2400_end_2401", 24, 0, 24, 1, 506},
+                                         WindowCase{"start_2401", 24, 1, 24, 0, 505},
+                                         WindowCase{"end_2400", 23, 59, 24, 0, SNS_SUCCESS},
                                          WindowCase{"start_25", 25, 0, 26, 0, 505},
                                          WindowCase{"end_2430", 8, 0, 24, 30, 506},
                                          WindowCase{"night_window_wraps", 20, 0, 8, 0, 507},

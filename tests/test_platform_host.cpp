@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "SensorHostNeeds.h"
 #include "TestRoot.h"
+#include "TestUtil.h"
 #include "platform/MachineInfo.h"
 #include "platform/ModuleConfigure.h"
 #include "platform/NorvFile.h"
@@ -601,13 +603,19 @@ TEST(SySystem, TimeoutKillsTheCommandAndItsChildren) {
     // The inner shell is a child of the one sy_system starts: killing only the
     // outer one would leave it to touch the mark.
     const std::string strMark = NorvFileRoot::shellPrefix() + "/tmp/late";
-    const std::string strCmd = "sh -c " + NorvFileRoot::shellQuote("sleep 2; touch " + strMark);
+    const std::string strPid = NorvFileRoot::shellPrefix() + "/tmp/inner.pid";
+    const std::string strCmd =
+        "sh -c " + NorvFileRoot::shellQuote("echo $$ > " + strPid + "; sleep 2; touch " + strMark);
     const auto objStart = std::chrono::steady_clock::now();
     EXPECT_EQ(-1, sy_system(strCmd.c_str(), 1));
     const auto objTook = std::chrono::steady_clock::now() - objStart;
     EXPECT_LT(objTook, std::chrono::milliseconds(2500));
     EXPECT_GE(objTook, std::chrono::milliseconds(900));
-    usleep(1500 * 1000);
+    // The inner shell went with the outer one; had it lived, it would have
+    // touched the mark before it ended.
+    const pid_t nInner = static_cast<pid_t>(atoi(objRoot.read("/tmp/inner.pid").c_str()));
+    ASSERT_GT(nInner, 0);
+    EXPECT_TRUE(eventually([&] { return processGone(nInner); }));
     EXPECT_FALSE(objRoot.exists("/tmp/late"));
 }
 

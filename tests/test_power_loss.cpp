@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -52,6 +51,16 @@ const u32 kGenerationKeys[] = {34,  2337, 2353, 2321, 96,  16,  52,  57,  65,  6
 // Sent by the child once its controller is up, before the first flush.
 constexpr u32 kReadyMark = 0xFFFFFFFFu;
 
+// The seed of the kill times: the environment's replays a run, else a new
+// one. It is printed either way, so a failing run can be replayed.
+constexpr char kSeedVariable[] = "CALVETTA_POWER_LOSS_SEED";
+
+unsigned killSeed() {
+    const char* szSeed = getenv(kSeedVariable);
+    if (szSeed != nullptr && '\0' != szSeed[0]) return static_cast<unsigned>(strtoul(szSeed, nullptr, 0));
+    return std::random_device()();
+}
+
 // Generation 0 is the factory value of every generation key.
 std::string powerLossStyle() {
     std::ostringstream objOut;
@@ -80,13 +89,7 @@ constexpr bool kThreadSanitizer = false;
 #endif
 
 // Threads of this process; a fork is safe only while no library thread runs.
-int threadCount() {
-    std::ifstream objStatus("/proc/self/status");
-    std::string strLine;
-    while (std::getline(objStatus, strLine))
-        if (0 == strLine.compare(0, 8, "Threads:")) return atoi(strLine.c_str() + 8);
-    return -1;
-}
+int threadCount() { return processThreadCount(); }
 
 // The thread count once joined threads are gone: natively at once, under
 // qemu-user the emulator ends a joined thread's host thread a little later.
@@ -176,8 +179,10 @@ TEST(PowerLoss, KilledFlushLoopLeavesWholeSingleGenerationFiles) {
     }
     for (u32 nKey : kGenerationKeys) ASSERT_EQ(0u, keyValueOf(vecFactory, nKey)) << "key " << nKey << " not in the set";
 
-    const unsigned nSeed = std::random_device()();
-    SCOPED_TRACE("random seed " + std::to_string(nSeed));
+    const unsigned nSeed = killSeed();
+    printf("replay with %s=%u\n", kSeedVariable, nSeed);
+    fflush(stdout);
+    SCOPED_TRACE(std::string("replay with ") + kSeedVariable + "=" + std::to_string(nSeed));
     std::mt19937 objRandom(nSeed);
     std::uniform_int_distribution<long long> objDelay(0, kMaxDelayMicros);
 

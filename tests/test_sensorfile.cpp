@@ -15,6 +15,7 @@
 #include "SensorDefs.h"
 #include "SensorFile.h"
 #include "SensorKeyVal.h"
+#include "SensorStorage.h"
 #include "TestRoot.h"
 #include "TestUtil.h"
 #include "platform/NorvFile.h"
@@ -106,8 +107,10 @@ TEST_F(SensorFileTest, SchemeSetIsStoredAsLittleEndianRecordsAndReadsBack) {
     std::vector<KeyVal> vecBack(120, kUntouched);
     strOut = captureOutput([&] { EXPECT_EQ(SNS_SUCCESS, keyValFromFile(&strPath[0], vecBack.data(), 120)); });
     EXPECT_TRUE(reportsIn(strOut).empty()) << strOut;
-    EXPECT_EQ(960, keyValLastReadBytes());
     EXPECT_EQ(0, memcmp(vecSet.data(), vecBack.data(), 960));
+    std::vector<KeyVal> vecAgain(120, kUntouched);
+    EXPECT_EQ(960u, storage::readRecords(strPath.c_str(), vecAgain.data(), 120));
+    EXPECT_EQ(0, memcmp(vecSet.data(), vecAgain.data(), 960));
 }
 
 TEST_F(SensorFileTest, ShortFileReplacesLeadingBytesOnly) {
@@ -117,10 +120,9 @@ TEST_F(SensorFileTest, ShortFileReplacesLeadingBytesOnly) {
     std::string strPath = realPath(kSchemeFile);
     std::vector<KeyVal> vecArray(120, kUntouched);
 
-    int nRet = -1;
-    const std::string strOut = captureOutput([&] { nRet = keyValFromFile(&strPath[0], vecArray.data(), 120); });
-    EXPECT_EQ(SNS_SUCCESS, nRet);
-    EXPECT_EQ(956, keyValLastReadBytes());
+    u32 nBytes = 0;
+    const std::string strOut = captureOutput([&] { nBytes = storage::readRecords(strPath.c_str(), vecArray.data(), 120); });
+    EXPECT_EQ(956u, nBytes);
     const std::vector<Report> vecReports = reportsIn(strOut);
     ASSERT_EQ(1u, vecReports.size()) << strOut;
     EXPECT_EQ("nSize == sizeof(KeyVal)*p_nKeyValNum", vecReports[0].expression);
@@ -139,7 +141,9 @@ TEST_F(SensorFileTest, MissingFileReportsOpenAndLengthAndReadsNothing) {
     int nRet = -1;
     const std::string strOut = captureOutput([&] { nRet = keyValFromFile(&strPath[0], vecArray.data(), 10); });
     EXPECT_EQ(SNS_SUCCESS, nRet);
-    EXPECT_EQ(0, keyValLastReadBytes());
+    u32 nBytes = 1;
+    captureOutput([&] { nBytes = storage::readRecords(strPath.c_str(), vecArray.data(), 10); });
+    EXPECT_EQ(0u, nBytes);
     const std::vector<Report> vecReports = reportsIn(strOut);
     ASSERT_EQ(2u, vecReports.size()) << strOut;
     EXPECT_EQ("file.open(file_name)", vecReports[0].expression);
@@ -158,9 +162,8 @@ TEST_F(SensorFileTest, FileLongerThanTheArrayFillsTheArrayOnly) {
     std::string strPath = realPath(kSchemeFile);
     std::vector<KeyVal> vecArray(120, kUntouched);
     const std::string strOut =
-        captureOutput([&] { EXPECT_EQ(SNS_SUCCESS, keyValFromFile(&strPath[0], vecArray.data(), 100)); });
+        captureOutput([&] { EXPECT_EQ(800u, storage::readRecords(strPath.c_str(), vecArray.data(), 100)); });
     EXPECT_TRUE(reportsIn(strOut).empty()) << strOut;
-    EXPECT_EQ(800, keyValLastReadBytes());
     EXPECT_EQ(0, memcmp(vecFileSet.data(), vecArray.data(), 800));
     for (u32 i = 100; i < 120; ++i) {
         EXPECT_EQ(kUntouched.key, vecArray[i].key) << "entry " << i;

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "HostNeeds.h"
+#include "PowerLoss.h"
 #include "platform/NorvFileFaults.h"
 
 namespace {
@@ -80,6 +81,7 @@ bool NorvFile::open(const char* p_szPath, int p_nMode) {
     } else {
         return false;
     }
+    if (p_nMode & modeWrite) norvhost::powerloss::beforeOpenForWrite(p_szPath);
     // Close-on-exec, so the shell commands of sy_system inherit no open file.
     const int nFd = ::open(p_szPath, nFlags | O_CLOEXEC, 0644);
     if (nFd < 0) return false;
@@ -94,6 +96,7 @@ bool NorvFile::open(const char* p_szPath, int p_nMode) {
         ::close(nFd);
         return false;
     }
+    if (p_nMode & modeWrite) norvhost::powerloss::openedForWrite(nFd);
     return true;
 }
 
@@ -141,12 +144,15 @@ int norvhost::syncFile(FILE* p_pFile) {
     if (p_pFile == nullptr) return -1;
     if (!NorvFileFaults::allowStep(NorvFileFaults::stepSync)) return -1;
     if (fflush(p_pFile) != 0) return -1;
-    return fsync(fileno(p_pFile));
+    if (fsync(fileno(p_pFile)) != 0) return -1;
+    norvhost::powerloss::fileSynced(fileno(p_pFile));
+    return 0;
 }
 
 int norvhost::renameFile(const char* p_szFrom, const char* p_szTo) {
     if (p_szFrom == nullptr || p_szTo == nullptr) return -1;
     if (!NorvFileFaults::allowStep(NorvFileFaults::stepRename)) return -1;
+    norvhost::powerloss::beforeRename(p_szFrom, p_szTo);
     return ::rename(p_szFrom, p_szTo);
 }
 
@@ -169,6 +175,7 @@ int norvhost::syncDirectory(const char* p_szPath) {
     if (nFd < 0) return -1;
     const int nResult = fsync(nFd);
     ::close(nFd);
+    if (0 == nResult) norvhost::powerloss::directorySynced(szDir);
     return nResult;
 }
 

@@ -1,7 +1,7 @@
 // Test access to the private state of ISensorController, and a seam that lays
-// out the parameter sets, scratch arrays and key-command map as init() does,
-// without the style, the files or the thread, so the core can be driven with
-// a set chosen by the test.
+// out the parameter sets, scratch arrays and key-command map with init's own
+// layout step, without the style, the files or the thread, so the core can be
+// driven with a set chosen by the test.
 //
 //   ISensorController objCtrl;
 //   ISensorControllerPeer::layOut(objCtrl, 4, {{8000, 0}, {8001, 0}, ..., {34, 50}});
@@ -10,42 +10,25 @@
 #ifndef CONTROLLER_PEER_H
 #define CONTROLLER_PEER_H
 
-#include <algorithm>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "ISensorController.h"
-#include "KeyCmdMap.h"
+#include "ParameterSets.h"
+#include "SensorStorage.h"
 
 class ISensorControllerPeer {
 public:
     // ---- layout seam ----
-    // Gives the controller nSchemeSum user sets and the factory set, every one
-    // a copy of p_vecFactorySet, in one block with the pointer table, the
-    // scratch arrays and the map; sets SNS_STATUS_INITED. What an earlier
-    // layOut or init left is released first. The destructor (or uinit)
-    // releases it.
+    // Lays out nSchemeSum user sets and the factory set, every one a copy of
+    // p_vecFactorySet, the scratch arrays and the map, as init does; sets
+    // SNS_STATUS_INITED. What an earlier layOut or init left is released
+    // first. The destructor (or uinit) releases it.
     static void layOut(ISensorController& c, u32 p_nSchemeSum, const std::vector<KeyVal>& p_vecFactorySet) {
         c.releaseStorage();
-        const u32 nSum = static_cast<u32>(p_vecFactorySet.size());
-        // init gives every set room for the five scheme keys at least.
-        const u32 nStride = std::max<u32>(nSum, 5);
-        const u32 nSets = p_nSchemeSum + 1;
-        KeyVal* pstBlock = new (std::nothrow) KeyVal[nSets * nStride]();
-        c.m_ppUserKeyVal = new (std::nothrow) KeyVal*[nSets];
-        for (u32 s = 0; s < nSets; ++s) {
-            c.m_ppUserKeyVal[s] = pstBlock + s * nStride;
-            std::copy(p_vecFactorySet.begin(), p_vecFactorySet.end(), c.m_ppUserKeyVal[s]);
-        }
-        c.m_pFctKeyVal = c.m_ppUserKeyVal[p_nSchemeSum];
-        c.m_nKeyValSum = nSum;
         c.m_stSysConf.nSchemeSum = p_nSchemeSum;
-        c.m_pstKeyValTmp = new (std::nothrow) KeyVal[nSum > 0 ? nSum : 1]();
-        c.m_pstKeyValLpr = new (std::nothrow) KeyVal[KEY_CMD_MAP_CAPACITY]();
-        c.m_pKeyCmdMap = new (std::nothrow) keycmd[KEY_CMD_MAP_CAPACITY]();
-        buildKeyCmdMap(c.m_pKeyCmdMap);
-        c.m_nKeyCmdSum = KEY_CMD_MAP_SIZE;
+        c.m_nKeyValSum = static_cast<u32>(p_vecFactorySet.size());
+        c.layOutStorage(p_vecFactorySet.data());
         c.setStatus(SNS_STATUS_INITED);
     }
     // Releases what layOut (or init) allocated and clears SNS_STATUS_INITED.
@@ -61,27 +44,22 @@ public:
     }
     // Value of the key in a set; 0xFFFFFFFF when the set lacks it.
     static u32 value(ISensorController& c, u32 p_nScheme, u32 p_nKey) {
-        for (u32 i = 0; i < c.m_nKeyValSum; ++i)
-            if (c.m_ppUserKeyVal[p_nScheme][i].key == p_nKey) return c.m_ppUserKeyVal[p_nScheme][i].value;
-        return 0xFFFFFFFFu;
+        const int nPos = c.sets().find(p_nScheme, p_nKey);
+        return nPos >= 0 ? c.m_ppUserKeyVal[p_nScheme][nPos].value : 0xFFFFFFFFu;
     }
     // Writes the key in a set directly (the factory set included); false when absent.
     static bool put(ISensorController& c, u32 p_nScheme, u32 p_nKey, u32 p_nVal) {
-        for (u32 i = 0; i < c.m_nKeyValSum; ++i) {
-            if (c.m_ppUserKeyVal[p_nScheme][i].key == p_nKey) {
-                c.m_ppUserKeyVal[p_nScheme][i].value = p_nVal;
-                return true;
-            }
-        }
-        return false;
+        const int nPos = c.sets().find(p_nScheme, p_nKey);
+        if (nPos >= 0) c.m_ppUserKeyVal[p_nScheme][nPos].value = p_nVal;
+        return nPos >= 0;
     }
-    static KeyVal**& userKeyVal(ISensorController& c) { return c.m_ppUserKeyVal; }
-    static KeyVal*& fctKeyVal(ISensorController& c) { return c.m_pFctKeyVal; }
-    static KeyVal*& keyValTmp(ISensorController& c) { return c.m_pstKeyValTmp; }
-    static KeyVal*& keyValLpr(ISensorController& c) { return c.m_pstKeyValLpr; }
-    static keycmd*& keyCmdMap(ISensorController& c) { return c.m_pKeyCmdMap; }
-    static u32& keyValSum(ISensorController& c) { return c.m_nKeyValSum; }
-    static u32& keyCmdSum(ISensorController& c) { return c.m_nKeyCmdSum; }
+    static KeyVal** userKeyVal(ISensorController& c) { return c.m_ppUserKeyVal; }
+    static KeyVal* fctKeyVal(ISensorController& c) { return c.m_pFctKeyVal; }
+    static KeyVal* keyValTmp(ISensorController& c) { return c.m_pstKeyValTmp; }
+    static KeyVal* keyValLpr(ISensorController& c) { return c.m_pstKeyValLpr; }
+    static keycmd* keyCmdMap(ISensorController& c) { return c.m_pKeyCmdMap; }
+    static u32 keyValSum(ISensorController& c) { return c.m_nKeyValSum; }
+    static u32 keyCmdSum(ISensorController& c) { return c.m_nKeyCmdSum; }
     static SysConfig& sysConf(ISensorController& c) { return c.m_stSysConf; }
 
     // ---- schemes and status ----
@@ -95,17 +73,16 @@ public:
 
     // ---- object ----
     static int& cameraId(ISensorController& c) { return c.m_nCameraID; }
-    static u32& version(ISensorController& c) { return c.m_nVersion; }
+    static u32 version(ISensorController& c) { return c.m_nVersion; }
     static MachineInfo& machineInfo(ISensorController& c) { return c.m_objMachineInfo; }
     static const VideoStreamModule* videoModule(ISensorController& c) { return c.m_pVideoStreamModule; }
     static GThread* sensorThreadObject(ISensorController& c) { return c.m_pSensorThread; }
     static NorvMutex& mutex(ISensorController& c) { return c.m_objMutex; }
     static std::mutex& passGate(ISensorController& c) { return c.m_objPassGate; }
-    static SensorZoomFocusParam& zoomFocusParam(ISensorController& c) { return c.m_objZoomFocusParam; }
 
     // ---- flags ----
     static bool& lprMode(ISensorController& c) { return c.m_bLprMode; }
-    static bool& showWDR(ISensorController& c) { return c.m_bShowWDRFalg; }
+    static bool showWDR(ISensorController& c) { return c.m_bShowWDRFalg; }
     static bool& timedScheme(ISensorController& c) { return c.m_bTimedScheme; }
     static bool& dnScheme(ISensorController& c) { return c.m_bDNScheme; }
     static bool& limitedIrPower(ISensorController& c) { return c.m_bisLimitedIrPower; }
@@ -113,17 +90,16 @@ public:
     static bool& forceShutterAdjust(ISensorController& c) { return c.m_bForceShutterAdjust; }
     static bool& thermalChannel(ISensorController& c) { return c.m_bThermalChannel; }
     static bool& showLDC(ISensorController& c) { return c.m_bShowLDCFlag; }
-    static bool& directPass(ISensorController& c) { return c.m_bDirectPass; }
+
+    // ---- passes ----
+    // The pass init makes on its own thread: it does not try the pass gate.
+    static int directPass(ISensorController& c) { return c.sensorPass(ISensorController::SensorPass::kDirect); }
 
     // ---- private helpers ----
     static bool tryBeginSwitch(ISensorController& c) { return c.tryBeginSwitch(); }
     static bool isValidScheme(ISensorController& c, u32 p_nScheme) { return c.isValidScheme(p_nScheme); }
     static bool isUserScheme(ISensorController& c, u32 p_nScheme) { return c.isUserScheme(p_nScheme); }
-    static std::string schemeFileName(ISensorController& c, u32 p_nScheme) {
-        char szPath[512];
-        c.schemeFileName(p_nScheme, szPath, sizeof(szPath));
-        return szPath;
-    }
+    static std::string schemeFileName(ISensorController& c, u32 p_nScheme) { return c.schemeFile(p_nScheme).real(); }
     static std::string deleteSchemeFilesCommand(ISensorController& c) { return c.deleteSchemeFilesCommand(); }
     static void postCrossChannelRequest(int p_nChannel, int p_nKey) {
         ISensorController::postCrossChannelRequest(p_nChannel, p_nKey);

@@ -1,9 +1,16 @@
 #include "TestUtil.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "ControllerPeer.h"
@@ -19,6 +26,37 @@ std::string captureOutput(const std::function<void()>& p_fnCall) {
     testing::internal::CaptureStdout();
     p_fnCall();
     return flushedStdout();
+}
+
+namespace {
+
+// The state letter of a /proc/.../stat line: the field after the command,
+// which is in parentheses and may itself hold blanks and parentheses.
+char statState(const std::string& p_strStatFile) {
+    std::ifstream objIn(p_strStatFile);
+    std::string strLine;
+    if (!std::getline(objIn, strLine)) return '?';
+    const size_t nClose = strLine.rfind(')');
+    return std::string::npos != nClose && nClose + 2 < strLine.size() ? strLine[nClose + 2] : '?';
+}
+
+}  // namespace
+
+int processThreadCount() {
+    std::ifstream objStatus("/proc/self/status");
+    std::string strLine;
+    while (std::getline(objStatus, strLine))
+        if (0 == strLine.compare(0, 8, "Threads:")) return atoi(strLine.c_str() + 8);
+    return -1;
+}
+
+pid_t currentThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+char threadStateOf(pid_t p_nTid) { return statState("/proc/self/task/" + std::to_string(p_nTid) + "/stat"); }
+
+bool processGone(pid_t p_nPid) {
+    if (0 != kill(p_nPid, 0)) return ESRCH == errno;
+    return 'Z' == statState("/proc/" + std::to_string(p_nPid) + "/stat");
 }
 
 bool eventually(const std::function<bool()>& p_fnCond, std::chrono::milliseconds p_objBound) {

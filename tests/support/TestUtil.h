@@ -38,6 +38,17 @@ constexpr std::chrono::seconds kEventuallyBound(30);
 bool eventually(const std::function<bool()>& p_fnCond,
                 std::chrono::milliseconds p_objBound = kEventuallyBound);
 
+// ---- threads and processes (read from /proc) ----
+// Threads of this process.
+int processThreadCount();
+// The calling thread's id, for threadStateOf.
+pid_t currentThreadId();
+// The kernel's state letter of a thread of this process: 'S' while it sleeps
+// (in a timed or condition wait, say), 'R' while it runs; '?' when it is gone.
+char threadStateOf(pid_t p_nTid);
+// True when no process has the id any more, or only its unreaped remains.
+bool processGone(pid_t p_nPid);
+
 // ---- text ----
 bool contains(const std::string& p_strText, const std::string& p_strPart);
 // Occurrences of p_strPart in p_strText, overlapping ones included.

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DeviceTraits.h"
 #include "KeyCmdMap.h"
-#include "StyleRules.h"
 
 namespace sensorlint {
 
@@ -64,12 +64,6 @@ std::string keyName(u32 p_nKey) {
     return std::string();
 }
 
-int deviceChannels(int p_nDeviceType) {
-    const char* szFirst = nullptr;
-    const char* szSecond = nullptr;
-    sysConfStyleFiles(p_nDeviceType, 1, &szFirst, nullptr);
-    sysConfStyleFiles(p_nDeviceType, 2, &szSecond, nullptr);
-    return strcmp(szFirst, szSecond) != 0 ? 2 : 1;
-}
+int deviceChannels(int p_nDeviceType) { return deviceTraits(p_nDeviceType).bThermal ? 2 : 1; }
 
 }  // namespace sensorlint

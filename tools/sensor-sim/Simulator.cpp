@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "DeviceTraits.h"
 #include "ISensorController.h"
 #include "SchemeFiles.h"
 #include "platform/MachineInfo.h"
@@ -99,11 +100,6 @@ const int kDefaultSchemeSum = 4;
 const char kDebugFile[] = "/tmp/Debug.sign";
 // The calls getUIStyleFile makes to learn the dynamic parameters.
 const int kDynamicCommandsCmd = 4112;
-
-// The device types whose channel 2 is a thermal sensor, as the library decides it.
-bool isThermalType(int p_nType) {
-    return p_nType == 13 || p_nType == 14 || p_nType == 17 || p_nType == 19 || p_nType == 23;
-}
 
 // The value of a "(name=value)" field of a module detail text: the first
 // occurrence of the name, the first '=' after it and the next ')' after that.
@@ -323,7 +319,7 @@ bool Simulator::readModuleConfigs(std::string& p_strError) {
                      std::to_string(m_stProfile.nChannels);
         return false;
     }
-    if (m_nDeviceType == DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE && m_stProfile.nChannels > 1)
+    if (deviceTraits(m_nDeviceType).bTwoSensor && m_stProfile.nChannels > 1)
         say("note: device type 13 makes every controller channel 2 (thermal): the %d controllers share the "
             "thermal scheme files and IA channel 2",
             m_stProfile.nChannels);
@@ -388,18 +384,18 @@ ISensorController* Simulator::controller(int p_nChannel) {
 }
 
 int Simulator::iaIndex(int p_nChannel) const {
-    // The library forces channel id 2 on device type 13 (see readModuleConfigs).
-    int nId = m_nDeviceType == DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE ? 2 : p_nChannel;
+    // The library forces channel id 2 on a two-sensor device (see readModuleConfigs).
+    int nId = deviceTraits(m_nDeviceType).bTwoSensor ? 2 : p_nChannel;
     return nId - 1;
 }
 
 int Simulator::videoChannel(int p_nChannel) const {
-    // Type 13 reports its notifications on channel 1, whatever the controller.
-    return m_nDeviceType == DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE ? 1 : iaIndex(p_nChannel) + 1;
+    // A two-sensor device reports its notifications on channel 1, whatever the controller.
+    return deviceTraits(m_nDeviceType).bTwoSensor ? 1 : iaIndex(p_nChannel) + 1;
 }
 
 bool Simulator::isThermal(int p_nChannel) const {
-    return isThermalType(m_nDeviceType) && iaIndex(p_nChannel) == 1;
+    return deviceTraits(m_nDeviceType).bThermal && iaIndex(p_nChannel) == 1;
 }
 
 bool Simulator::hasLens(int p_nChannel) const {

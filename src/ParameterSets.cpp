@@ -1,0 +1,31 @@
+#include "ParameterSets.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+KeyVal** ParameterSets::allocate(u32 p_nSchemeSum, u32 p_nRecords, const KeyVal* p_pFactory) {
+    const u32 nStride = p_nRecords < kSchemeKeyCount ? kSchemeKeyCount : p_nRecords;
+    const uint64_t nSets = static_cast<uint64_t>(p_nSchemeSum) + 1;
+    if (nSets * nStride > SIZE_MAX / sizeof(KeyVal)) return nullptr;
+    KeyVal* pstBlock = new (std::nothrow) KeyVal[static_cast<size_t>(nSets * nStride)]();
+    if (nullptr == pstBlock) return nullptr;
+    KeyVal** ppTable = new (std::nothrow) KeyVal*[static_cast<size_t>(nSets)];
+    if (nullptr == ppTable) {
+        delete[] pstBlock;
+        return nullptr;
+    }
+    for (uint64_t s = 0; s < nSets; ++s) {
+        ppTable[s] = pstBlock + s * nStride;
+        if (nullptr != p_pFactory && p_nRecords > 0) memcpy(ppTable[s], p_pFactory, p_nRecords * sizeof(KeyVal));
+    }
+    return ppTable;
+}
+
+void ParameterSets::release(KeyVal**& p_ppTable) {
+    if (nullptr == p_ppTable) return;
+    // All sets are one block; entry 0 points at its start.
+    delete[] p_ppTable[0];
+    delete[] p_ppTable;
+    p_ppTable = nullptr;
+}

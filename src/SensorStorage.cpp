@@ -1,0 +1,229 @@
+#include "SensorStorage.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+
+#include "SensorDiag.h"
+#include "SensorHostNeeds.h"
+#include "platform/MachineInfo.h"
+#include "platform/NorvFile.h"
+#include "platform/NorvMutex.h"
+
+namespace storage {
+
+// ---- camera paths ----
+
+// The two buffers are written before they are read: snprintf terminates the
+// camera path, and the resolution leaves the real path empty when it fails.
+CameraPath::CameraPath(const char* p_szCameraPath) : m_bOk(false) {
+    snprintf(m_szCamera, sizeof(m_szCamera), "%s", p_szCameraPath);
+    resolveReported();
+}
+
+CameraPath::CameraPath(const char* p_szPattern, int p_nFirst) : m_bOk(false) {
+    snprintf(m_szCamera, sizeof(m_szCamera), p_szPattern, p_nFirst);
+    resolveReported();
+}
+
+CameraPath::CameraPath(const char* p_szPattern, int p_nFirst, int p_nSecond) : m_bOk(false) {
+    snprintf(m_szCamera, sizeof(m_szCamera), p_szPattern, p_nFirst, p_nSecond);
+    resolveReported();
+}
+
+void CameraPath::resolveReported() {
+    m_bOk = SNS_ASSERT(hostneeds::resolve(m_szCamera, m_szReal, sizeof(m_szReal)), "camera path(%s)\n", m_szCamera);
+}
+
+bool resolveReported(const char* p_szCameraPath, std::string& p_strReal) {
+    return SNS_ASSERT(hostneeds::resolve(p_szCameraPath, p_strReal), "camera path(%s)\n", p_szCameraPath);
+}
+
+void loadMachineInfo(MachineInfo& p_objInfo) {
+    const CameraPath objPath(kMachineInfoFile);
+    if (objPath.ok()) SystemInfoParser::parseMachineInfo(objPath.real(), p_objInfo);
+}
+
+// ---- scheme records ----
+
+namespace {
+
+constexpr bool kLittleEndianHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// Records per chunk of the byte-order conversion on big-endian hosts.
+constexpr u32 kChunkRecords = 64;
+
+void putLe32(unsigned char* p_pOut, u32 p_nValue) {
+    p_pOut[0] = static_cast<unsigned char>(p_nValue);
+    p_pOut[1] = static_cast<unsigned char>(p_nValue >> 8);
+    p_pOut[2] = static_cast<unsigned char>(p_nValue >> 16);
+    p_pOut[3] = static_cast<unsigned char>(p_nValue >> 24);
+}
+
+// Reads up to p_nBytes of little-endian records into p_pKeyval on a big-endian
+// host. Byte i of the file lands where a straight copy puts it on the target,
+// so a file that ends inside a field replaces only that field's low bytes.
+u32 readRecordsConverted(NorvFile& p_objFile, KeyVal* p_pKeyval, u32 p_nBytes) {
+    unsigned char aBuf[kChunkRecords * sizeof(KeyVal)];
+    u32 nDone = 0;
+    while (nDone < p_nBytes) {
+        const u32 nWant = p_nBytes - nDone < sizeof(aBuf) ? p_nBytes - nDone : static_cast<u32>(sizeof(aBuf));
+        const u32 nGot = p_objFile.read(aBuf, nWant);
+        for (u32 i = 0; i < nGot; ++i) {
+            const u32 nOffset = nDone + i;
+            KeyVal& stRecord = p_pKeyval[nOffset / sizeof(KeyVal)];
+            u32& nField = (nOffset % sizeof(KeyVal)) < 4 ? stRecord.key : stRecord.value;
+            const u32 nShift = 8 * (nOffset % 4);
+            nField = (nField & ~(0xFFu << nShift)) | static_cast<u32>(aBuf[i]) << nShift;
+        }
+        nDone += nGot;
+        if (nGot < nWant) break;
+    }
+    return nDone;
+}
+
+// Writes p_nCount records as little-endian on a big-endian host.
+u32 writeRecordsConverted(NorvFile& p_objFile, const KeyVal* p_pKeyval, u32 p_nCount) {
+    unsigned char aBuf[kChunkRecords * sizeof(KeyVal)];
+    u32 nDone = 0;
+    for (u32 nFirst = 0; nFirst < p_nCount; nFirst += kChunkRecords) {
+        const u32 nRecords = p_nCount - nFirst < kChunkRecords ? p_nCount - nFirst : kChunkRecords;
+        for (u32 i = 0; i < nRecords; ++i) {
+            putLe32(aBuf + i * sizeof(KeyVal), p_pKeyval[nFirst + i].key);
+            putLe32(aBuf + i * sizeof(KeyVal) + 4, p_pKeyval[nFirst + i].value);
+        }
+        const u32 nWant = nRecords * static_cast<u32>(sizeof(KeyVal));
+        const u32 nGot = p_objFile.write(aBuf, nWant);
+        nDone += nGot;
+        if (nGot < nWant) break;
+    }
+    return nDone;
+}
+
+}  // namespace
+
+u32 readRecords(const char* p_szFile, KeyVal* p_pRecords, u32 p_nCount) {
+    const char* file_name = p_szFile;
+    NorvFile file;
+    SNS_ASSERT(file.open(file_name), "file_name(%s)\n", file_name);
+    const u32 nWant = static_cast<u32>(sizeof(KeyVal)) * p_nCount;
+    const u32 nSize = kLittleEndianHost ? file.read(p_pRecords, nWant) : readRecordsConverted(file, p_pRecords, nWant);
+    SNS_ASSERT_TEXT(nSize == nWant, "nSize == sizeof(KeyVal)*p_nKeyValNum",
+                    "file_name(%s) nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n", file_name,
+                    static_cast<int>(nSize), static_cast<int>(sizeof(KeyVal)), static_cast<int>(p_nCount));
+    return nSize;
+}
+
+// ---- power-safe replacement ----
+
+namespace {
+
+// All replacements share one lock: the temporary name is fixed per target, and
+// the version stamp is written by every channel's init.
+NorvMutex& replaceMutex() {
+    static NorvMutex s_objMutex;
+    return s_objMutex;
+}
+
+// False when "<target>.tmp" does not fit; the replacement then counts as a
+// failed open and the target is not touched.
+bool tempNameOf(const char* p_szTarget, char* p_szOut, size_t p_nSize) {
+    const int nLen = snprintf(p_szOut, p_nSize, "%s.tmp", p_szTarget);
+    return nLen > 0 && static_cast<size_t>(nLen) < p_nSize;
+}
+
+// The temporary file of one replacement, opened afresh for writing.
+struct TempFile {
+    NorvFile objFile;
+    char szName[PATH_MAX];
+    bool bOpen;
+};
+
+bool openTemp(TempFile& p_stTemp, const char* file_name) {
+    p_stTemp.bOpen = tempNameOf(file_name, p_stTemp.szName, sizeof(p_stTemp.szName)) &&
+                     p_stTemp.objFile.open(p_stTemp.szName, NorvFile::modeWrite | NorvFile::modeTruncate);
+    return SNS_ASSERT_TEXT(p_stTemp.bOpen, "file.open(file_name, NorvFile::modeWrite | NorvFile::modeTruncate)",
+                           "file_name(%s)\n", file_name);
+}
+
+// Flushes the written temporary file and puts it in place of the target, and
+// closes it on the way. Every failed step is an assertion report, so it
+// reaches the error log whatever the debug level (an incomplete write has
+// been reported by the caller's length check).
+ReplaceResult::Outcome placeTemp(TempFile& p_stTemp, const char* file_name, bool p_bComplete) {
+    if (!p_bComplete) {
+        p_stTemp.objFile.close();
+        return ReplaceResult::kIncomplete;
+    }
+    const bool bSynced =
+        SNS_ASSERT_TEXT(hostneeds::syncFile(p_stTemp.objFile), "file.sync()", "file_name(%s)\n", file_name);
+    p_stTemp.objFile.close();
+    if (!bSynced) return ReplaceResult::kNotSynced;
+    if (!SNS_ASSERT_TEXT(hostneeds::renameFile(p_stTemp.szName, file_name), "NorvFile::renameFile(szTemp, file_name)",
+                         "file_name(%s)\n", file_name))
+        return ReplaceResult::kNotRenamed;
+    return ReplaceResult::kReplaced;
+}
+
+// The target keeps its old content unless the temporary file was put in
+// place; a temporary file that was not is removed.
+ReplaceResult finishReplace(TempFile& p_stTemp, const char* file_name, u32 p_nWritten, bool p_bComplete) {
+    ReplaceResult stResult = {ReplaceResult::kNotOpened, p_nWritten, false};
+    if (!p_stTemp.bOpen) return stResult;
+    stResult.eOutcome = placeTemp(p_stTemp, file_name, p_bComplete);
+    if (!stResult.replaced()) {
+        ::unlink(p_stTemp.szName);
+        return stResult;
+    }
+    // The new content is in place; without the directory flush a power cut may
+    // still bring back the old file, which is as whole.
+    stResult.bDirSynced = SNS_ASSERT_TEXT(hostneeds::syncDirectoryOf(file_name), "NorvFile::syncDirectoryOf(file_name)",
+                                          "file_name(%s)\n", file_name);
+    return stResult;
+}
+
+}  // namespace
+
+ReplaceResult replaceWithBytes(const char* p_szTarget, const void* p_pData, INT64 p_nLen) {
+    const char* file_name = p_szTarget;
+    const INT64 file_len = p_nLen;
+    NorvMutexManager objLock(replaceMutex(), __FILE__, __LINE__);
+    TempFile stTemp;
+    openTemp(stTemp, file_name);
+    // A negative count writes nothing (it would read far past the data), and
+    // is then reported as a short write.
+    const u32 nSize = stTemp.objFile.write(p_pData, file_len < 0 ? 0u : static_cast<u32>(file_len));
+    const bool bComplete = SNS_ASSERT_TEXT(static_cast<INT64>(nSize) == file_len,
+                                           "file_len == (nSize=file.write(data, file_len))", "file_len(%d)\n",
+                                           static_cast<int>(file_len));
+    return finishReplace(stTemp, file_name, nSize, bComplete);
+}
+
+ReplaceResult replaceWithRecords(const char* p_szTarget, const KeyVal* p_pRecords, u32 p_nCount) {
+    const char* file_name = p_szTarget;
+    NorvMutexManager objLock(replaceMutex(), __FILE__, __LINE__);
+    TempFile stTemp;
+    openTemp(stTemp, file_name);
+    const u32 nWant = static_cast<u32>(sizeof(KeyVal)) * p_nCount;
+    const u32 nSize = kLittleEndianHost ? stTemp.objFile.write(p_pRecords, nWant)
+                                        : writeRecordsConverted(stTemp.objFile, p_pRecords, p_nCount);
+    const bool bComplete = SNS_ASSERT_TEXT(nSize == nWant, "nSize == sizeof(KeyVal)*p_nKeyValSum",
+                                           "nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n",
+                                           static_cast<int>(nSize), static_cast<int>(sizeof(KeyVal)),
+                                           static_cast<int>(p_nCount));
+    return finishReplace(stTemp, file_name, nSize, bComplete);
+}
+
+void removeReplaceLeftover(const char* p_szTarget) {
+    NorvMutexManager objLock(replaceMutex(), __FILE__, __LINE__);
+    char szTemp[PATH_MAX];
+    if (tempNameOf(p_szTarget, szTemp, sizeof(szTemp))) ::unlink(szTemp);
+}
+
+void removeVersionLeftover() {
+    const CameraPath objStamp(kVersionFile);
+    if (objStamp.ok()) removeReplaceLeftover(objStamp.real());
+}
+
+}  // namespace storage
