@@ -288,6 +288,13 @@ private:
     // Taken inside m_objMutex by every host call, only tried by a sensor pass
     // of the thread (src/ControllerLock.h).
     std::mutex m_objPassGate;
+    // The factory set's records ordered by key, ties by position: each entry
+    // is a key and, as its value, the key's position in the sets. Every set
+    // holds the factory set's keys in its order, so this finds a key's record
+    // in any of them (src/ParameterSets.h). m_nRecordsByKey entries; 0 leaves
+    // the lookups to a search of the set.
+    KeyVal m_astRecordsByKey[SNS_FCT_KEYVAL_MAX];
+    u32 m_nRecordsByKey;
 
     // The controller's own steps below that are marked CALVETTA_LOCAL are not
     // exported: they are no part of the interface, and the calls between them

@@ -59,7 +59,9 @@ ISensorController::ISensorController()
       m_objZoomFocusParam(),
       m_objNotInForce(),
       m_bMergedStyleSaved(false),
-      m_bLensLocked(false) {
+      m_bLensLocked(false),
+      m_astRecordsByKey(),
+      m_nRecordsByKey(0) {
     m_pSensorThread = new (std::nothrow)
         GThread(function<int>(this, &ISensorController::sensorThread), "SensorThread",
                 function<int>(&GThread::emptyFun), function<int>(&GThread::emptyFun));
@@ -234,10 +236,11 @@ bool ISensorController::takeCrossChannelRequest(int p_nChannel, int& p_nKey) {
 void ISensorController::releaseStorage() {
     delete[] m_pstKeyValTmp;
     m_pstKeyValTmp = nullptr;
-    delete[] m_pKeyCmdMap;
+    // The map is the process's shared table, never the controller's own.
     m_pKeyCmdMap = nullptr;
     ParameterSets::release(m_ppUserKeyVal);
     delete[] m_pstKeyValLpr;
     m_pstKeyValLpr = nullptr;
     m_pFctKeyVal = nullptr;
+    m_nRecordsByKey = 0;
 }

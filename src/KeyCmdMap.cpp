@@ -229,6 +229,63 @@ void buildKeyCmdMap(keycmd* p_pMap) {
 
 namespace {
 
+// A key of the shared map and its first position.
+struct KeyPosition {
+    u32 nKey;
+    u32 nPos;
+};
+
+// The shared map and its keys sorted, each with the position of its first
+// entry; built together, on first use, by whichever thread comes first.
+struct SharedKeyCmdMap {
+    keycmd astMap[KEY_CMD_MAP_CAPACITY];
+    KeyPosition astByKey[KEY_CMD_MAP_CAPACITY];
+    u32 nKeys;
+
+    SharedKeyCmdMap() : astMap(), astByKey(), nKeys(0) {
+        buildKeyCmdMap(astMap);
+        for (u32 i = 0; i < KEY_CMD_MAP_CAPACITY; ++i) astByKey[i] = KeyPosition{astMap[i].key, i};
+        std::sort(astByKey, astByKey + KEY_CMD_MAP_CAPACITY, [](const KeyPosition& p_stA, const KeyPosition& p_stB) {
+            return p_stA.nKey != p_stB.nKey ? p_stA.nKey < p_stB.nKey : p_stA.nPos < p_stB.nPos;
+        });
+        // Only a key's first entry is ever found.
+        const KeyPosition* pstEnd = std::unique(astByKey, astByKey + KEY_CMD_MAP_CAPACITY,
+                                                [](const KeyPosition& p_stA, const KeyPosition& p_stB) {
+                                                    return p_stA.nKey == p_stB.nKey;
+                                                });
+        nKeys = static_cast<u32>(pstEnd - astByKey);
+    }
+
+    int position(u32 p_nSum, u32 p_nKey) const {
+        const KeyPosition* pstEnd = astByKey + nKeys;
+        const KeyPosition* pstFound = std::lower_bound(
+            astByKey, pstEnd, p_nKey, [](const KeyPosition& p_stEntry, u32 p_nWanted) { return p_stEntry.nKey < p_nWanted; });
+        if (pstFound == pstEnd || pstFound->nKey != p_nKey || pstFound->nPos >= p_nSum) return -1;
+        return static_cast<int>(pstFound->nPos);
+    }
+};
+
+SharedKeyCmdMap& sharedMap() {
+    static SharedKeyCmdMap s_objMap;
+    return s_objMap;
+}
+
+}  // namespace
+
+keycmd* sharedKeyCmdMap() { return sharedMap().astMap; }
+
+int keyCmdPosition(const keycmd* p_pMap, u32 p_nSum, u32 p_nKey) {
+    if (nullptr == p_pMap) return -1;
+    const SharedKeyCmdMap& objShared = sharedMap();
+    // Entries beyond the room are never searched.
+    if (p_pMap == objShared.astMap && p_nSum <= KEY_CMD_MAP_CAPACITY) return objShared.position(p_nSum, p_nKey);
+    for (u32 i = 0; i < p_nSum; ++i)
+        if (p_pMap[i].key == p_nKey) return static_cast<int>(i);
+    return -1;
+}
+
+namespace {
+
 template <size_t N>
 bool listHolds(const u32 (&p_anKeys)[N], u32 p_nKey) {
     return std::find(p_anKeys, p_anKeys + N, p_nKey) != p_anKeys + N;

@@ -19,6 +19,15 @@ extern const keycmd g_astKeyCmdTable[KEY_CMD_MAP_SIZE];
 // the first KEY_CMD_MAP_SIZE of them, in order.
 void buildKeyCmdMap(keycmd* p_pMap);
 
+// The map all controllers of the process read: KEY_CMD_MAP_CAPACITY entries
+// as buildKeyCmdMap leaves them, made once and never written.
+keycmd* sharedKeyCmdMap();
+
+// The position of the first entry with p_nKey among the first p_nSum entries
+// of p_pMap, or -1 (also for a null map). The shared map is looked up in its
+// index, any other map searched in order.
+int keyCmdPosition(const keycmd* p_pMap, u32 p_nSum, u32 p_nKey);
+
 // A plain key and the key that replaces it while KEY_LIGHT_TYPE is 2.
 struct LightTypePair {
     u32 nPlainKey;

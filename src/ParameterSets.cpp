@@ -1,5 +1,6 @@
 #include "ParameterSets.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -28,4 +29,13 @@ void ParameterSets::release(KeyVal**& p_ppTable) {
     delete[] p_ppTable[0];
     delete[] p_ppTable;
     p_ppTable = nullptr;
+}
+
+u32 ParameterSets::index(const KeyVal* p_pRecords, u32 p_nCount, KeyVal* p_pIndex, u32 p_nRoom) {
+    if (nullptr == p_pRecords || nullptr == p_pIndex || p_nCount > p_nRoom) return 0;
+    for (u32 i = 0; i < p_nCount; ++i) p_pIndex[i] = KeyVal{p_pRecords[i].key, i};
+    std::sort(p_pIndex, p_pIndex + p_nCount, [](const KeyVal& p_stA, const KeyVal& p_stB) {
+        return p_stA.key != p_stB.key ? p_stA.key < p_stB.key : p_stA.value < p_stB.value;
+    });
+    return p_nCount;
 }

@@ -6,6 +6,12 @@
 // Records are found by key; records 1 to 4 are read by position, as the
 // scheme window (start hour and minute, end hour and minute).
 //
+// Every set holds the factory set's keys in the factory set's order: the sets
+// are made as copies of it, and a scheme file's record that does not carry
+// the factory key of its position is replaced by the factory record. Only
+// values change afterwards. So one index of the factory set's keys, sorted,
+// finds the first record of a key in any set, as a search of that set would.
+//
 // A ParameterSets is a view of a table that allocate() made: the controller
 // owns the table (m_ppUserKeyVal) and makes the view from its counts.
 #ifndef PARAMETER_SETS_H
@@ -39,8 +45,19 @@ public:
     // Releases a table of allocate() and sets the pointer to null.
     static void release(KeyVal**& p_ppTable);
 
-    ParameterSets(KeyVal* const* p_ppTable, u32 p_nSchemeSum, u32 p_nRecords)
-        : m_ppTable(p_ppTable), m_nSchemeSum(p_nSchemeSum), m_nRecords(p_nRecords) {}
+    // The index: p_nIndexed entries of index(), or 0 for none.
+    ParameterSets(KeyVal* const* p_ppTable, u32 p_nSchemeSum, u32 p_nRecords, const KeyVal* p_pIndex = nullptr,
+                  u32 p_nIndexed = 0)
+        : m_ppTable(p_ppTable),
+          m_nSchemeSum(p_nSchemeSum),
+          m_nRecords(p_nRecords),
+          m_pIndex(p_nIndexed == p_nRecords ? p_pIndex : nullptr),
+          m_nIndexed(p_nIndexed) {}
+
+    // Writes the index of p_nCount records into p_pIndex (room for p_nRoom):
+    // per record its key and, as the value, its position, ordered by key and
+    // then position. Returns the entries written: 0 when the records do not fit.
+    static u32 index(const KeyVal* p_pRecords, u32 p_nCount, KeyVal* p_pIndex, u32 p_nRoom);
 
     // A set of the table (0 .. nSchemeSum), and a user scheme (0 .. nSchemeSum - 1).
     // Scheme indexes are unsigned, so -1 (no scheme yet) is neither.
@@ -54,7 +71,29 @@ public:
     KeyVal* factory() const { return nullptr != m_ppTable ? m_ppTable[m_nSchemeSum] : nullptr; }
 
     // The position of the first record with p_nKey in a valid scheme's set, or -1.
-    int find(u32 p_nScheme, u32 p_nKey) const { return position(m_ppTable[p_nScheme], m_nRecords, p_nKey); }
+    int find(u32 p_nScheme, u32 p_nKey) const {
+        if (nullptr == m_pIndex) return position(m_ppTable[p_nScheme], m_nRecords, p_nKey);
+        const KeyVal* pstFirst = firstIndexed(p_nKey);
+        if (pstFirst == nullptr) return -1;
+        // A set that does not carry the key at the factory set's position (no
+        // set this library makes) is searched instead.
+        if (m_ppTable[p_nScheme][pstFirst->value].key != p_nKey)
+            return position(m_ppTable[p_nScheme], m_nRecords, p_nKey);
+        return static_cast<int>(pstFirst->value);
+    }
+    // Calls p_fn(position) for every record of p_nKey, in order of position.
+    template <class Fn>
+    void forEachPosition(u32 p_nKey, Fn p_fn) const {
+        if (nullptr == m_pIndex) {
+            const KeyVal* pstFactory = factory();
+            for (u32 i = 0; nullptr != pstFactory && i < m_nRecords; ++i)
+                if (pstFactory[i].key == p_nKey) p_fn(i);
+            return;
+        }
+        const KeyVal* pstEnd = m_pIndex + m_nIndexed;
+        for (const KeyVal* pst = firstIndexed(p_nKey); pst != nullptr && pst != pstEnd && pst->key == p_nKey; ++pst)
+            p_fn(pst->value);
+    }
     // The same in any array of records.
     static int position(const KeyVal* p_pRecords, u32 p_nCount, u32 p_nKey) {
         for (u32 i = 0; i < p_nCount; ++i)
@@ -82,6 +121,20 @@ public:
     }
 
 private:
+    // The first index entry of p_nKey, or null.
+    const KeyVal* firstIndexed(u32 p_nKey) const {
+        u32 nLow = 0;
+        u32 nHigh = m_nIndexed;
+        while (nLow < nHigh) {
+            const u32 nMid = nLow + (nHigh - nLow) / 2;
+            if (m_pIndex[nMid].key < p_nKey)
+                nLow = nMid + 1;
+            else
+                nHigh = nMid;
+        }
+        return nLow < m_nIndexed && m_pIndex[nLow].key == p_nKey ? &m_pIndex[nLow] : nullptr;
+    }
+
     static constexpr u32 kStartHour = 1;
     static constexpr u32 kStartMin = 2;
     static constexpr u32 kEndHour = 3;
@@ -90,10 +143,12 @@ private:
     KeyVal* const* m_ppTable;
     u32 m_nSchemeSum;
     u32 m_nRecords;
+    const KeyVal* m_pIndex;
+    u32 m_nIndexed;
 };
 
 inline ParameterSets ISensorController::sets() const {
-    return ParameterSets(m_ppUserKeyVal, m_stSysConf.nSchemeSum, m_nKeyValSum);
+    return ParameterSets(m_ppUserKeyVal, m_stSysConf.nSchemeSum, m_nKeyValSum, m_astRecordsByKey, m_nRecordsByKey);
 }
 
 #endif

@@ -1,10 +1,13 @@
 #include "SensorDiag.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/NorvFile.h"
@@ -110,22 +113,139 @@ void report(int p_nAbove, const char* p_szTag, const char* p_szFile, const char*
 
 }  // namespace
 
-CALVETTA_API void updateDebugLevel() {
-    char szPath[kPathSize];
-    // A cut path is not the control file; keep the levels as they are.
-    if (!hostneeds::resolve(storage::kDebugControlFile, szPath, sizeof(szPath))) return;
-    if (access(szPath, F_OK) != 0) {
-        g_nDebugLevel.store(1, std::memory_order_relaxed);
-        g_bEnAssert.store(false, std::memory_order_relaxed);
-        return;
+namespace {
+
+// The control file's real path, resolved again only when the host root
+// changes: every trace asks for it. One per thread, so no lock is taken;
+// plain data, so a thread's first trace constructs nothing.
+class ControlFilePath {
+public:
+    // The real path, or null when it cannot be resolved.
+    const char* get() {
+        const hostneeds::RootText stRoot = hostneeds::fileRoot();
+        if (m_bCached && stRoot.nLen == m_nRootLen && 0 == memcmp(stRoot.szText, m_szRoot, stRoot.nLen))
+            return m_bResolved ? m_szPath : nullptr;
+        m_bResolved = hostneeds::resolve(storage::kDebugControlFile, m_szPath, sizeof(m_szPath));
+        // A root too long to remember is resolved at every trace.
+        m_bCached = stRoot.nLen < sizeof(m_szRoot);
+        if (m_bCached) {
+            memcpy(m_szRoot, stRoot.szText, stRoot.nLen);
+            m_nRootLen = stRoot.nLen;
+        }
+        return m_bResolved ? m_szPath : nullptr;
     }
+
+private:
+    char m_szRoot[kPathSize];
+    size_t m_nRootLen;
+    char m_szPath[kPathSize];
+    bool m_bCached;
+    bool m_bResolved;
+};
+
+thread_local ControlFilePath t_objControlFile;
+
+// What a look at the control file found.
+enum class ControlFile { kAbsent, kUnreadable, kRead, kTooLong };
+
+// The control file holds two short lines; a file that fills this buffer is
+// read line by line instead.
+constexpr size_t kControlFileRead = 256;
+
+// One open, one read and one close: the whole file into p_szText (NUL-
+// terminated, p_nLen bytes).
+ControlFile readControlFile(const char* p_szPath, char (&p_szText)[kControlFileRead + 1], size_t& p_nLen) {
+    const int nFd = ::open(p_szPath, O_RDONLY | O_CLOEXEC);
+    if (nFd < 0) {
+        // Only a file that is not there resets the levels; one that cannot be
+        // opened keeps them.
+        if (ENOENT == errno || ENOTDIR == errno || 0 != access(p_szPath, F_OK)) return ControlFile::kAbsent;
+        return ControlFile::kUnreadable;
+    }
+    p_nLen = 0;
+    bool bFailed = false;
+    while (p_nLen < kControlFileRead) {
+        const size_t nWant = kControlFileRead - p_nLen;
+        const ssize_t nGot = ::read(nFd, p_szText + p_nLen, nWant);
+        if (nGot < 0 && EINTR == errno) continue;
+        // A directory at the path reads as an error: no file to take levels from.
+        if (nGot < 0) bFailed = true;
+        if (nGot <= 0) break;
+        p_nLen += static_cast<size_t>(nGot);
+        // A regular file reads short only at its end.
+        if (static_cast<size_t>(nGot) < nWant) break;
+    }
+    ::close(nFd);
+    p_szText[p_nLen] = '\0';
+    if (bFailed) return ControlFile::kUnreadable;
+    return p_nLen < kControlFileRead ? ControlFile::kRead : ControlFile::kTooLong;
+}
+
+// A line of the text from p_nBegin: up to the next "\n" or the end, without
+// its "\n" or "\r\n". p_nNext is where the next line begins.
+struct TextLine {
+    size_t nBegin;
+    size_t nLen;
+    size_t nNext;
+};
+
+TextLine lineAt(const char* p_szText, size_t p_nLen, size_t p_nBegin) {
+    const char* pBegin = p_szText + p_nBegin;
+    const void* pEnd = memchr(pBegin, '\n', p_nLen - p_nBegin);
+    if (pEnd == nullptr) return TextLine{p_nBegin, p_nLen - p_nBegin, p_nLen};
+    size_t nLineLen = static_cast<size_t>(static_cast<const char*>(pEnd) - pBegin);
+    const size_t nNext = p_nBegin + nLineLen + 1;
+    if (nLineLen > 0 && '\r' == pBegin[nLineLen - 1]) --nLineLen;
+    return TextLine{p_nBegin, nLineLen, nNext};
+}
+
+bool isEmptyLine(const TextLine& p_stLine, const char* p_szText) {
+    return 0 == p_stLine.nLen || (1 == p_stLine.nLen && '\r' == p_szText[p_stLine.nBegin]);
+}
+
+void takeLevels(bool p_bLevelEmpty, int p_nLevel, bool p_bAssertEmpty, int p_nAssert) {
+    g_nDebugLevel.store(p_bLevelEmpty ? 1 : p_nLevel, std::memory_order_relaxed);
+    g_bEnAssert.store(!p_bAssertEmpty && p_nAssert != 0, std::memory_order_relaxed);
+}
+
+// The levels from the file's first two lines, as atoi reads them.
+void takeLevelsFrom(char* p_szText, size_t p_nLen) {
+    const TextLine stLevel = lineAt(p_szText, p_nLen, 0);
+    const TextLine stAssert = lineAt(p_szText, p_nLen, stLevel.nNext);
+    const bool bLevelEmpty = isEmptyLine(stLevel, p_szText);
+    const bool bAssertEmpty = isEmptyLine(stAssert, p_szText);
+    // Ends the lines in place; the second begins after the first's "\n".
+    p_szText[stLevel.nBegin + stLevel.nLen] = '\0';
+    p_szText[stAssert.nBegin + stAssert.nLen] = '\0';
+    takeLevels(bLevelEmpty, atoi(p_szText + stLevel.nBegin), bAssertEmpty, atoi(p_szText + stAssert.nBegin));
+}
+
+// A control file longer than the buffer: its lines, however long.
+void takeLevelsFromLongFile(const char* p_szPath) {
     NorvFile objFile;
-    if (!objFile.open(szPath, NorvFile::modeRead)) return;
+    if (!objFile.open(p_szPath, NorvFile::modeRead)) return;
     const std::string strLevel = NorvFile::ReadOneLine(objFile.getFileHandle());
-    g_nDebugLevel.store(isEmptyLine(strLevel) ? 1 : atoi(strLevel.c_str()), std::memory_order_relaxed);
     const std::string strAssert = NorvFile::ReadOneLine(objFile.getFileHandle());
-    g_bEnAssert.store(!isEmptyLine(strAssert) && atoi(strAssert.c_str()) != 0, std::memory_order_relaxed);
+    takeLevels(isEmptyLine(strLevel), atoi(strLevel.c_str()), isEmptyLine(strAssert), atoi(strAssert.c_str()));
     objFile.close();
+}
+
+}  // namespace
+
+CALVETTA_API void updateDebugLevel() {
+    // A cut path is not the control file; keep the levels as they are.
+    const char* szPath = t_objControlFile.get();
+    if (szPath == nullptr) return;
+    char szText[kControlFileRead + 1];
+    size_t nLen = 0;
+    switch (readControlFile(szPath, szText, nLen)) {
+        case ControlFile::kAbsent:
+            takeLevels(true, 1, true, 0);
+            return;
+        case ControlFile::kUnreadable: return;
+        case ControlFile::kRead: takeLevelsFrom(szText, nLen); return;
+        case ControlFile::kTooLong: takeLevelsFromLongFile(szPath); return;
+    }
 }
 
 namespace sensordiag {

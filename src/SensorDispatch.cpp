@@ -10,6 +10,7 @@
 #include "IaCommands.h"
 #include "IaRecords.h"
 #include "KeyCmdMap.h"
+#include "ParameterSets.h"
 #include "SensorDiag.h"
 #include "platform/ia_ioctrl.h"
 
@@ -22,11 +23,10 @@ constexpr u32 kNoValue = 0xFFFFFFFFu;
 int ISensorController::findFromKeyCmdMap(keycmd* p_pKeyCmdMap, u32 p_nKey, keycmd& p_stKeyCmd) {
     // The map never has more room than init gives it, whatever m_nKeyCmdSum says.
     const u32 nSum = m_nKeyCmdSum < KEY_CMD_MAP_CAPACITY ? m_nKeyCmdSum : KEY_CMD_MAP_CAPACITY;
-    for (u32 i = 0; nullptr != p_pKeyCmdMap && i < nSum; ++i) {
-        if (p_pKeyCmdMap[i].key == p_nKey) {
-            p_stKeyCmd = p_pKeyCmdMap[i];
-            return static_cast<int>(i);
-        }
+    const int nPos = keyCmdPosition(p_pKeyCmdMap, nSum, p_nKey);
+    if (nPos >= 0) {
+        p_stKeyCmd = p_pKeyCmdMap[nPos];
+        return nPos;
     }
     SNS_TRACE(0, "cand not find key-cmd while key=%d\n", p_nKey);
     return -1;
@@ -226,8 +226,9 @@ int ISensorController::dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDis
 
 void ISensorController::markInForce(u32 p_nKey, bool p_bInForce) {
     if (nullptr == m_pFctKeyVal) return;
-    for (u32 i = 0; i < m_nKeyValSum && i < m_objNotInForce.size(); ++i)
-        if (m_pFctKeyVal[i].key == p_nKey) m_objNotInForce[i] = !p_bInForce;
+    sets().forEachPosition(p_nKey, [&](u32 p_nPos) {
+        if (p_nPos < m_objNotInForce.size()) m_objNotInForce[p_nPos] = !p_bInForce;
+    });
 }
 
 void ISensorController::storeRecord(const KeyVal& stRecord, u32 i, u32 p_nGiven) {

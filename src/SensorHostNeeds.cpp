@@ -39,12 +39,9 @@ Fn entry(Fn SensorHostNeeds::*p_pMember, size_t p_nOffset) {
 
 #define HOST_ENTRY(name) entry(&SensorHostNeeds::name, offsetof(SensorHostNeeds, name))
 
-// The root without trailing '/'; length 0 for no root at all ("/", "", null).
-struct Root {
-    const char* szText;
-    size_t nLen;
-};
+using Root = RootText;
 
+// The root without trailing '/'; length 0 for no root at all ("/", "", null).
 Root currentRoot() {
     const auto pfnRoot = HOST_ENTRY(fileRoot);
     const char* szRoot = pfnRoot != nullptr ? pfnRoot() : nullptr;
@@ -117,6 +114,8 @@ bool posixSyncDirectoryOf(const char* p_szPath) {
 }
 
 }  // namespace
+
+RootText fileRoot() { return currentRoot(); }
 
 bool resolve(const char* p_szCameraPath, char* p_szOut, size_t p_nSize) {
     if (p_szOut == nullptr || 0 == p_nSize) return false;

@@ -148,18 +148,14 @@ void ISensorController::layOutSets(const KeyVal* p_pFactory) {
         if (m_ppUserKeyVal == nullptr) m_nKeyValSum = 0;
     }
     m_pFctKeyVal = sets().factory();
+    m_nRecordsByKey = ParameterSets::index(m_pFctKeyVal, m_nKeyValSum, m_astRecordsByKey, SNS_FCT_KEYVAL_MAX);
 }
 
 void ISensorController::buildMap() {
-    // Room for 170 entries, zero-filled, then the table.
-    m_pKeyCmdMap = new (std::nothrow) keycmd[KEY_CMD_MAP_CAPACITY]();
-    if (SNS_ASSERT(m_pKeyCmdMap != nullptr, "m_nKeyCmdSum(%u)\n", m_nKeyCmdSum)) {
-        buildKeyCmdMap(m_pKeyCmdMap);
-        m_nKeyCmdSum = KEY_CMD_MAP_SIZE;
-    } else {
-        // Lookups then search nothing instead of a map that is not there.
-        m_nKeyCmdSum = 0;
-    }
+    // Every controller reads the one table of the process: room for 170
+    // entries, the 166 of the map and zeros behind them.
+    m_pKeyCmdMap = sharedKeyCmdMap();
+    m_nKeyCmdSum = KEY_CMD_MAP_SIZE;
 }
 
 void ISensorController::loadStoredSchemes(MachineInfo& p_objMachineInfo) {
