@@ -1,19 +1,38 @@
 // Hot paths of the sensor library measured next to their floors in the same run.
 //
-// Floors: the existence test of the debug control file that every trace costs
-// (resolve + access), one raw ia_ioctrl_v2 call of the stand-in, one power-safe
-// write of the same bytes, and TinyXML parse + print of the merged style. The
-// table at the end divides each path by its floor. The library's console
-// output goes to a file during the run (bench_stdout.txt in the working dir).
+// A path's floor is the work it must do and nothing else, counted by this
+// benchmark on one call of the path (countPath) and then priced with the floor
+// benchmarks of the same run:
+//  - each existence test of the debug control file that its traces make (one
+//    access(2) of the missing file), or with the file present each read of it
+//    (open, read into a stack buffer, close);
+//  - its IA calls, replayed with the same commands, options and records on
+//    the IA stand-in;
+//  - its notifications of the video module (one virtual call each);
+//  - what it prints (the same bytes written to the same stream);
+//  - for a parameter text, one scan of its numbers;
+//  - for flush, one power-safe write of the same bytes.
+// The table at the end divides each path by its floor and prints MISSED beside
+// a row over its target. The library's console output goes to a file during
+// the run (bench_stdout.txt in the working directory).
+//
+// Allocations are counted too: the executable defines malloc, calloc and
+// realloc (the library is linked in statically), so each timed loop reports
+// the allocations its thread made per call.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -24,19 +43,134 @@
 
 #include "ISensorController.h"
 #include "SensorFile.h"
+#include "KeyCmdMap.h"
 #include "SensorHostNeeds.h"
 #include "platform/IaSim.h"
 #include "platform/NorvFile.h"
 #include "platform/NorvFileRoot.h"
-#include "platform/NorvTime.h"
-#include "platform/RecordingVideoModule.h"
 #include "platform/NorvHostSim.h"
+#include "platform/NorvTime.h"
+#include "platform/VideoStreamModule.h"
+
+// ---- what the benchmark counts ----
+// The library's calls of malloc, access and open reach these definitions
+// first; each forwards to the C library.
+namespace probe {
+
+// Allocations of the current thread: the sensor thread's passes do not count
+// against the measured calls.
+thread_local long t_nAllocs = 0;
+
+// Existence tests (access) and opens of the debug control file, on any
+// thread, while counting.
+std::atomic<bool> g_bCounting(false);
+std::atomic<long> g_nControlTests(0);
+std::atomic<long> g_nControlOpens(0);
+
+bool isControlFile(const char* p_szPath) {
+    static const char kControlFile[] = "/tmp/Debug.sign";
+    if (!g_bCounting.load(std::memory_order_relaxed) || p_szPath == nullptr) return false;
+    const size_t nLen = strlen(p_szPath);
+    const size_t nTail = sizeof(kControlFile) - 1;
+    return nLen >= nTail && 0 == strcmp(p_szPath + nLen - nTail, kControlFile);
+}
+
+void noteAccess(const char* p_szPath) {
+    if (isControlFile(p_szPath)) ++g_nControlTests;
+}
+
+void noteOpen(const char* p_szPath) {
+    if (isControlFile(p_szPath)) ++g_nControlOpens;
+}
+
+template <class Fn>
+Fn real(const char* p_szName) {
+    void* pSymbol = dlsym(RTLD_NEXT, p_szName);
+    if (pSymbol == nullptr) abort();
+    Fn pfn;
+    memcpy(&pfn, &pSymbol, sizeof(pfn));
+    return pfn;
+}
+
+using OpenFn = int (*)(const char*, int, ...);
+
+int forwardOpen(OpenFn p_fnReal, const char* p_szPath, int p_nFlags, va_list p_args) {
+    noteOpen(p_szPath);
+    if (0 == (p_nFlags & (O_CREAT | O_TMPFILE))) return p_fnReal(p_szPath, p_nFlags);
+    return p_fnReal(p_szPath, p_nFlags, static_cast<mode_t>(va_arg(p_args, int)));
+}
+
+}  // namespace probe
+
+extern "C" {
+
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t p_nSize) {
+    ++probe::t_nAllocs;
+    return __libc_malloc(p_nSize);
+}
+void* calloc(size_t p_nCount, size_t p_nSize) {
+    ++probe::t_nAllocs;
+    return __libc_calloc(p_nCount, p_nSize);
+}
+void* realloc(void* p_pOld, size_t p_nSize) {
+    ++probe::t_nAllocs;
+    return __libc_realloc(p_pOld, p_nSize);
+}
+void free(void* p_pBlock) { __libc_free(p_pBlock); }
+
+int access(const char* p_szPath, int p_nMode) {
+    static const auto s_fnReal = probe::real<int (*)(const char*, int)>("access");
+    probe::noteAccess(p_szPath);
+    return s_fnReal(p_szPath, p_nMode);
+}
+
+int open(const char* p_szPath, int p_nFlags, ...) {
+    static const auto s_fnReal = probe::real<probe::OpenFn>("open");
+    va_list args;
+    va_start(args, p_nFlags);
+    const int nFd = probe::forwardOpen(s_fnReal, p_szPath, p_nFlags, args);
+    va_end(args);
+    return nFd;
+}
+
+int open64(const char* p_szPath, int p_nFlags, ...) {
+    static const auto s_fnReal = probe::real<probe::OpenFn>("open64");
+    va_list args;
+    va_start(args, p_nFlags);
+    const int nFd = probe::forwardOpen(s_fnReal, p_szPath, p_nFlags, args);
+    va_end(args);
+    return nFd;
+}
+
+}  // extern "C"
 
 namespace {
 
+// A video module that only counts: the floor of a notification is one call.
+class CountingVideoModule : public VideoStreamModule {
+public:
+    int getAVStreamParams(std::vector<AVStreamParam>&) const override { return 0; }
+    int notifySensorParam(int, int, int) const override {
+        m_nNotifications.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    int getLimitedFramesWDRModeParam(int, LimitedFramesWDRModeParam&) const override { return 0; }
+    int isVideoBusy() const override { return 0; }
+    int getFisheyeRotateState(int, int*) const override { return 0; }
+    long notifications() const { return m_nNotifications.load(); }
+
+private:
+    mutable std::atomic<long> m_nNotifications{0};
+};
+
 std::string g_strRoot;
 ISensorController* g_pCtrl = nullptr;
-RecordingVideoModule g_objVideo;
+CountingVideoModule g_objVideo;
 ModuleConfigure g_objModule;
 
 std::string readFile(const std::string& p_strPath) {
@@ -50,6 +184,8 @@ void writeFile(const std::string& p_strCameraPath, const std::string& p_strText)
     std::ofstream objOut(g_strRoot + p_strCameraPath, std::ios::binary | std::ios::trunc);
     objOut << p_strText;
 }
+
+const char kControlFile[] = "/tmp/Debug.sign";
 
 void makeRoot() {
     char szTemplate[] = "/tmp/calvetta-bench-XXXXXX";
@@ -86,24 +222,229 @@ void redirectLibraryOutput() {
 
 ISensorController& ctrl() { return *g_pCtrl; }
 
-char g_szDebugSign[512];
+std::string controlFilePath() {
+    char szPath[512];
+    if (!hostneeds::resolve(kControlFile, szPath, sizeof(szPath))) abort();
+    return szPath;
+}
+
+// Reports the allocations the loop's thread made per call.
+class AllocationCount {
+public:
+    explicit AllocationCount(benchmark::State& p_state) : m_state(p_state), m_nStart(probe::t_nAllocs) {}
+    ~AllocationCount() {
+        m_state.counters["allocs"] =
+            benchmark::Counter(static_cast<double>(probe::t_nAllocs - m_nStart), benchmark::Counter::kAvgIterations);
+    }
+    AllocationCount(const AllocationCount&) = delete;
+    AllocationCount& operator=(const AllocationCount&) = delete;
+
+private:
+    benchmark::State& m_state;
+    long m_nStart;
+};
+
+// ---- what one call of a path must do, counted ----
+
+struct PathCost {
+    long nControlTests = 0;            // existence tests of the control file
+    long nControlReads = 0;            // reads of it (one open, read and close each)
+    std::vector<iasim::Call> vecIa;    // its IA calls, in order
+    long nNotifications = 0;           // video module calls
+    std::string strPrinted;            // its console output
+};
+
+// Runs the path once as the benchmark runs it and counts what it did.
+template <class Fn>
+PathCost countPath(Fn p_fnPath) {
+    const std::string strCapture = g_strRoot + "/tmp/count.txt";
+    fflush(stdout);
+    if (freopen(strCapture.c_str(), "w", stdout) == nullptr) abort();
+    iasim::setCallLogging(true);
+    iasim::clearCalls();
+    const long nNotifiedBefore = g_objVideo.notifications();
+    probe::g_nControlTests = 0;
+    probe::g_nControlOpens = 0;
+    probe::g_bCounting = true;
+    p_fnPath();
+    probe::g_bCounting = false;
+    fflush(stdout);
+    PathCost stCost;
+    stCost.nControlTests = probe::g_nControlTests.load();
+    stCost.nControlReads = probe::g_nControlOpens.load();
+    stCost.vecIa = iasim::calls();
+    stCost.nNotifications = g_objVideo.notifications() - nNotifiedBefore;
+    iasim::setCallLogging(false);
+    redirectLibraryOutput();
+    stCost.strPrinted = readFile(strCapture);
+    return stCost;
+}
+
+// One call of a benchmark that alternates between two calls (a value and
+// back, scheme 0 to 1 and back): both are counted, each floor charges half.
+struct AlternatingCost {
+    PathCost astCost[2];
+};
+
+template <class Fn>
+AlternatingCost countAlternating(Fn p_fnCall) {
+    AlternatingCost stCost;
+    for (int n = 0; n < 2; ++n) stCost.astCost[n] = countPath([&] { p_fnCall(n); });
+    return stCost;
+}
+
+// ---- the rows ----
+
+// A row of the table: the path's benchmark, what its calls must do, and the
+// floor benchmarks of the same run that price it.
+struct Row {
+    std::string strTitle;
+    std::string strPath;       // benchmark of the path
+    AlternatingCost stCost;    // its two alternating calls
+    bool bControlFilePresent;  // priced by its reads of the control file alone
+    std::string strScanFloor;  // benchmark of its text scan, or empty
+    double dTarget;
+};
+
+std::vector<Row> g_vecRows;
+
+// Keys and values of the parameter texts.
+struct ParameterText {
+    std::string astText[2];
+};
+
+ParameterText g_stOnePair, g_stTwentyPairs, g_stAllPairs, g_stMapPairs;
+u32 g_nAllPairs = 0;
+// Scheme 0's values as init left them, and scheme 1's, one up in every record
+// a plain IA call applies.
+ParameterText g_stSchemeValues;
+
+// Twenty plain keys of the sample style.
+const u32 kTwentyKeys[20] = {34, 2337, 2353, 2321, 96, 52, 57, 65, 66, 81, 770, 771, 147, 2369, 113, 130, 2401, 2306, 2307, 2312};
+
+ParameterText textOf(const std::vector<KeyVal>& p_vecFirst, const std::vector<KeyVal>& p_vecSecond) {
+    ParameterText stText;
+    for (const KeyVal& stPair : p_vecFirst)
+        stText.astText[0] += "(" + std::to_string(stPair.key) + "," + std::to_string(static_cast<int>(stPair.value)) + ")";
+    for (const KeyVal& stPair : p_vecSecond)
+        stText.astText[1] += "(" + std::to_string(stPair.key) + "," + std::to_string(static_cast<int>(stPair.value)) + ")";
+    return stText;
+}
+
+std::vector<KeyVal> currentSet() {
+    std::string strAll;
+    ctrl().getAllParameters(strAll);
+    std::vector<KeyVal> vecSet(SNS_FCT_KEYVAL_MAX);
+    u32 nSum = SNS_FCT_KEYVAL_MAX;
+    keyval_str2st(strAll, vecSet.data(), &nSum);
+    vecSet.resize(nSum);
+    return vecSet;
+}
+
+bool isSchemeKey(u32 p_nKey) { return p_nKey >= KEY_SCHEME_MODE && p_nKey <= KEY_SCHEME_END_MIN; }
+
+std::vector<KeyVal> oneUp(std::vector<KeyVal> p_vecPairs) {
+    for (KeyVal& stPair : p_vecPairs)
+        if (!isSchemeKey(stPair.key)) stPair.value += 1;
+    return p_vecPairs;
+}
+
+// Every record of the current set, each value other than the scheme's own
+// keys one up in the first text and as it is in the second; every key of the
+// key-command map the same way (0 for a key the set lacks).
+void makeParameterTexts() {
+    const std::vector<KeyVal> vecSet = currentSet();
+    g_stAllPairs = textOf(oneUp(vecSet), vecSet);
+    g_nAllPairs = static_cast<u32>(vecSet.size());
+    std::vector<KeyVal> vecMap;
+    for (const keycmd& stEntry : g_astKeyCmdTable) {
+        KeyVal stPair = {stEntry.key, 0};
+        for (const KeyVal& stRecord : vecSet)
+            if (stRecord.key == stEntry.key) stPair.value = stRecord.value;
+        vecMap.push_back(stPair);
+    }
+    g_stMapPairs = textOf(oneUp(vecMap), vecMap);
+    g_stOnePair = textOf({{KEY_BRIGHTNESS, 20}}, {{KEY_BRIGHTNESS, 21}});
+    std::vector<KeyVal> vecTwenty[2];
+    for (int n = 0; n < 2; ++n)
+        for (u32 nKey : kTwentyKeys) vecTwenty[n].push_back({nKey, static_cast<u32>(20 + n)});
+    g_stTwentyPairs = textOf(vecTwenty[0], vecTwenty[1]);
+}
 
 // ---- floors ----
 
 void BM_floor_existence_test(benchmark::State& p_state) {
-    if (!hostneeds::resolve("/tmp/Debug.sign", g_szDebugSign, sizeof(g_szDebugSign))) abort();
-    for (auto _ : p_state) benchmark::DoNotOptimize(access(g_szDebugSign, F_OK));
+    const std::string strPath = controlFilePath();
+    for (auto _ : p_state) benchmark::DoNotOptimize(access(strPath.c_str(), F_OK));
 }
 BENCHMARK(BM_floor_existence_test);
 
-void BM_floor_raw_ia_call(benchmark::State& p_state) {
-    u32 nVal = 0;
+// The control file present: one open, read into a stack buffer and close.
+void BM_floor_control_file_read(benchmark::State& p_state) {
+    const std::string strPath = controlFilePath();
+    writeFile(kControlFile, "1\n");
     for (auto _ : p_state) {
-        nVal ^= 1;
-        benchmark::DoNotOptimize(ia_ioctrl_v2(0, static_cast<ia_cmd_e>(34), IA_CMD_OPT_SET, &nVal));
+        char szText[64];
+        const int nFd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+        benchmark::DoNotOptimize(read(nFd, szText, sizeof(szText)));
+        close(nFd);
+    }
+    unlink(strPath.c_str());
+}
+BENCHMARK(BM_floor_control_file_read);
+
+void BM_floor_video_notification(benchmark::State& p_state) {
+    const VideoStreamModule* pVideo = &g_objVideo;
+    benchmark::DoNotOptimize(pVideo);
+    for (auto _ : p_state) benchmark::DoNotOptimize(pVideo->notifySensorParam(1, KEY_MIRROR, 0));
+}
+BENCHMARK(BM_floor_video_notification);
+
+// Replays the IA calls of a path's two alternating calls, each in a buffer as
+// large as the largest IA record; one iteration is one call of the path.
+void replayIaCalls(benchmark::State& p_state, const AlternatingCost* p_pCost) {
+    int nPick = 0;
+    unsigned char aBuffer[512];
+    for (auto _ : p_state) {
+        for (const iasim::Call& stCall : p_pCost->astCost[nPick].vecIa) {
+            memset(aBuffer, 0, sizeof(aBuffer));
+            memcpy(aBuffer, stCall.data.data(), std::min(stCall.data.size(), sizeof(aBuffer)));
+            benchmark::DoNotOptimize(
+                ia_ioctrl_v2(stCall.channel, static_cast<ia_cmd_e>(stCall.cmd), stCall.opt, aBuffer));
+        }
+        nPick ^= 1;
     }
 }
-BENCHMARK(BM_floor_raw_ia_call);
+
+// Writes what the path's two alternating calls printed to the library's stream.
+void printOutput(benchmark::State& p_state, const AlternatingCost* p_pCost) {
+    int nPick = 0;
+    for (auto _ : p_state) {
+        const std::string& strOut = p_pCost->astCost[nPick].strPrinted;
+        if (!strOut.empty()) fwrite(strOut.data(), 1, strOut.size(), stdout);
+        nPick ^= 1;
+    }
+}
+
+// One scan of the numbers of a parameter text: the text's two alternating forms.
+void scanText(benchmark::State& p_state, const ParameterText* p_pText) {
+    KeyVal astPairs[SNS_FCT_KEYVAL_MAX];
+    int nPick = 0;
+    for (auto _ : p_state) {
+        const char* p = p_pText->astText[nPick].c_str();
+        u32 nCount = 0;
+        while (nCount < SNS_FCT_KEYVAL_MAX && (p = strchr(p, '(')) != nullptr) {
+            char* pEnd = nullptr;
+            astPairs[nCount].key = static_cast<u32>(strtol(p + 1, &pEnd, 10));
+            astPairs[nCount].value = static_cast<u32>(strtol(pEnd + 1, &pEnd, 10));
+            ++nCount;
+            p = pEnd;
+        }
+        benchmark::DoNotOptimize(astPairs);
+        benchmark::DoNotOptimize(nCount);
+        nPick ^= 1;
+    }
+}
 
 std::string schemeFile(int p_nScheme) {
     char szName[128];
@@ -166,51 +507,83 @@ void BM_floor_dna_ia_calls(benchmark::State& p_state) {
 BENCHMARK(BM_floor_dna_ia_calls);
 
 // ---- hot paths ----
+// Each alternates between two calls, as counted by countAlternating.
 
-void BM_setParameter_changed(benchmark::State& p_state) {
-    int nVal = 10;
+void setBrightness(int p_nPick) { ctrl().setParameter(KEY_BRIGHTNESS, 10 + p_nPick, true); }
+void setBrightnessUnchanged(int) { ctrl().setParameter(KEY_BRIGHTNESS, 12, true); }
+void getBrightness(int) {
+    int nVal = 0;
+    ctrl().getParameter(KEY_BRIGHTNESS, nVal);
+}
+void switchScheme(int p_nPick) { ctrl().switch_to(1 - p_nPick, false); }
+
+void noPreparation() {}
+
+// Scheme 1 one up from scheme 0 in every record a plain IA call applies, scheme
+// 0 current: a switch between them applies each of those records.
+void prepareSchemes() {
+    ctrl().setParamScheme(1);
+    ctrl().setParameters(g_stSchemeValues.astText[1], true);
+    ctrl().setParamScheme(0);
+    ctrl().setParameters(g_stSchemeValues.astText[0], true);
+}
+
+template <void (*Call)(int), void (*Prepare)() = noPreparation>
+void runAlternating(benchmark::State& p_state) {
+    Prepare();
+    AllocationCount objCount(p_state);
+    int nPick = 0;
     for (auto _ : p_state) {
-        nVal = nVal == 10 ? 11 : 10;
-        benchmark::DoNotOptimize(ctrl().setParameter(KEY_BRIGHTNESS, nVal, true));
+        Call(nPick);
+        nPick ^= 1;
     }
 }
+
+void BM_setParameter_changed(benchmark::State& p_state) { runAlternating<setBrightness>(p_state); }
 BENCHMARK(BM_setParameter_changed);
 
 void BM_setParameter_unchanged(benchmark::State& p_state) {
-    ctrl().setParameter(KEY_BRIGHTNESS, 12, true);
-    for (auto _ : p_state) benchmark::DoNotOptimize(ctrl().setParameter(KEY_BRIGHTNESS, 12, true));
+    setBrightnessUnchanged(0);
+    runAlternating<setBrightnessUnchanged>(p_state);
 }
 BENCHMARK(BM_setParameter_unchanged);
 
-// Twenty plain keys of the sample style, each changed on every call.
-const u32 kTwentyKeys[20] = {34, 2337, 2353, 2321, 96, 52, 57, 65, 66, 81, 770, 771, 147, 2369, 113, 130, 2401, 2306, 2307, 2312};
-
-void BM_setParameters_20_pairs(benchmark::State& p_state) {
-    std::string astrText[2];
-    for (int n = 0; n < 2; ++n)
-        for (u32 nKey : kTwentyKeys) astrText[n] += "(" + std::to_string(nKey) + "," + std::to_string(20 + n) + ")";
-    int nPick = 0;
-    for (auto _ : p_state) {
-        nPick ^= 1;
-        benchmark::DoNotOptimize(ctrl().setParameters(astrText[nPick], true));
-    }
-}
-BENCHMARK(BM_setParameters_20_pairs);
-
-void BM_getParameter_cached(benchmark::State& p_state) {
-    int nVal = 0;
-    for (auto _ : p_state) benchmark::DoNotOptimize(ctrl().getParameter(KEY_BRIGHTNESS, nVal));
-}
+void BM_getParameter_cached(benchmark::State& p_state) { runAlternating<getBrightness>(p_state); }
 BENCHMARK(BM_getParameter_cached);
 
-
-void BM_switch_to_full(benchmark::State& p_state) {
-    int nScheme = 0;
-    for (auto _ : p_state) {
-        nScheme ^= 1;
-        benchmark::DoNotOptimize(ctrl().switch_to(nScheme, false));
-    }
+void BM_getParameter_control_file_present(benchmark::State& p_state) {
+    writeFile(kControlFile, "1\n");
+    runAlternating<getBrightness>(p_state);
+    unlink(controlFilePath().c_str());
 }
+BENCHMARK(BM_getParameter_control_file_present);
+
+void BM_setParameter_control_file_present(benchmark::State& p_state) {
+    writeFile(kControlFile, "1\n");
+    runAlternating<setBrightness>(p_state);
+    unlink(controlFilePath().c_str());
+}
+BENCHMARK(BM_setParameter_control_file_present);
+
+void setTextOf(const ParameterText& p_stText, int p_nPick) { ctrl().setParameters(p_stText.astText[p_nPick], true); }
+void setOnePair(int p_nPick) { setTextOf(g_stOnePair, p_nPick); }
+void setTwentyPairs(int p_nPick) { setTextOf(g_stTwentyPairs, p_nPick); }
+void setAllPairs(int p_nPick) { setTextOf(g_stAllPairs, p_nPick); }
+void setMapPairs(int p_nPick) { setTextOf(g_stMapPairs, p_nPick); }
+
+void BM_setParameters_1_pair(benchmark::State& p_state) { runAlternating<setOnePair>(p_state); }
+BENCHMARK(BM_setParameters_1_pair);
+
+void BM_setParameters_20_pairs(benchmark::State& p_state) { runAlternating<setTwentyPairs>(p_state); }
+BENCHMARK(BM_setParameters_20_pairs);
+
+void BM_setParameters_all_pairs(benchmark::State& p_state) { runAlternating<setAllPairs>(p_state); }
+BENCHMARK(BM_setParameters_all_pairs);
+
+void BM_setParameters_166_pairs(benchmark::State& p_state) { runAlternating<setMapPairs>(p_state); }
+BENCHMARK(BM_setParameters_166_pairs);
+
+void BM_switch_to_full(benchmark::State& p_state) { runAlternating<switchScheme, prepareSchemes>(p_state); }
 BENCHMARK(BM_switch_to_full);
 
 void BM_flush(benchmark::State& p_state) {
@@ -237,26 +610,29 @@ void BM_init_uinit_used_root(benchmark::State& p_state) {
 }
 BENCHMARK(BM_init_uinit_used_root)->Unit(benchmark::kMicrosecond);
 
-// Collects each benchmark's real time per iteration for the ratio table.
+// Collects each benchmark's real time per iteration and its allocation count.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& p_vecRuns) override {
         // The median of the repetitions where there are several, else the one run.
         for (const Run& objRun : p_vecRuns) {
-            const double dNs = objRun.GetAdjustedRealTime() * unitToNs(objRun.time_unit);
-            if (objRun.run_type == Run::RT_Iteration)
-                m_mapNs[objRun.run_name.function_name] = dNs;
-            else if (objRun.aggregate_name == "median")
-                m_mapNs[objRun.run_name.function_name] = dNs;
+            if (objRun.run_type == Run::RT_Aggregate && objRun.aggregate_name != "median") continue;
+            const std::string& strName = objRun.run_name.function_name;
+            m_mapNs[strName] = objRun.GetAdjustedRealTime() * unitToNs(objRun.time_unit);
+            const auto it = objRun.counters.find("allocs");
+            if (it != objRun.counters.end()) m_mapAllocs[strName] = it->second.value;
         }
         ConsoleReporter::ReportRuns(p_vecRuns);
     }
-    double ns(const std::string& p_strName) const {
-        auto it = m_mapNs.find(p_strName);
-        return it == m_mapNs.end() ? 0.0 : it->second;
-    }
+    double ns(const std::string& p_strName) const { return valueOf(m_mapNs, p_strName); }
+    double allocs(const std::string& p_strName) const { return valueOf(m_mapAllocs, p_strName); }
+    bool hasAllocs(const std::string& p_strName) const { return m_mapAllocs.count(p_strName) != 0; }
 
 private:
+    static double valueOf(const std::map<std::string, double>& p_map, const std::string& p_strName) {
+        const auto it = p_map.find(p_strName);
+        return it == p_map.end() ? 0.0 : it->second;
+    }
     static double unitToNs(benchmark::TimeUnit p_eUnit) {
         switch (p_eUnit) {
             case benchmark::kMicrosecond: return 1e3;
@@ -266,75 +642,161 @@ private:
         }
     }
     std::map<std::string, double> m_mapNs;
+    std::map<std::string, double> m_mapAllocs;
 };
 
-// What one call of a path costs at its floor: the traces it makes (each one
-// existence test of the debug control file) and the IA calls it makes.
-struct PathCost {
-    int nTraces = 0;
-    int nIaCalls = 0;
-};
-
-// Runs the path once with every trace switched on and counts what it printed
-// (each trace is wrapped in three escape sequences) and what reached the IA
-// stand-in. The library's output goes back to the benchmark file afterwards.
-template <class Fn>
-PathCost measureCost(Fn p_fnPath) {
-    writeFile("/tmp/Debug.sign", "6\n");
-    const std::string strCapture = g_strRoot + "/tmp/calibration.txt";
-    fflush(stdout);
-    if (freopen(strCapture.c_str(), "w", stdout) == nullptr) abort();
-    iasim::clearCalls();
-    p_fnPath();
-    fflush(stdout);
-    PathCost stCost;
-    stCost.nIaCalls = static_cast<int>(iasim::calls().size());
-    unlink((g_strRoot + "/tmp/Debug.sign").c_str());
-    redirectLibraryOutput();
-    const std::string strOut = readFile(strCapture);
-    int nEscapes = 0;
-    for (size_t nPos = strOut.find("\x1b["); nPos != std::string::npos; nPos = strOut.find("\x1b[", nPos + 1)) ++nEscapes;
-    stCost.nTraces = nEscapes / 3;
-    return stCost;
+// Registers the floor benchmarks of a row: its IA replay and its output.
+void registerRowFloors(const Row& p_stRow) {
+    benchmark::RegisterBenchmark(("BM_floor_ia/" + p_stRow.strPath).c_str(), replayIaCalls, &p_stRow.stCost);
+    benchmark::RegisterBenchmark(("BM_floor_print/" + p_stRow.strPath).c_str(), printOutput, &p_stRow.stCost);
 }
 
-PathCost g_stChanged, g_stUnchanged, g_stTwenty, g_stCached, g_stSwitch;
-
-// Schemes 0 and 1 differ in every record that a plain IA call applies, so a
-// switch between them applies each of those records.
-void setUpSchemes() {
-    ctrl().setParamScheme(1);
-    std::string strAll;
-    ctrl().getAllParameters(strAll);
-    KeyVal astSet[SNS_FCT_KEYVAL_MAX];
-    u32 nSum = SNS_FCT_KEYVAL_MAX;
-    keyval_str2st(strAll, astSet, &nSum);
-    std::string strChanged;
-    for (u32 i = 0; i < nSum; ++i) {
-        if (astSet[i].key >= 8000 && astSet[i].key <= 8004) continue;
-        strChanged += "(" + std::to_string(astSet[i].key) + "," + std::to_string(static_cast<int>(astSet[i].value) + 1) + ")";
+void addRow(const std::string& p_strTitle, const std::string& p_strPath, void (*p_fnCall)(int), double p_dTarget,
+            bool p_bControlFilePresent = false, const ParameterText* p_pText = nullptr,
+            void (*p_fnPrepare)() = noPreparation) {
+    p_fnPrepare();
+    Row stRow;
+    stRow.strTitle = p_strTitle;
+    stRow.strPath = p_strPath;
+    stRow.bControlFilePresent = p_bControlFilePresent;
+    stRow.dTarget = p_dTarget;
+    if (p_bControlFilePresent) writeFile(kControlFile, "1\n");
+    // The benchmark's own first call sets the value the rest alternate on.
+    p_fnCall(1);
+    stRow.stCost = countAlternating(p_fnCall);
+    if (p_bControlFilePresent) unlink(controlFilePath().c_str());
+    if (p_pText != nullptr) {
+        stRow.strScanFloor = "BM_floor_scan/" + p_strPath;
+        benchmark::RegisterBenchmark(stRow.strScanFloor.c_str(), scanText, p_pText);
     }
-    ctrl().setParameters(strChanged, true);
-    ctrl().setParamScheme(0);
-    ctrl().setParamMode(0);
-    g_stSwitch = measureCost([] { ctrl().switch_to(1, false); });
-    ctrl().switch_to(0, false);
-    ctrl().setParameter(KEY_BRIGHTNESS, 10, true);
-    g_stChanged = measureCost([] { ctrl().setParameter(KEY_BRIGHTNESS, 11, true); });
-    g_stUnchanged = measureCost([] { ctrl().setParameter(KEY_BRIGHTNESS, 11, true); });
-    g_stCached = measureCost([] {
-        int nVal = 0;
-        ctrl().getParameter(KEY_BRIGHTNESS, nVal);
-    });
-    std::string strTwenty;
-    for (u32 nKey : kTwentyKeys) strTwenty += "(" + std::to_string(nKey) + ",77)";
-    g_stTwenty = measureCost([&strTwenty] { ctrl().setParameters(strTwenty, true); });
+    g_vecRows.push_back(stRow);
 }
 
-void printRow(const char* p_szPath, double p_dPathNs, double p_dFloorNs, double p_dTarget) {
+// The sensor thread leaves the schemes alone (mode 0); the texts are made
+// from the sets init left.
+void setUpSchemes() {
+    ctrl().setParamMode(0);
+    const std::vector<KeyVal> vecSet = currentSet();
+    g_stSchemeValues = textOf(vecSet, oneUp(vecSet));
+    makeParameterTexts();
+    prepareSchemes();
+}
+
+void addRows() {
+    // Rows are registered in g_vecRows before their floors point into it.
+    g_vecRows.reserve(16);
+    addRow("`setParameter`, value changed", "BM_setParameter_changed", setBrightness, 1.10);
+    addRow("`setParameter`, value unchanged", "BM_setParameter_unchanged", setBrightnessUnchanged, 1.10);
+    addRow("`getParameter`, cached key", "BM_getParameter_cached", getBrightness, 1.10);
+    addRow("`setParameters`, 1 pair", "BM_setParameters_1_pair", setOnePair, 1.10, false, &g_stOnePair);
+    addRow("`setParameters`, 20 pairs", "BM_setParameters_20_pairs", setTwentyPairs, 1.10, false, &g_stTwentyPairs);
+    addRow("`setParameters`, " + std::to_string(g_nAllPairs) + " pairs (every record of the set)",
+           "BM_setParameters_all_pairs", setAllPairs, 1.10, false, &g_stAllPairs);
+    addRow("`setParameters`, 166 pairs (every key of the map)", "BM_setParameters_166_pairs", setMapPairs, 1.10, false,
+           &g_stMapPairs);
+    addRow("`switch_to` between two full schemes", "BM_switch_to_full", switchScheme, 1.10, false, nullptr,
+           prepareSchemes);
+    addRow("trace with the control file present (`getParameter`)", "BM_getParameter_control_file_present",
+           getBrightness, 1.50, true);
+    addRow("`setParameter` with the control file present", "BM_setParameter_control_file_present", setBrightness, 1.50,
+           true);
+    prepareSchemes();
+    for (const Row& stRow : g_vecRows) registerRowFloors(stRow);
+}
+
+struct FloorPrices {
+    double dExistence;
+    double dControlRead;
+    double dNotification;
+};
+
+// What the row's counted work costs at the floors' prices, per call.
+double floorOf(const Row& p_stRow, const FloorPrices& p_stPrices, const RatioReporter& p_objReporter) {
+    double dTests = 0;
+    double dReads = 0;
+    double dNotifications = 0;
+    for (const PathCost& stCost : p_stRow.stCost.astCost) {
+        dTests += stCost.nControlTests / 2.0;
+        dReads += stCost.nControlReads / 2.0;
+        dNotifications += stCost.nNotifications / 2.0;
+    }
+    // With the file present a trace is priced as one read of it alone.
+    if (p_stRow.bControlFilePresent) dTests = 0;
+    double dFloor = dTests * p_stPrices.dExistence + dReads * p_stPrices.dControlRead +
+                    dNotifications * p_stPrices.dNotification +
+                    p_objReporter.ns("BM_floor_ia/" + p_stRow.strPath) +
+                    p_objReporter.ns("BM_floor_print/" + p_stRow.strPath);
+    if (!p_stRow.strScanFloor.empty()) dFloor += p_objReporter.ns(p_stRow.strScanFloor);
+    return dFloor;
+}
+
+std::string floorText(const Row& p_stRow) {
+    const PathCost& stFirst = p_stRow.stCost.astCost[0];
+    const PathCost& stSecond = p_stRow.stCost.astCost[1];
+    char szText[256];
+    char szControl[64];
+    if (p_stRow.bControlFilePresent)
+        snprintf(szControl, sizeof(szControl), "control-file reads %ld/%ld", stFirst.nControlReads,
+                 stSecond.nControlReads);
+    else
+        snprintf(szControl, sizeof(szControl), "existence tests %ld/%ld", stFirst.nControlTests, stSecond.nControlTests);
+    snprintf(szText, sizeof(szText), "%s, IA calls %zu/%zu, notifications %ld/%ld, printed %zu/%zu B%s", szControl,
+             stFirst.vecIa.size(), stSecond.vecIa.size(), stFirst.nNotifications,
+             stSecond.nNotifications, stFirst.strPrinted.size(), stSecond.strPrinted.size(),
+             p_stRow.strScanFloor.empty() ? "" : ", one scan of the text");
+    return szText;
+}
+
+void printRow(const std::string& p_strTitle, const std::string& p_strFloor, double p_dPathNs, double p_dFloorNs,
+              double p_dTarget, const std::string& p_strAllocs) {
     const double dRatio = p_dFloorNs > 0 ? p_dPathNs / p_dFloorNs : 0;
-    fprintf(stderr, "| %-34s | %12.0f | %12.0f | %6.2fx | %5.2fx | %s |\n", p_szPath, p_dPathNs, p_dFloorNs, dRatio,
-            p_dTarget, dRatio <= p_dTarget ? "met" : "MISSED");
+    fprintf(stderr, "| %s | %s | %.0f | %.0f | %.2fx | %.2fx | %s | %s |\n", p_strTitle.c_str(), p_strFloor.c_str(),
+            p_dPathNs, p_dFloorNs, dRatio, p_dTarget, p_strAllocs.c_str(), dRatio <= p_dTarget ? "met" : "MISSED");
+}
+
+std::string allocsText(const RatioReporter& p_objReporter, const std::string& p_strPath) {
+    if (!p_objReporter.hasAllocs(p_strPath)) return "";
+    char szText[32];
+    snprintf(szText, sizeof(szText), "%.2f", p_objReporter.allocs(p_strPath));
+    return szText;
+}
+
+void printTable(const RatioReporter& p_objReporter) {
+    const FloorPrices stPrices = {p_objReporter.ns("BM_floor_existence_test"), p_objReporter.ns("BM_floor_control_file_read"),
+                                  p_objReporter.ns("BM_floor_video_notification")};
+    fprintf(stderr, "\n| path | floor: what one call must do | path ns | floor ns | ratio | target | allocs/call | |\n"
+                    "|---|---|---:|---:|---:|---:|---:|---|\n");
+    for (const Row& stRow : g_vecRows)
+        printRow(stRow.strTitle, floorText(stRow), p_objReporter.ns(stRow.strPath),
+                 floorOf(stRow, stPrices, p_objReporter), stRow.dTarget, allocsText(p_objReporter, stRow.strPath));
+    printRow("`flush`", "one power-safe write of the same bytes", p_objReporter.ns("BM_flush"),
+             p_objReporter.ns("BM_floor_power_safe_write_scheme"), 1.05, "");
+    const double dParse = p_objReporter.ns("BM_floor_style_parse_print");
+    printRow("`getUIStyleFile`", "parse + print of the merged style, the dynamic style's IA calls",
+             p_objReporter.ns("BM_getUIStyleFile"), dParse + p_objReporter.ns("BM_floor_dna_ia_calls"), 1.15, "");
+    printRow("`init` + `uinit` on a used root", "3 parses + prints, one power-safe stamp write",
+             p_objReporter.ns("BM_init_uinit_used_root"), 3 * dParse + p_objReporter.ns("BM_floor_power_safe_write_stamp"),
+             1.25, "");
+}
+
+size_t heapInUse() { return mallinfo2().uordblks; }
+
+// The heap a controller holds: a second initialised controller in the same
+// process, so that what the first one brought into use for the whole process
+// (stdout's buffer, the stand-ins' tables, the shared key-command map) is not
+// charged to it.
+size_t heapOfSecondController() {
+    const size_t nBefore = heapInUse();
+    ISensorController* pSecond = new ISensorController();
+    pSecond->setChannelID(2);
+    pSecond->setVideoStreamModule(&g_objVideo);
+    NorvTimeSim::setWaitDivisor(0);
+    pSecond->init(g_objModule);
+    NorvTimeSim::setWaitDivisor(1);
+    const size_t nAfter = heapInUse();
+    pSecond->uinit();
+    delete pSecond;
+    return nAfter - nBefore;
 }
 
 }  // namespace
@@ -342,13 +804,15 @@ void printRow(const char* p_szPath, double p_dPathNs, double p_dFloorNs, double 
 int main(int argc, char** argv) {
     makeRoot();
     redirectLibraryOutput();
-    const size_t nHeapBefore = mallinfo2().uordblks;
+    const size_t nHeapBefore = heapInUse();
     g_pCtrl = new ISensorController();
     g_pCtrl->setChannelID(1);
     g_pCtrl->setVideoStreamModule(&g_objVideo);
     g_pCtrl->init(g_objModule);
-    const size_t nHeapAfter = mallinfo2().uordblks;
+    const size_t nHeapFirst = heapInUse() - nHeapBefore;
+    const size_t nHeapSecond = heapOfSecondController();
     setUpSchemes();
+    addRows();
     iasim::setCallLogging(false);
 
     benchmark::Initialize(&argc, argv);
@@ -357,28 +821,9 @@ int main(int argc, char** argv) {
     objReporter.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&objReporter);
 
-    const double dExist = objReporter.ns("BM_floor_existence_test");
-    const double dIa = objReporter.ns("BM_floor_raw_ia_call");
-    const double dParse = objReporter.ns("BM_floor_style_parse_print");
-    // Each path's floor: the traces it makes (one existence test each) and the
-    // raw IA calls it makes, as counted by measureCost.
-    auto floorOf = [&](const PathCost& p_stCost) { return p_stCost.nTraces * dExist + p_stCost.nIaCalls * dIa; };
-    fprintf(stderr, "\n| path | path ns | floor ns | ratio | target | |\n|---|---|---|---|---|---|\n");
-    printRow("setParameter, changed", objReporter.ns("BM_setParameter_changed"), floorOf(g_stChanged), 1.25);
-    printRow("setParameter, unchanged", objReporter.ns("BM_setParameter_unchanged"), floorOf(g_stUnchanged), 1.25);
-    printRow("setParameters, 20 pairs", objReporter.ns("BM_setParameters_20_pairs"), 20 * floorOf(g_stChanged), 1.25);
-    printRow("getParameter, cached", objReporter.ns("BM_getParameter_cached"), floorOf(g_stCached), 1.25);
-    printRow("switch_to, full schemes", objReporter.ns("BM_switch_to_full"), floorOf(g_stSwitch), 1.25);
-    printRow("flush", objReporter.ns("BM_flush"), objReporter.ns("BM_floor_power_safe_write_scheme"), 1.1);
-    printRow("getUIStyleFile", objReporter.ns("BM_getUIStyleFile"), dParse + objReporter.ns("BM_floor_dna_ia_calls"),
-             2.0);
-    printRow("init + uinit, used root", objReporter.ns("BM_init_uinit_used_root"),
-             3 * dParse + objReporter.ns("BM_floor_power_safe_write_stamp"), 4.0);
-    fprintf(stderr, "\ntraces / IA calls per call: setParameter changed %d/%d, unchanged %d/%d, 20 pairs %d/%d, "
-                    "getParameter %d/%d, switch_to %d/%d\n",
-            g_stChanged.nTraces, g_stChanged.nIaCalls, g_stUnchanged.nTraces, g_stUnchanged.nIaCalls, g_stTwenty.nTraces,
-            g_stTwenty.nIaCalls, g_stCached.nTraces, g_stCached.nIaCalls, g_stSwitch.nTraces, g_stSwitch.nIaCalls);
-    fprintf(stderr, "heap in use per initialised controller: %zu bytes\n", nHeapAfter - nHeapBefore);
+    printTable(objReporter);
+    fprintf(stderr, "\nheap per initialised controller (a second one in the process): %zu bytes; the first one: %zu bytes\n",
+            nHeapSecond, nHeapFirst);
 
     g_pCtrl->uinit();
     delete g_pCtrl;

@@ -295,6 +295,8 @@ private:
     // the lookups to a search of the set.
     KeyVal m_astRecordsByKey[SNS_FCT_KEYVAL_MAX];
     u32 m_nRecordsByKey;
+    // A hash of each key to its first entry of m_astRecordsByKey.
+    u16 m_anRecordSlots[256];
 
     // The controller's own steps below that are marked CALVETTA_LOCAL are not
     // exported: they are no part of the interface, and the calls between them

@@ -61,7 +61,8 @@ ISensorController::ISensorController()
       m_bMergedStyleSaved(false),
       m_bLensLocked(false),
       m_astRecordsByKey(),
-      m_nRecordsByKey(0) {
+      m_nRecordsByKey(0),
+      m_anRecordSlots() {
     m_pSensorThread = new (std::nothrow)
         GThread(function<int>(this, &ISensorController::sensorThread), "SensorThread",
                 function<int>(&GThread::emptyFun), function<int>(&GThread::emptyFun));

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "IaCommands.h"
+#include "KeySlots.h"
 
 namespace {
 
@@ -229,40 +230,31 @@ void buildKeyCmdMap(keycmd* p_pMap) {
 
 namespace {
 
-// A key of the shared map and its first position.
-struct KeyPosition {
-    u32 nKey;
-    u32 nPos;
-};
-
-// The shared map and its keys sorted, each with the position of its first
-// entry; built together, on first use, by whichever thread comes first.
+// The shared map and a hash of each key to its first entry, built together on
+// first use, by whichever thread comes first.
 struct SharedKeyCmdMap {
     keycmd astMap[KEY_CMD_MAP_CAPACITY];
-    KeyPosition astByKey[KEY_CMD_MAP_CAPACITY];
-    u32 nKeys;
+    u16 anSlots[kKeySlotCount];
 
-    SharedKeyCmdMap() : astMap(), astByKey(), nKeys(0) {
+    SharedKeyCmdMap() : astMap(), anSlots() {
+        static_assert(KEY_CMD_MAP_CAPACITY <= kKeySlotMaxEntries, "the hash holds every entry of the map");
         buildKeyCmdMap(astMap);
-        for (u32 i = 0; i < KEY_CMD_MAP_CAPACITY; ++i) astByKey[i] = KeyPosition{astMap[i].key, i};
-        std::sort(astByKey, astByKey + KEY_CMD_MAP_CAPACITY, [](const KeyPosition& p_stA, const KeyPosition& p_stB) {
-            return p_stA.nKey != p_stB.nKey ? p_stA.nKey < p_stB.nKey : p_stA.nPos < p_stB.nPos;
-        });
-        // Only a key's first entry is ever found.
-        const KeyPosition* pstEnd = std::unique(astByKey, astByKey + KEY_CMD_MAP_CAPACITY,
-                                                [](const KeyPosition& p_stA, const KeyPosition& p_stB) {
-                                                    return p_stA.nKey == p_stB.nKey;
-                                                });
-        nKeys = static_cast<u32>(pstEnd - astByKey);
+        clearKeySlots(anSlots);
+        for (u32 i = 0; i < KEY_CMD_MAP_CAPACITY; ++i) enterKeySlot(anSlots, astMap[i].key, static_cast<u16>(i), keyAt());
     }
 
     int position(u32 p_nSum, u32 p_nKey) const {
-        const KeyPosition* pstEnd = astByKey + nKeys;
-        const KeyPosition* pstFound = std::lower_bound(
-            astByKey, pstEnd, p_nKey, [](const KeyPosition& p_stEntry, u32 p_nWanted) { return p_stEntry.nKey < p_nWanted; });
-        if (pstFound == pstEnd || pstFound->nKey != p_nKey || pstFound->nPos >= p_nSum) return -1;
-        return static_cast<int>(pstFound->nPos);
+        const int nPos = findKeySlot(anSlots, p_nKey, keyAt());
+        return nPos >= 0 && static_cast<u32>(nPos) < p_nSum ? nPos : -1;
     }
+
+private:
+    // The hash compares against the map itself.
+    struct KeyAt {
+        const keycmd* pstMap;
+        u32 operator()(u16 p_nEntry) const { return pstMap[p_nEntry].key; }
+    };
+    KeyAt keyAt() const { return KeyAt{astMap}; }
 };
 
 SharedKeyCmdMap& sharedMap() {

@@ -31,11 +31,18 @@ void ParameterSets::release(KeyVal**& p_ppTable) {
     p_ppTable = nullptr;
 }
 
-u32 ParameterSets::index(const KeyVal* p_pRecords, u32 p_nCount, KeyVal* p_pIndex, u32 p_nRoom) {
-    if (nullptr == p_pRecords || nullptr == p_pIndex || p_nCount > p_nRoom) return 0;
-    for (u32 i = 0; i < p_nCount; ++i) p_pIndex[i] = KeyVal{p_pRecords[i].key, i};
-    std::sort(p_pIndex, p_pIndex + p_nCount, [](const KeyVal& p_stA, const KeyVal& p_stB) {
+u32 ParameterSets::index(const KeyVal* p_pRecords, u32 p_nCount, KeyVal* p_pByKey, u32 p_nRoom,
+                         u16 (&p_anSlots)[kKeySlotCount]) {
+    if (nullptr == p_pRecords || nullptr == p_pByKey || p_nCount > p_nRoom || p_nCount > kKeySlotMaxEntries) return 0;
+    KeyVal* const pstByKey = p_pByKey;
+    for (u32 i = 0; i < p_nCount; ++i) pstByKey[i] = KeyVal{p_pRecords[i].key, i};
+    std::sort(pstByKey, pstByKey + p_nCount, [](const KeyVal& p_stA, const KeyVal& p_stB) {
         return p_stA.key != p_stB.key ? p_stA.key < p_stB.key : p_stA.value < p_stB.value;
     });
+    // Sorted, a key's first entry is its first position.
+    clearKeySlots(p_anSlots);
+    for (u32 i = 0; i < p_nCount; ++i)
+        enterKeySlot(p_anSlots, pstByKey[i].key, static_cast<u16>(i),
+                     [pstByKey](u16 p_nEntry) { return pstByKey[p_nEntry].key; });
     return p_nCount;
 }

@@ -18,6 +18,7 @@
 #define PARAMETER_SETS_H
 
 #include "ISensorController.h"
+#include "KeySlots.h"
 #include "SensorKeyVal.h"
 #include "platform/norv_types.h"
 
@@ -45,19 +46,26 @@ public:
     // Releases a table of allocate() and sets the pointer to null.
     static void release(KeyVal**& p_ppTable);
 
-    // The index: p_nIndexed entries of index(), or 0 for none.
-    ParameterSets(KeyVal* const* p_ppTable, u32 p_nSchemeSum, u32 p_nRecords, const KeyVal* p_pIndex = nullptr,
-                  u32 p_nIndexed = 0)
+    // The index of the sets' keys, as index() writes it.
+    struct Index {
+        const KeyVal* pstByKey;                // per record its key and position, by key and then position
+        const u16 (*panSlots)[kKeySlotCount];  // each key's first entry of pstByKey
+        u32 nEntries;                          // 0: no index
+    };
+
+    ParameterSets(KeyVal* const* p_ppTable, u32 p_nSchemeSum, u32 p_nRecords, const Index& p_stIndex = Index{})
         : m_ppTable(p_ppTable),
           m_nSchemeSum(p_nSchemeSum),
           m_nRecords(p_nRecords),
-          m_pIndex(p_nIndexed == p_nRecords ? p_pIndex : nullptr),
-          m_nIndexed(p_nIndexed) {}
+          m_stIndex(p_stIndex) {
+        // An index of other records than the sets' is none.
+        if (m_stIndex.nEntries != p_nRecords || 0 == p_nRecords) m_stIndex = Index{};
+    }
 
-    // Writes the index of p_nCount records into p_pIndex (room for p_nRoom):
-    // per record its key and, as the value, its position, ordered by key and
-    // then position. Returns the entries written: 0 when the records do not fit.
-    static u32 index(const KeyVal* p_pRecords, u32 p_nCount, KeyVal* p_pIndex, u32 p_nRoom);
+    // Writes the index of p_nCount records (room for p_nRoom entries in
+    // p_pByKey): returns the entries written, 0 when the records do not fit.
+    static u32 index(const KeyVal* p_pRecords, u32 p_nCount, KeyVal* p_pByKey, u32 p_nRoom,
+                     u16 (&p_anSlots)[kKeySlotCount]);
 
     // A set of the table (0 .. nSchemeSum), and a user scheme (0 .. nSchemeSum - 1).
     // Scheme indexes are unsigned, so -1 (no scheme yet) is neither.
@@ -72,7 +80,7 @@ public:
 
     // The position of the first record with p_nKey in a valid scheme's set, or -1.
     int find(u32 p_nScheme, u32 p_nKey) const {
-        if (nullptr == m_pIndex) return position(m_ppTable[p_nScheme], m_nRecords, p_nKey);
+        if (0 == m_stIndex.nEntries) return position(m_ppTable[p_nScheme], m_nRecords, p_nKey);
         const KeyVal* pstFirst = firstIndexed(p_nKey);
         if (pstFirst == nullptr) return -1;
         // A set that does not carry the key at the factory set's position (no
@@ -84,13 +92,13 @@ public:
     // Calls p_fn(position) for every record of p_nKey, in order of position.
     template <class Fn>
     void forEachPosition(u32 p_nKey, Fn p_fn) const {
-        if (nullptr == m_pIndex) {
+        if (0 == m_stIndex.nEntries) {
             const KeyVal* pstFactory = factory();
             for (u32 i = 0; nullptr != pstFactory && i < m_nRecords; ++i)
                 if (pstFactory[i].key == p_nKey) p_fn(i);
             return;
         }
-        const KeyVal* pstEnd = m_pIndex + m_nIndexed;
+        const KeyVal* pstEnd = m_stIndex.pstByKey + m_stIndex.nEntries;
         for (const KeyVal* pst = firstIndexed(p_nKey); pst != nullptr && pst != pstEnd && pst->key == p_nKey; ++pst)
             p_fn(pst->value);
     }
@@ -123,16 +131,9 @@ public:
 private:
     // The first index entry of p_nKey, or null.
     const KeyVal* firstIndexed(u32 p_nKey) const {
-        u32 nLow = 0;
-        u32 nHigh = m_nIndexed;
-        while (nLow < nHigh) {
-            const u32 nMid = nLow + (nHigh - nLow) / 2;
-            if (m_pIndex[nMid].key < p_nKey)
-                nLow = nMid + 1;
-            else
-                nHigh = nMid;
-        }
-        return nLow < m_nIndexed && m_pIndex[nLow].key == p_nKey ? &m_pIndex[nLow] : nullptr;
+        const KeyVal* const pstByKey = m_stIndex.pstByKey;
+        const int nEntry = findKeySlot(*m_stIndex.panSlots, p_nKey, [pstByKey](u16 p_nEntry) { return pstByKey[p_nEntry].key; });
+        return nEntry >= 0 ? &pstByKey[nEntry] : nullptr;
     }
 
     static constexpr u32 kStartHour = 1;
@@ -143,12 +144,13 @@ private:
     KeyVal* const* m_ppTable;
     u32 m_nSchemeSum;
     u32 m_nRecords;
-    const KeyVal* m_pIndex;
-    u32 m_nIndexed;
+    Index m_stIndex;
 };
 
 inline ParameterSets ISensorController::sets() const {
-    return ParameterSets(m_ppUserKeyVal, m_stSysConf.nSchemeSum, m_nKeyValSum, m_astRecordsByKey, m_nRecordsByKey);
+    static_assert(sizeof(m_anRecordSlots) == kKeySlotCount * sizeof(u16), "one slot table of the key hash");
+    return ParameterSets(m_ppUserKeyVal, m_stSysConf.nSchemeSum, m_nKeyValSum,
+                         ParameterSets::Index{m_astRecordsByKey, &m_anRecordSlots, m_nRecordsByKey});
 }
 
 #endif

@@ -152,16 +152,14 @@ enum class ControlFile { kAbsent, kUnreadable, kRead, kTooLong };
 // read line by line instead.
 constexpr size_t kControlFileRead = 256;
 
-// One open, one read and one close: the whole file into p_szText (NUL-
-// terminated, p_nLen bytes).
+// The existence test that every trace makes (an access(2), cheaper than a
+// failed open), then, for a file that is there, one open, one read and one
+// close: the whole file into p_szText (NUL-terminated, p_nLen bytes).
 ControlFile readControlFile(const char* p_szPath, char (&p_szText)[kControlFileRead + 1], size_t& p_nLen) {
+    if (0 != access(p_szPath, F_OK)) return ControlFile::kAbsent;
+    // A file that is there but cannot be opened keeps the levels.
     const int nFd = ::open(p_szPath, O_RDONLY | O_CLOEXEC);
-    if (nFd < 0) {
-        // Only a file that is not there resets the levels; one that cannot be
-        // opened keeps them.
-        if (ENOENT == errno || ENOTDIR == errno || 0 != access(p_szPath, F_OK)) return ControlFile::kAbsent;
-        return ControlFile::kUnreadable;
-    }
+    if (nFd < 0) return ControlFile::kUnreadable;
     p_nLen = 0;
     bool bFailed = false;
     while (p_nLen < kControlFileRead) {

@@ -148,7 +148,8 @@ void ISensorController::layOutSets(const KeyVal* p_pFactory) {
         if (m_ppUserKeyVal == nullptr) m_nKeyValSum = 0;
     }
     m_pFctKeyVal = sets().factory();
-    m_nRecordsByKey = ParameterSets::index(m_pFctKeyVal, m_nKeyValSum, m_astRecordsByKey, SNS_FCT_KEYVAL_MAX);
+    m_nRecordsByKey =
+        ParameterSets::index(m_pFctKeyVal, m_nKeyValSum, m_astRecordsByKey, SNS_FCT_KEYVAL_MAX, m_anRecordSlots);
 }
 
 void ISensorController::buildMap() {

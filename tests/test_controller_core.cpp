@@ -485,3 +485,84 @@ TEST(ControllerObject, PrintDebugMsgPrintsNothing) {
     objCtrl.printDebugMsg();
     EXPECT_EQ("", flushedStdout());
 }
+
+namespace {
+
+// The first position of p_nKey in p_vecSet, searched from the start.
+int linearPosition(const std::vector<KeyVal>& p_vecSet, u32 p_nKey) {
+    for (size_t i = 0; i < p_vecSet.size(); ++i)
+        if (p_vecSet[i].key == p_nKey) return static_cast<int>(i);
+    return -1;
+}
+
+// Keys no set below holds, among them the hash's empty-slot mark and the
+// extremes.
+const u32 kUnknownKeys[] = {0, 1, 33, 35, 7999, 8005, 9999, 0xFFFF, 0x10000, 0xFFFFFFFFu};
+
+}  // namespace
+
+// Records are found through an index of the factory set's keys; every key,
+// repeated and unknown ones too, must find the record a search from the start
+// of the set finds, in each set and for reads and writes alike.
+TEST_F(ControllerCore, RecordLookupFindsWhatASearchOfTheSetFinds) {
+    const std::vector<std::vector<KeyVal>> vecFactorySets = {
+        kSet,
+        // Repeated keys, one right after another and far apart.
+        {{8000, 0}, {8001, 8}, {8002, 0}, {8003, 20}, {8004, 0}, {34, 1}, {34, 2}, {96, 3}, {2337, 4}, {96, 5}, {34, 6}},
+        // Keys whose hash slots collide (multiples of the slot count apart) and a key 0.
+        {{8000, 0}, {8001, 8}, {8002, 0}, {8003, 20}, {8004, 0}, {256, 1}, {512, 2}, {768, 3}, {0, 4}, {1024, 5}},
+    };
+    for (const std::vector<KeyVal>& vecFactory : vecFactorySets) {
+        Peer::layOut(m_objCtrl, kSchemes, vecFactory);
+        std::vector<u32> vecKeys(std::begin(kUnknownKeys), std::end(kUnknownKeys));
+        for (const KeyVal& stRecord : vecFactory) vecKeys.push_back(stRecord.key);
+        for (u32 nScheme = 0; nScheme <= kSchemes; ++nScheme) {
+            for (u32 nKey : vecKeys) {
+                SCOPED_TRACE(testing::Message() << "scheme " << nScheme << " key " << nKey);
+                const int nExpected = linearPosition(Peer::setCopy(m_objCtrl, nScheme), nKey);
+                u32 nVal = 0xABCD;
+                EXPECT_EQ(nExpected, m_objCtrl.getKeyValFromCache(nScheme, nKey, nVal));
+                if (nExpected >= 0) {
+                    EXPECT_EQ(Peer::set(m_objCtrl, nScheme)[nExpected].value, nVal);
+                } else {
+                    EXPECT_EQ(0xABCDu, nVal);
+                }
+                EXPECT_EQ(nExpected, m_objCtrl.setKeyValToCache(nScheme, nKey, 700 + nKey, true));
+                if (nExpected >= 0) {
+                    EXPECT_EQ(700 + nKey, Peer::set(m_objCtrl, nScheme)[nExpected].value);
+                }
+            }
+        }
+    }
+}
+
+// A set that does not carry a key where the factory set has it (no set the
+// library makes, but a test can write one) is searched like any other for the
+// factory set's keys. A key the factory set lacks is in no set.
+TEST_F(ControllerCore, RecordLookupOfASetWithOtherKeysSearchesIt) {
+    layOut();
+    KeyVal* pstSet = Peer::set(m_objCtrl, 1);
+    pstSet[5].key = 7777;   // was 34
+    pstSet[7].key = 2337;   // 2337 now twice, first at 6
+    pstSet[8].key = 34;     // 34 moved to the end
+    u32 nVal = 0;
+    EXPECT_EQ(8, m_objCtrl.getKeyValFromCache(1, 34, nVal));
+    EXPECT_EQ(6, m_objCtrl.getKeyValFromCache(1, 2337, nVal));
+    EXPECT_EQ(-1, m_objCtrl.getKeyValFromCache(1, 8211, nVal));
+    EXPECT_EQ(-1, m_objCtrl.getKeyValFromCache(1, 7777, nVal));
+    EXPECT_EQ(5, m_objCtrl.getKeyValFromCache(0, 34, nVal));
+}
+
+// Without the sets there is nothing to find; after a new layout the index is
+// the new factory set's.
+TEST_F(ControllerCore, RecordLookupFollowsTheLayout) {
+    layOut();
+    u32 nVal = 0;
+    EXPECT_EQ(6, m_objCtrl.getKeyValFromCache(0, 2337, nVal));
+    Peer::tearDown(m_objCtrl);
+    EXPECT_EQ(-1, m_objCtrl.getKeyValFromCache(0, 2337, nVal));
+    Peer::layOut(m_objCtrl, 1, {{8000, 0}, {8001, 8}, {8002, 0}, {8003, 20}, {8004, 0}, {2337, 9}});
+    EXPECT_EQ(5, m_objCtrl.getKeyValFromCache(0, 2337, nVal));
+    EXPECT_EQ(9u, nVal);
+    EXPECT_EQ(-1, m_objCtrl.getKeyValFromCache(0, 34, nVal));
+}

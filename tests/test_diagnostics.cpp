@@ -1,6 +1,8 @@
 // The diagnostic facility: the debug control file, what each kind of trace and
 // report prints, byte for byte, and what it writes to the error log.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <regex>
@@ -11,6 +13,7 @@
 #include "TestRoot.h"
 #include "TestUtil.h"
 #include "SensorDiag.h"
+#include "platform/NorvFileRoot.h"
 
 namespace {
 
@@ -226,3 +229,61 @@ TEST_F(DiagnosticsRoot, FailedCheckAbortsAfterItsReportWhenSwitchedOn) {
 }
 
 }  // namespace
+
+// The levels as the control file's first two lines give them, whatever the
+// file's size and line ends: a file that fills the read buffer is read line by
+// line, a directory at the path keeps the levels as they were.
+TEST_F(DiagnosticsRoot, ControlFileContentsOfEverySize) {
+    struct Row {
+        const char* name;
+        std::string text;
+        int level;
+        bool enAssert;
+    };
+    const std::string strPadding(300, ' ');
+    const Row astRows[] = {
+        {"crlf", "7\r\n1\r\n", 7, true},
+        {"cr only line", "\r\n1\n", 1, true},
+        {"no line end", "6", 6, false},
+        {"second line without end", "6\n3", 6, true},
+        {"nul in first line", std::string("\0" "7\n1\n", 5), 0, true},
+        {"long first line", strPadding + "7\n1\n", 7, true},
+        {"long second line", "7\n" + strPadding + "1\n", 7, true},
+        {"exactly the buffer", "6\n" + std::string(253, ' ') + "1", 6, true},
+        {"long third line", "5\n0\n" + std::string(1000, 'x'), 5, false},
+    };
+    for (const Row& stRow : astRows) {
+        SCOPED_TRACE(stRow.name);
+        g_nDebugLevel.store(-9);
+        g_bEnAssert.store(!stRow.enAssert);
+        m_objRoot.write("/tmp/Debug.sign", stRow.text);
+        updateDebugLevel();
+        EXPECT_EQ(stRow.level, g_nDebugLevel.load());
+        EXPECT_EQ(stRow.enAssert, g_bEnAssert.load());
+    }
+    m_objRoot.remove("/tmp/Debug.sign");
+    ASSERT_EQ(0, mkdir(NorvFileRoot::path("/tmp/Debug.sign").c_str(), 0755));
+    g_nDebugLevel.store(6);
+    updateDebugLevel();
+    EXPECT_EQ(6, g_nDebugLevel.load());
+    rmdir(NorvFileRoot::path("/tmp/Debug.sign").c_str());
+    updateDebugLevel();
+    EXPECT_EQ(1, g_nDebugLevel.load());
+}
+
+// The control file's path follows the host root: a second root's file is the
+// one read, and the first root's no longer.
+TEST(DiagnosticsRoots, TheControlFileFollowsTheRoot) {
+    TestRoot objFirst;
+    objFirst.write("/tmp/Debug.sign", "7\n");
+    updateDebugLevel();
+    EXPECT_EQ(7, g_nDebugLevel.load());
+    {
+        TestRoot objSecond;
+        updateDebugLevel();
+        EXPECT_EQ(1, g_nDebugLevel.load());
+        objSecond.write("/tmp/Debug.sign", "6\n");
+        updateDebugLevel();
+        EXPECT_EQ(6, g_nDebugLevel.load());
+    }
+}

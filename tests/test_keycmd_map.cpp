@@ -244,3 +244,43 @@ TEST(FindFromKeyCmdMap, HitCopiesTheEntryMissLeavesTheOutputAndTraces) {
     // The zero-filled room behind the 166 entries is not searched.
     EXPECT_EQ(-1, objCtrl.findFromKeyCmdMap(pMap, 0, stOut));
 }
+
+// The map every controller reads is looked up through a hash; every key of
+// the map, unknown keys and the zero-filled room must give the entry a search
+// from the start gives, for every count of entries searched.
+TEST(FindFromKeyCmdMap, LookupFindsWhatASearchOfTheMapFinds) {
+    std::vector<keycmd> vecCopy(KEY_CMD_MAP_CAPACITY);
+    buildKeyCmdMap(vecCopy.data());
+    std::vector<u32> vecKeys = {0, 1, 201, 202, 7777, 9999, 0xFFFF, 0x10000, 0xFFFFFFFFu};
+    for (const keycmd& stEntry : g_astKeyCmdTable) vecKeys.push_back(stEntry.key);
+    for (u32 nSum : {0u, 1u, 20u, 100u, 165u, KEY_CMD_MAP_SIZE, KEY_CMD_MAP_CAPACITY}) {
+        for (u32 nKey : vecKeys) {
+            int nExpected = -1;
+            for (u32 i = 0; i < nSum && nExpected < 0; ++i)
+                if (vecCopy[i].key == nKey) nExpected = static_cast<int>(i);
+            EXPECT_EQ(nExpected, keyCmdPosition(sharedKeyCmdMap(), nSum, nKey)) << "sum " << nSum << " key " << nKey;
+            EXPECT_EQ(nExpected, keyCmdPosition(vecCopy.data(), nSum, nKey)) << "sum " << nSum << " key " << nKey;
+        }
+    }
+    EXPECT_EQ(-1, keyCmdPosition(nullptr, KEY_CMD_MAP_SIZE, KEY_BRIGHTNESS));
+}
+
+// Every controller reads the one shared map; it is the table, unchanged by use.
+TEST(FindFromKeyCmdMap, ControllersShareTheMap) {
+    TestRoot objRoot;
+    ISensorController objFirst;
+    ISensorController objSecond;
+    const std::vector<KeyVal> vecSet = {{8000, 0}, {8001, 0}, {8002, 0}, {8003, 24}, {8004, 0}, {34, 50}};
+    ISensorControllerPeer::layOut(objFirst, 1, vecSet);
+    ISensorControllerPeer::layOut(objSecond, 2, vecSet);
+    EXPECT_EQ(sharedKeyCmdMap(), ISensorControllerPeer::keyCmdMap(objFirst));
+    EXPECT_EQ(sharedKeyCmdMap(), ISensorControllerPeer::keyCmdMap(objSecond));
+    EXPECT_EQ(KEY_CMD_MAP_SIZE, ISensorControllerPeer::keyCmdSum(objFirst));
+    ISensorControllerPeer::tearDown(objFirst);
+    EXPECT_EQ(nullptr, ISensorControllerPeer::keyCmdMap(objFirst));
+    keycmd stOut{};
+    EXPECT_EQ(1, objSecond.findFromKeyCmdMap(ISensorControllerPeer::keyCmdMap(objSecond), KEY_BRIGHTNESS, stOut));
+    std::vector<keycmd> vecCopy(KEY_CMD_MAP_CAPACITY);
+    buildKeyCmdMap(vecCopy.data());
+    EXPECT_EQ(0, memcmp(vecCopy.data(), sharedKeyCmdMap(), KEY_CMD_MAP_CAPACITY * sizeof(keycmd)));
+}
