@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -43,9 +44,11 @@
 
 #include "ISensorController.h"
 #include "SensorFile.h"
+#include "IaRecords.h"
 #include "KeyCmdMap.h"
 #include "SensorHostNeeds.h"
 #include "platform/IaSim.h"
+#include "platform/NorvCallSequence.h"
 #include "platform/NorvFile.h"
 #include "platform/NorvFileRoot.h"
 #include "platform/NorvHostSim.h"
@@ -61,11 +64,29 @@ namespace probe {
 // against the measured calls.
 thread_local long t_nAllocs = 0;
 
-// Existence tests (access) and opens of the debug control file, on any
-// thread, while counting.
+// Existence tests (access) and opens of the debug control file, IA calls and
+// video notifications of the measured thread, in the order they happen, while
+// counting.
+enum EventKind { kControlTest, kControlOpen, kIaCall, kNotification };
+struct Event {
+    EventKind eKind;
+    // An IA call: its command and option, and the call-sequence numbers taken
+    // right before and after it, between which the stand-in logged it.
+    int nCmd;
+    int nOpt;
+    uint64_t nBefore;
+    uint64_t nAfter;
+};
 std::atomic<bool> g_bCounting(false);
 std::atomic<long> g_nControlTests(0);
 std::atomic<long> g_nControlOpens(0);
+thread_local std::vector<Event>* t_pEvents = nullptr;
+
+bool recording() { return t_pEvents != nullptr && g_bCounting.load(std::memory_order_relaxed); }
+
+void noteEvent(EventKind p_eKind) {
+    if (recording()) t_pEvents->push_back(Event{p_eKind, 0, 0, 0, 0});
+}
 
 bool isControlFile(const char* p_szPath) {
     static const char kControlFile[] = "/tmp/Debug.sign";
@@ -76,11 +97,15 @@ bool isControlFile(const char* p_szPath) {
 }
 
 void noteAccess(const char* p_szPath) {
-    if (isControlFile(p_szPath)) ++g_nControlTests;
+    if (!isControlFile(p_szPath)) return;
+    ++g_nControlTests;
+    noteEvent(kControlTest);
 }
 
 void noteOpen(const char* p_szPath) {
-    if (isControlFile(p_szPath)) ++g_nControlOpens;
+    if (!isControlFile(p_szPath)) return;
+    ++g_nControlOpens;
+    noteEvent(kControlOpen);
 }
 
 template <class Fn>
@@ -104,6 +129,8 @@ int forwardOpen(OpenFn p_fnReal, const char* p_szPath, int p_nFlags, va_list p_a
 
 extern "C" {
 
+// Left out for runs under valgrind, which brings its own allocator.
+#ifndef CALVETTA_BENCH_NO_ALLOCATION_COUNT
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
@@ -122,6 +149,7 @@ void* realloc(void* p_pOld, size_t p_nSize) {
     return __libc_realloc(p_pOld, p_nSize);
 }
 void free(void* p_pBlock) { __libc_free(p_pBlock); }
+#endif
 
 int access(const char* p_szPath, int p_nMode) {
     static const auto s_fnReal = probe::real<int (*)(const char*, int)>("access");
@@ -136,6 +164,16 @@ int open(const char* p_szPath, int p_nFlags, ...) {
     const int nFd = probe::forwardOpen(s_fnReal, p_szPath, p_nFlags, args);
     va_end(args);
     return nFd;
+}
+
+int ia_ioctrl_v2(int p_nChannel, ia_cmd_e p_eCmd, int p_nOpt, void* p_pData) {
+    static const auto s_fnReal = probe::real<int (*)(int, ia_cmd_e, int, void*)>("ia_ioctrl_v2");
+    if (!probe::recording()) return s_fnReal(p_nChannel, p_eCmd, p_nOpt, p_pData);
+    probe::Event stEvent = {probe::kIaCall, static_cast<int>(p_eCmd), p_nOpt, NorvCallSequence::next(), 0};
+    const int nRet = s_fnReal(p_nChannel, p_eCmd, p_nOpt, p_pData);
+    stEvent.nAfter = NorvCallSequence::next();
+    probe::t_pEvents->push_back(stEvent);
+    return nRet;
 }
 
 int open64(const char* p_szPath, int p_nFlags, ...) {
@@ -156,6 +194,7 @@ class CountingVideoModule : public VideoStreamModule {
 public:
     int getAVStreamParams(std::vector<AVStreamParam>&) const override { return 0; }
     int notifySensorParam(int, int, int) const override {
+        probe::noteEvent(probe::kNotification);
         m_nNotifications.fetch_add(1, std::memory_order_relaxed);
         return 0;
     }
@@ -252,7 +291,26 @@ struct PathCost {
     std::vector<iasim::Call> vecIa;    // its IA calls, in order
     long nNotifications = 0;           // video module calls
     std::string strPrinted;            // its console output
+    std::vector<probe::Event> vecEvents;  // the tests, reads, IA calls and notifications in order
+    std::vector<iasim::Call> vecEventCalls;  // the logged call of each IA event, in order
 };
+
+// The stand-in's logged call of each IA event of the measured thread (a pass
+// of the sensor thread may log calls in between).
+std::vector<iasim::Call> callsOfEvents(const std::vector<probe::Event>& p_vecEvents,
+                                       const std::vector<iasim::Call>& p_vecLog) {
+    std::vector<iasim::Call> vecOut;
+    for (const probe::Event& stEvent : p_vecEvents) {
+        if (stEvent.eKind != probe::kIaCall) continue;
+        const auto it = std::find_if(p_vecLog.begin(), p_vecLog.end(), [&](const iasim::Call& p_stCall) {
+            return p_stCall.sequence > stEvent.nBefore && p_stCall.sequence < stEvent.nAfter &&
+                   p_stCall.cmd == stEvent.nCmd && p_stCall.opt == stEvent.nOpt;
+        });
+        if (it == p_vecLog.end()) abort();
+        vecOut.push_back(*it);
+    }
+    return vecOut;
+}
 
 // Runs the path once as the benchmark runs it and counts what it did.
 template <class Fn>
@@ -265,14 +323,19 @@ PathCost countPath(Fn p_fnPath) {
     const long nNotifiedBefore = g_objVideo.notifications();
     probe::g_nControlTests = 0;
     probe::g_nControlOpens = 0;
+    PathCost stCost;
+    probe::t_pEvents = &stCost.vecEvents;
     probe::g_bCounting = true;
     p_fnPath();
     probe::g_bCounting = false;
+    probe::t_pEvents = nullptr;
     fflush(stdout);
-    PathCost stCost;
     stCost.nControlTests = probe::g_nControlTests.load();
     stCost.nControlReads = probe::g_nControlOpens.load();
     stCost.vecIa = iasim::calls();
+    stCost.vecEventCalls = callsOfEvents(stCost.vecEvents, stCost.vecIa);
+    // What the measured thread called, without a sensor pass's calls.
+    stCost.vecIa = stCost.vecEventCalls;
     stCost.nNotifications = g_objVideo.notifications() - nNotifiedBefore;
     iasim::setCallLogging(false);
     redirectLibraryOutput();
@@ -400,20 +463,51 @@ void BM_floor_video_notification(benchmark::State& p_state) {
 }
 BENCHMARK(BM_floor_video_notification);
 
-// Replays the IA calls of a path's two alternating calls, each in a buffer as
-// large as the largest IA record; one iteration is one call of the path.
-void replayIaCalls(benchmark::State& p_state, const AlternatingCost* p_pCost) {
+// The work a path's call must do, in the order the path does it: each
+// existence test of the control file (access), each read of it (open, read
+// into a stack buffer, close; with the file present the trace is priced by its
+// reads alone), each IA call replayed with its command, option and record in a
+// zeroed buffer of the largest record, each notification of the video module.
+// One iteration is one call of the path; the two alternating calls take turns.
+struct SequenceFloor {
+    const AlternatingCost* pCost;
+    bool bReadsOnly;
+};
+
+void replaySequence(benchmark::State& p_state, SequenceFloor p_stFloor) {
+    const std::string strPath = controlFilePath();
+    if (p_stFloor.bReadsOnly) writeFile(kControlFile, "1\n");
+    const VideoStreamModule* pVideo = &g_objVideo;
     int nPick = 0;
-    unsigned char aBuffer[512];
     for (auto _ : p_state) {
-        for (const iasim::Call& stCall : p_pCost->astCost[nPick].vecIa) {
-            memset(aBuffer, 0, sizeof(aBuffer));
-            memcpy(aBuffer, stCall.data.data(), std::min(stCall.data.size(), sizeof(aBuffer)));
-            benchmark::DoNotOptimize(
-                ia_ioctrl_v2(stCall.channel, static_cast<ia_cmd_e>(stCall.cmd), stCall.opt, aBuffer));
+        const PathCost& stCost = p_stFloor.pCost->astCost[nPick];
+        size_t nCall = 0;
+        for (const probe::Event& stEvent : stCost.vecEvents) {
+            switch (stEvent.eKind) {
+                case probe::kControlTest:
+                    if (!p_stFloor.bReadsOnly) benchmark::DoNotOptimize(access(strPath.c_str(), F_OK));
+                    break;
+                case probe::kControlOpen: {
+                    char szText[257];
+                    const int nFd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+                    benchmark::DoNotOptimize(read(nFd, szText, sizeof(szText) - 1));
+                    close(nFd);
+                    break;
+                }
+                case probe::kIaCall: {
+                    const iasim::Call& stCall = stCost.vecEventCalls[nCall++];
+                    IaValueBuffer objBuffer(0);
+                    memcpy(objBuffer.data(), stCall.data.data(), std::min(stCall.data.size(), sizeof(IaValueBuffer)));
+                    benchmark::DoNotOptimize(
+                        ia_ioctrl_v2(stCall.channel, static_cast<ia_cmd_e>(stCall.cmd), stCall.opt, objBuffer.data()));
+                    break;
+                }
+                case probe::kNotification: benchmark::DoNotOptimize(pVideo->notifySensorParam(1, KEY_MIRROR, 0)); break;
+            }
         }
         nPick ^= 1;
     }
+    if (p_stFloor.bReadsOnly) unlink(strPath.c_str());
 }
 
 // Writes what the path's two alternating calls printed to the library's stream.
@@ -647,7 +741,8 @@ private:
 
 // Registers the floor benchmarks of a row: its IA replay and its output.
 void registerRowFloors(const Row& p_stRow) {
-    benchmark::RegisterBenchmark(("BM_floor_ia/" + p_stRow.strPath).c_str(), replayIaCalls, &p_stRow.stCost);
+    benchmark::RegisterBenchmark(("BM_floor_sequence/" + p_stRow.strPath).c_str(), replaySequence,
+                                 SequenceFloor{&p_stRow.stCost, p_stRow.bControlFilePresent});
     benchmark::RegisterBenchmark(("BM_floor_print/" + p_stRow.strPath).c_str(), printOutput, &p_stRow.stCost);
 }
 
@@ -704,27 +799,9 @@ void addRows() {
     for (const Row& stRow : g_vecRows) registerRowFloors(stRow);
 }
 
-struct FloorPrices {
-    double dExistence;
-    double dControlRead;
-    double dNotification;
-};
-
-// What the row's counted work costs at the floors' prices, per call.
-double floorOf(const Row& p_stRow, const FloorPrices& p_stPrices, const RatioReporter& p_objReporter) {
-    double dTests = 0;
-    double dReads = 0;
-    double dNotifications = 0;
-    for (const PathCost& stCost : p_stRow.stCost.astCost) {
-        dTests += stCost.nControlTests / 2.0;
-        dReads += stCost.nControlReads / 2.0;
-        dNotifications += stCost.nNotifications / 2.0;
-    }
-    // With the file present a trace is priced as one read of it alone.
-    if (p_stRow.bControlFilePresent) dTests = 0;
-    double dFloor = dTests * p_stPrices.dExistence + dReads * p_stPrices.dControlRead +
-                    dNotifications * p_stPrices.dNotification +
-                    p_objReporter.ns("BM_floor_ia/" + p_stRow.strPath) +
+// The row's floor per call: its ordered sequence, its output, its text scan.
+double floorOf(const Row& p_stRow, const RatioReporter& p_objReporter) {
+    double dFloor = p_objReporter.ns("BM_floor_sequence/" + p_stRow.strPath) +
                     p_objReporter.ns("BM_floor_print/" + p_stRow.strPath);
     if (!p_stRow.strScanFloor.empty()) dFloor += p_objReporter.ns(p_stRow.strScanFloor);
     return dFloor;
@@ -762,13 +839,11 @@ std::string allocsText(const RatioReporter& p_objReporter, const std::string& p_
 }
 
 void printTable(const RatioReporter& p_objReporter) {
-    const FloorPrices stPrices = {p_objReporter.ns("BM_floor_existence_test"), p_objReporter.ns("BM_floor_control_file_read"),
-                                  p_objReporter.ns("BM_floor_video_notification")};
     fprintf(stderr, "\n| path | floor: what one call must do | path ns | floor ns | ratio | target | allocs/call | |\n"
                     "|---|---|---:|---:|---:|---:|---:|---|\n");
     for (const Row& stRow : g_vecRows)
         printRow(stRow.strTitle, floorText(stRow), p_objReporter.ns(stRow.strPath),
-                 floorOf(stRow, stPrices, p_objReporter), stRow.dTarget, allocsText(p_objReporter, stRow.strPath));
+                 floorOf(stRow, p_objReporter), stRow.dTarget, allocsText(p_objReporter, stRow.strPath));
     printRow("`flush`", "one power-safe write of the same bytes", p_objReporter.ns("BM_flush"),
              p_objReporter.ns("BM_floor_power_safe_write_scheme"), 1.05, "");
     const double dParse = p_objReporter.ns("BM_floor_style_parse_print");
@@ -777,6 +852,9 @@ void printTable(const RatioReporter& p_objReporter) {
     printRow("`init` + `uinit` on a used root", "3 parses + prints, one power-safe stamp write",
              p_objReporter.ns("BM_init_uinit_used_root"), 3 * dParse + p_objReporter.ns("BM_floor_power_safe_write_stamp"),
              1.25, "");
+    fprintf(stderr, "\nunit prices: existence test %.0f ns, read of the control file %.0f ns, notification %.1f ns\n",
+            p_objReporter.ns("BM_floor_existence_test"), p_objReporter.ns("BM_floor_control_file_read"),
+            p_objReporter.ns("BM_floor_video_notification"));
 }
 
 size_t heapInUse() { return mallinfo2().uordblks; }

@@ -122,22 +122,19 @@ class ControlFilePath {
 public:
     // The real path, or null when it cannot be resolved.
     const char* get() {
-        const hostneeds::RootText stRoot = hostneeds::fileRoot();
-        if (m_bCached && stRoot.nLen == m_nRootLen && 0 == memcmp(stRoot.szText, m_szRoot, stRoot.nLen))
-            return m_bResolved ? m_szPath : nullptr;
+        const char* szRoot = hostneeds::fileRootText();
+        // Equal up to and with the cached root's terminator: the same root.
+        if (m_bCached && 0 == strncmp(szRoot, m_szRoot, sizeof(m_szRoot))) return m_bResolved ? m_szPath : nullptr;
         m_bResolved = hostneeds::resolve(storage::kDebugControlFile, m_szPath, sizeof(m_szPath));
         // A root too long to remember is resolved at every trace.
-        m_bCached = stRoot.nLen < sizeof(m_szRoot);
-        if (m_bCached) {
-            memcpy(m_szRoot, stRoot.szText, stRoot.nLen);
-            m_nRootLen = stRoot.nLen;
-        }
+        const size_t nRootLen = strlen(szRoot);
+        m_bCached = nRootLen < sizeof(m_szRoot);
+        if (m_bCached) memcpy(m_szRoot, szRoot, nRootLen + 1);
         return m_bResolved ? m_szPath : nullptr;
     }
 
 private:
     char m_szRoot[kPathSize];
-    size_t m_nRootLen;
     char m_szPath[kPathSize];
     bool m_bCached;
     bool m_bResolved;

@@ -194,19 +194,23 @@ int ISensorController::applyThroughTheMap(KeyVal& stRecord, u32 i, const RecordR
 
 int ISensorController::dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDispatchKey) {
     const u32 nVal = stRecord.value;
-    // The entry is copied, so nothing is allocated.
-    keycmd stKeyCmdTmp;
-    if (!SNS_ASSERT_TEXT(-1 != findFromKeyCmdMap(m_pKeyCmdMap, p_nDispatchKey, stKeyCmdTmp),
-                         "-1 != findFromKeyCmdMap(m_pKeyCmdMap, nKey, stKeyCmdTmp)", "p_pKeyval[%u].key(%u)", i,
-                         p_nDispatchKey)) {
+    // The map's entry is read where it is; only an unknown key gets an entry
+    // of its own, on the stack, so nothing is allocated.
+    const u32 nSum = m_nKeyCmdSum < KEY_CMD_MAP_CAPACITY ? m_nKeyCmdSum : KEY_CMD_MAP_CAPACITY;
+    const int nPos = keyCmdPosition(m_pKeyCmdMap, nSum, p_nDispatchKey);
+    keycmd stUnknown;
+    if (nPos < 0 && !SNS_ASSERT_TEXT(-1 != findFromKeyCmdMap(m_pKeyCmdMap, p_nDispatchKey, stUnknown),
+                                     "-1 != findFromKeyCmdMap(m_pKeyCmdMap, nKey, stKeyCmdTmp)",
+                                     "p_pKeyval[%u].key(%u)", i, p_nDispatchKey)) {
         SNS_TRACE(sensordiag::kColourGreen, "not find (%d) \n", p_nDispatchKey);
         // An unknown key goes to the IA library as its own command.
-        stKeyCmdTmp.key = p_nDispatchKey;
-        stKeyCmdTmp.ia_cmd = p_nDispatchKey;
-        stKeyCmdTmp.handler = &ISensorController::doIaCmd;
-        snprintf(stKeyCmdTmp.name, sizeof(stKeyCmdTmp.name), "%s", "unknow key");
-        snprintf(stKeyCmdTmp.handler_name, sizeof(stKeyCmdTmp.handler_name), "%s", "ISensorController::doIaCmd");
+        stUnknown.key = p_nDispatchKey;
+        stUnknown.ia_cmd = p_nDispatchKey;
+        stUnknown.handler = &ISensorController::doIaCmd;
+        snprintf(stUnknown.name, sizeof(stUnknown.name), "%s", "unknow key");
+        snprintf(stUnknown.handler_name, sizeof(stUnknown.handler_name), "%s", "ISensorController::doIaCmd");
     }
+    const keycmd& stKeyCmdTmp = nPos >= 0 ? m_pKeyCmdMap[nPos] : stUnknown;
     SNS_TRACE(sensordiag::kColourRed,
               "====================== set %s (%d,%d) func:%s ia_cmd:%d =====================\n", stKeyCmdTmp.name,
               stKeyCmdTmp.key, nVal, stKeyCmdTmp.handler_name, stKeyCmdTmp.ia_cmd);

@@ -39,7 +39,11 @@ Fn entry(Fn SensorHostNeeds::*p_pMember, size_t p_nOffset) {
 
 #define HOST_ENTRY(name) entry(&SensorHostNeeds::name, offsetof(SensorHostNeeds, name))
 
-using Root = RootText;
+// The root without trailing '/' and its length.
+struct Root {
+    const char* szText;
+    size_t nLen;
+};
 
 // The root without trailing '/'; length 0 for no root at all ("/", "", null).
 Root currentRoot() {
@@ -115,7 +119,11 @@ bool posixSyncDirectoryOf(const char* p_szPath) {
 
 }  // namespace
 
-RootText fileRoot() { return currentRoot(); }
+const char* fileRootText() {
+    const auto pfnRoot = HOST_ENTRY(fileRoot);
+    const char* szRoot = pfnRoot != nullptr ? pfnRoot() : nullptr;
+    return szRoot != nullptr ? szRoot : "";
+}
 
 bool resolve(const char* p_szCameraPath, char* p_szOut, size_t p_nSize) {
     if (p_szOut == nullptr || 0 == p_nSize) return false;

@@ -22,13 +22,10 @@ bool resolve(const char* p_szCameraPath, char* p_szOut, size_t p_nSize);
 // The same into a string, which only the ".." rule can refuse.
 bool resolve(const char* p_szCameraPath, std::string& p_strOut);
 
-// The host file root as resolve() uses it: without trailing '/', length 0 for
-// none. The text is the host's and stays valid while the root is unchanged.
-struct RootText {
-    const char* szText;
-    size_t nLen;
-};
-RootText fileRoot();
+// The host file root as the host gives it ("" for none), before resolve()
+// drops its trailing '/': what a cache of resolved paths compares. The text is
+// the host's and stays valid while the root is unchanged.
+const char* fileRootText();
 
 // Shell form of the root for commands that name camera paths: "" for no root,
 // otherwise the root single-quoted, to be put right before the camera path
