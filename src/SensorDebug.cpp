@@ -120,24 +120,31 @@ namespace {
 // plain data, so a thread's first trace constructs nothing.
 class ControlFilePath {
 public:
-    // The real path, or null when it cannot be resolved.
-    const char* get() {
+    // The real path, or null when it cannot be resolved; p_szLong (kPathSize
+    // bytes) holds it for a root too long to remember.
+    const char* get(char* p_szLong) {
         const char* szRoot = hostneeds::fileRootText();
         // Equal up to and with the cached root's terminator: the same root.
         if (m_bCached && 0 == strncmp(szRoot, m_szRoot, sizeof(m_szRoot))) return m_bResolved ? m_szPath : nullptr;
-        m_bResolved = hostneeds::resolve(storage::kDebugControlFile, m_szPath, sizeof(m_szPath));
-        // A root too long to remember is resolved at every trace.
+        // A root too long to remember is resolved at every trace, into the
+        // caller's buffer.
         const size_t nRootLen = strlen(szRoot);
         m_bCached = nRootLen < sizeof(m_szRoot);
-        if (m_bCached) memcpy(m_szRoot, szRoot, nRootLen + 1);
+        if (!m_bCached) return hostneeds::resolve(storage::kDebugControlFile, p_szLong, kPathSize) ? p_szLong : nullptr;
+        memcpy(m_szRoot, szRoot, nRootLen + 1);
+        m_bResolved = hostneeds::resolve(storage::kDebugControlFile, m_szPath, sizeof(m_szPath));
         return m_bResolved ? m_szPath : nullptr;
     }
 
 private:
-    char m_szRoot[kPathSize];
-    char m_szPath[kPathSize];
+    // Roots are short; a longer one is simply not remembered.
+    static constexpr size_t kRootCacheSize = 240;
+    static constexpr size_t kPathCacheSize = kRootCacheSize + sizeof(storage::kDebugControlFile) + 1;
+
     bool m_bCached;
     bool m_bResolved;
+    char m_szRoot[kRootCacheSize];
+    char m_szPath[kPathCacheSize];
 };
 
 thread_local ControlFilePath t_objControlFile;
@@ -229,7 +236,8 @@ void takeLevelsFromLongFile(const char* p_szPath) {
 
 CALVETTA_API void updateDebugLevel() {
     // A cut path is not the control file; keep the levels as they are.
-    const char* szPath = t_objControlFile.get();
+    char szLongPath[kPathSize];
+    const char* szPath = t_objControlFile.get(szLongPath);
     if (szPath == nullptr) return;
     char szText[kControlFileRead + 1];
     size_t nLen = 0;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -286,4 +287,22 @@ TEST(DiagnosticsRoots, TheControlFileFollowsTheRoot) {
         updateDebugLevel();
         EXPECT_EQ(6, g_nDebugLevel.load());
     }
+    // A root longer than the path cache holds is resolved at every trace.
+    std::string strLong = objFirst.dir();
+    for (int i = 0; i < 6; ++i) {
+        strLong += "/" + std::string(60, static_cast<char>('a' + i));
+        ASSERT_EQ(0, mkdir(strLong.c_str(), 0755));
+    }
+    ASSERT_EQ(0, mkdir((strLong + "/tmp").c_str(), 0755));
+    NorvFileRoot::set(strLong);
+    updateDebugLevel();
+    EXPECT_EQ(1, g_nDebugLevel.load());
+    std::ofstream(strLong + "/tmp/Debug.sign") << "7\n1\n";
+    updateDebugLevel();
+    EXPECT_EQ(7, g_nDebugLevel.load());
+    EXPECT_TRUE(g_bEnAssert.load());
+    NorvFileRoot::set(objFirst.dir());
+    updateDebugLevel();
+    EXPECT_EQ(7, g_nDebugLevel.load());
+    EXPECT_FALSE(g_bEnAssert.load());
 }
