@@ -6,9 +6,16 @@
 // table at the end divides each path by its floor. The library's console
 // output goes to a file during the run (bench_stdout.txt in the working dir).
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstdarg>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,12 +32,73 @@
 #include "ISensorController.h"
 #include "SensorFile.h"
 #include "SensorHostNeeds.h"
+#include "SensorKeyVal.h"
+#include "platform/GThread.h"
+#include "platform/NorvTime.h"
 #include "platform/IaSim.h"
 #include "platform/NorvFile.h"
 #include "platform/NorvFileRoot.h"
 #include "platform/NorvTime.h"
 #include "platform/RecordingVideoModule.h"
 #include "platform/NorvHostSim.h"
+
+// ---- counting the existence tests of the debug control file ----
+// The executable defines access, open and open64, so the library's calls reach
+// these first; each forwards to the C library's function. While a count runs
+// they count the calls on "/tmp/Debug.sign" (under any root).
+namespace probe {
+
+std::atomic<bool> g_bCounting(false);
+std::atomic<int> g_nSignTests(0);
+
+void note(const char* p_szPath) {
+    static const char kSign[] = "/tmp/Debug.sign";
+    if (!g_bCounting.load(std::memory_order_relaxed) || p_szPath == nullptr) return;
+    const size_t nLen = strlen(p_szPath);
+    if (nLen >= sizeof(kSign) - 1 && strcmp(p_szPath + nLen - (sizeof(kSign) - 1), kSign) == 0) ++g_nSignTests;
+}
+
+template <class Fn>
+Fn real(const char* p_szName) {
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, p_szName));
+}
+
+template <class Fn>
+int forwardOpen(Fn p_fnReal, const char* p_szPath, int p_nFlags, va_list p_args) {
+    note(p_szPath);
+    if ((p_nFlags & (O_CREAT | O_TMPFILE)) == 0) return p_fnReal(p_szPath, p_nFlags);
+    return p_fnReal(p_szPath, p_nFlags, static_cast<mode_t>(va_arg(p_args, int)));
+}
+
+}  // namespace probe
+
+extern "C" {
+
+int access(const char* p_szPath, int p_nMode) {
+    static const auto fnReal = probe::real<int (*)(const char*, int)>("access");
+    probe::note(p_szPath);
+    return fnReal(p_szPath, p_nMode);
+}
+
+int open(const char* p_szPath, int p_nFlags, ...) {
+    static const auto fnReal = probe::real<int (*)(const char*, int, ...)>("open");
+    va_list args;
+    va_start(args, p_nFlags);
+    const int nFd = probe::forwardOpen(fnReal, p_szPath, p_nFlags, args);
+    va_end(args);
+    return nFd;
+}
+
+int open64(const char* p_szPath, int p_nFlags, ...) {
+    static const auto fnReal = probe::real<int (*)(const char*, int, ...)>("open64");
+    va_list args;
+    va_start(args, p_nFlags);
+    const int nFd = probe::forwardOpen(fnReal, p_szPath, p_nFlags, args);
+    va_end(args);
+    return nFd;
+}
+
+}  // extern "C"
 
 namespace {
 
@@ -137,10 +205,13 @@ void BM_floor_power_safe_write_stamp(benchmark::State& p_state) {
 }
 BENCHMARK(BM_floor_power_safe_write_stamp);
 
+// The library parses without row and column tracking (tab size 0): it reads
+// only a failed parse's text, never a position.
 void BM_floor_style_parse_print(benchmark::State& p_state) {
     const std::string strStyle = readFile(g_strRoot + "/tmp/merge_style_ch1.xml");
     for (auto _ : p_state) {
         TiXmlDocument objDoc;
+        objDoc.SetTabSize(0);
         objDoc.Parse(strStyle.c_str(), nullptr, TIXML_ENCODING_UTF8);
         TiXmlPrinter objPrinter;
         objDoc.Accept(&objPrinter);
@@ -164,6 +235,116 @@ void BM_floor_dna_ia_calls(benchmark::State& p_state) {
     }
 }
 BENCHMARK(BM_floor_dna_ia_calls);
+
+// What getAllParameters must do besides its traces and IA calls: read the
+// merged style file, parse it, find the KEY_MAX_SHUTTER value (every element
+// of the key in document order, a matched element's descendants not
+// searched) and print the set's pairs.
+KeyVal g_astAllSet[SNS_FCT_KEYVAL_MAX];
+u32 g_nAllSet = 0;
+
+std::string readWhole(const char* p_szPath) {
+    std::string strText;
+    const int nFd = ::open(p_szPath, O_RDONLY | O_CLOEXEC);
+    if (nFd < 0) return strText;
+    struct stat stInfo;
+    if (fstat(nFd, &stInfo) == 0 && stInfo.st_size > 0) {
+        strText.resize(static_cast<size_t>(stInfo.st_size));
+        const ssize_t nRead = read(nFd, &strText[0], strText.size());
+        strText.resize(nRead > 0 ? static_cast<size_t>(nRead) : 0);
+    }
+    ::close(nFd);
+    return strText;
+}
+
+int valueOfKey(TiXmlElement* p_pRoot, const char* p_szId) {
+    int nVal = 0;
+    TiXmlElement* pCur = p_pRoot;
+    while (pCur != nullptr) {
+        const char* szId = pCur->Attribute("id");
+        const bool bMatch = szId != nullptr && strcmp(szId, p_szId) == 0;
+        if (bMatch && pCur->Attribute("value") != nullptr) nVal = atoi(pCur->Attribute("value"));
+        TiXmlElement* pNext = bMatch ? nullptr : pCur->FirstChildElement();
+        for (TiXmlNode* pNode = pCur; pNext == nullptr && pNode != nullptr && pNode != p_pRoot->Parent();
+             pNode = pNode->Parent())
+            pNext = pNode->NextSiblingElement();
+        pCur = pNext;
+    }
+    return nVal;
+}
+
+void BM_floor_all_parameters(benchmark::State& p_state) {
+    const std::string strPath = g_strRoot + "/tmp/merge_style_ch1.xml";
+    for (auto _ : p_state) {
+        const std::string strText = readWhole(strPath.c_str());
+        TiXmlDocument objDoc;
+        objDoc.SetTabSize(0);
+        objDoc.Parse(strText.c_str(), nullptr, TIXML_ENCODING_UTF8);
+        benchmark::DoNotOptimize(valueOfKey(objDoc.RootElement(), "49"));
+        std::string strOut;
+        char szPair[32];
+        for (u32 i = 0; i < g_nAllSet; ++i) {
+            const int nLen = snprintf(szPair, sizeof(szPair), "(%d,%d)", static_cast<int>(g_astAllSet[i].key),
+                                      static_cast<int>(g_astAllSet[i].value));
+            if (nLen > 0) strOut.append(szPair, static_cast<size_t>(nLen));
+        }
+        benchmark::DoNotOptimize(strOut.data());
+    }
+}
+BENCHMARK(BM_floor_all_parameters);
+
+// init's parses: the style, its diversity file and the merged style.
+void BM_floor_init_parses(benchmark::State& p_state) {
+    const std::string astrTexts[] = {readFile(g_strRoot + "/hd1/moduleConfig/sensorConfig/style/Style.xml"),
+                                     readFile(g_strRoot + "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml"),
+                                     readFile(g_strRoot + "/tmp/merge_style_ch1.xml")};
+    for (auto _ : p_state) {
+        for (const std::string& strText : astrTexts) {
+            TiXmlDocument objDoc;
+            objDoc.SetTabSize(0);
+            objDoc.Parse(strText.c_str(), nullptr, TIXML_ENCODING_UTF8);
+            benchmark::DoNotOptimize(objDoc.RootElement());
+        }
+    }
+}
+BENCHMARK(BM_floor_init_parses);
+
+// The files init + uinit opens for reading (counted in main), each read once
+// whole per open.
+std::vector<std::string> g_vecInitReads;
+
+void BM_floor_init_file_reads(benchmark::State& p_state) {
+    for (auto _ : p_state)
+        for (const std::string& strPath : g_vecInitReads) benchmark::DoNotOptimize(readWhole(strPath.c_str()).size());
+}
+BENCHMARK(BM_floor_init_file_reads);
+
+// The merge saves its document with TinyXML (print to the file).
+void BM_floor_merged_save(benchmark::State& p_state) {
+    TiXmlDocument objDoc;
+    objDoc.Parse(readFile(g_strRoot + "/tmp/merge_style_ch1.xml").c_str(), nullptr, TIXML_ENCODING_UTF8);
+    const std::string strPath = g_strRoot + "/tmp/floor_merge.xml";
+    for (auto _ : p_state) benchmark::DoNotOptimize(objDoc.SaveFile(strPath.c_str()));
+}
+BENCHMARK(BM_floor_merged_save);
+
+// The sensor thread started and stopped, its body the pass interval's wait.
+int floorThreadBody() {
+    NorvTime::wait(NorvTime(1, 0));
+    return 0;
+}
+
+void BM_floor_thread_start_stop(benchmark::State& p_state) {
+    NorvTimeSim::setWaitDivisor(0);
+    for (auto _ : p_state) {
+        GThread objThread(function<int>(&floorThreadBody), "FloorThread", function<int>(&GThread::emptyFun),
+                          function<int>(&GThread::emptyFun));
+        objThread.start();
+        objThread.stop();
+    }
+    NorvTimeSim::setWaitDivisor(1);
+}
+BENCHMARK(BM_floor_thread_start_stop)->Unit(benchmark::kMicrosecond);
 
 // ---- hot paths ----
 
@@ -222,6 +403,14 @@ void BM_getUIStyleFile(benchmark::State& p_state) {
     for (auto _ : p_state) benchmark::DoNotOptimize(ctrl().getUIStyleFile());
 }
 BENCHMARK(BM_getUIStyleFile);
+
+void BM_getAllParameters(benchmark::State& p_state) {
+    for (auto _ : p_state) {
+        std::string strAll;
+        benchmark::DoNotOptimize(ctrl().getAllParameters(strAll));
+    }
+}
+BENCHMARK(BM_getAllParameters);
 
 void BM_init_uinit_used_root(benchmark::State& p_state) {
     ISensorController objCtrl;
@@ -331,6 +520,87 @@ void setUpSchemes() {
     g_stTwenty = measureCost([&strTwenty] { ctrl().setParameters(strTwenty, true); });
 }
 
+// What one call of a path did: the existence tests of the debug control file
+// (the probe), its IA calls (the stand-in's log) and the files of the root it
+// read and wrote (inotify: a file closed unchanged was read, one closed after
+// writing was written; the shared stand-ins open files beyond the probe's reach).
+struct WorkCount {
+    int nSignTests = 0;
+    int nIaCalls = 0;
+    std::vector<std::string> vecReads;
+    std::vector<std::string> vecWrites;
+};
+
+void watchTree(int p_nNotify, const std::string& p_strDir, std::map<int, std::string>& p_mapWatches) {
+    const int nWatch = inotify_add_watch(p_nNotify, p_strDir.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);
+    if (nWatch >= 0) p_mapWatches[nWatch] = p_strDir;
+    DIR* pDir = opendir(p_strDir.c_str());
+    if (pDir == nullptr) return;
+    for (dirent* pEntry = readdir(pDir); pEntry != nullptr; pEntry = readdir(pDir)) {
+        const std::string strName = pEntry->d_name;
+        if (pEntry->d_type == DT_DIR && strName != "." && strName != "..")
+            watchTree(p_nNotify, p_strDir + "/" + strName, p_mapWatches);
+    }
+    closedir(pDir);
+}
+
+void collectFiles(int p_nNotify, const std::map<int, std::string>& p_mapWatches, WorkCount& p_stCount) {
+    alignas(inotify_event) char aBuffer[65536];
+    for (ssize_t nLen = read(p_nNotify, aBuffer, sizeof(aBuffer)); nLen > 0;
+         nLen = read(p_nNotify, aBuffer, sizeof(aBuffer))) {
+        for (ssize_t nAt = 0; nAt < nLen;) {
+            const inotify_event* pEvent = reinterpret_cast<const inotify_event*>(aBuffer + nAt);
+            nAt += static_cast<ssize_t>(sizeof(inotify_event) + pEvent->len);
+            if ((pEvent->mask & IN_ISDIR) != 0 || pEvent->len == 0) continue;
+            auto it = p_mapWatches.find(pEvent->wd);
+            if (it == p_mapWatches.end()) continue;
+            const std::string strPath = it->second + "/" + pEvent->name;
+            (pEvent->mask & IN_CLOSE_WRITE ? p_stCount.vecWrites : p_stCount.vecReads).push_back(strPath);
+        }
+    }
+}
+
+template <class Fn>
+WorkCount countWork(Fn p_fnPath) {
+    WorkCount stCount;
+    const int nNotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    std::map<int, std::string> mapWatches;
+    watchTree(nNotify, g_strRoot, mapWatches);
+    iasim::clearCalls();
+    probe::g_nSignTests = 0;
+    probe::g_bCounting = true;
+    p_fnPath();
+    probe::g_bCounting = false;
+    stCount.nSignTests = probe::g_nSignTests;
+    stCount.nIaCalls = static_cast<int>(iasim::calls().size());
+    collectFiles(nNotify, mapWatches, stCount);
+    close(nNotify);
+    return stCount;
+}
+
+WorkCount g_stUIStyle, g_stAllParams, g_stInitUinit;
+
+void countStylePaths() {
+    g_stUIStyle = countWork([] { benchmark::DoNotOptimize(ctrl().getUIStyleFile()); });
+    std::string strAll;
+    g_stAllParams = countWork([&strAll] { ctrl().getAllParameters(strAll); });
+    g_nAllSet = SNS_FCT_KEYVAL_MAX;
+    keyval_str2st(strAll, g_astAllSet, &g_nAllSet);
+    // The second controller as BM_init_uinit_used_root runs it: its first
+    // init makes the channel's files, the counted one finds them.
+    ISensorController objCtrl;
+    objCtrl.setChannelID(2);
+    NorvTimeSim::setWaitDivisor(0);
+    objCtrl.init(g_objModule);
+    objCtrl.uinit();
+    g_stInitUinit = countWork([&objCtrl] {
+        objCtrl.init(g_objModule);
+        objCtrl.uinit();
+    });
+    NorvTimeSim::setWaitDivisor(1);
+    g_vecInitReads = g_stInitUinit.vecReads;
+}
+
 void printRow(const char* p_szPath, double p_dPathNs, double p_dFloorNs, double p_dTarget) {
     const double dRatio = p_dFloorNs > 0 ? p_dPathNs / p_dFloorNs : 0;
     fprintf(stderr, "| %-34s | %12.0f | %12.0f | %6.2fx | %5.2fx | %s |\n", p_szPath, p_dPathNs, p_dFloorNs, dRatio,
@@ -349,6 +619,7 @@ int main(int argc, char** argv) {
     g_pCtrl->init(g_objModule);
     const size_t nHeapAfter = mallinfo2().uordblks;
     setUpSchemes();
+    countStylePaths();
     iasim::setCallLogging(false);
 
     benchmark::Initialize(&argc, argv);
@@ -370,14 +641,32 @@ int main(int argc, char** argv) {
     printRow("getParameter, cached", objReporter.ns("BM_getParameter_cached"), floorOf(g_stCached), 1.25);
     printRow("switch_to, full schemes", objReporter.ns("BM_switch_to_full"), floorOf(g_stSwitch), 1.25);
     printRow("flush", objReporter.ns("BM_flush"), objReporter.ns("BM_floor_power_safe_write_scheme"), 1.1);
-    printRow("getUIStyleFile", objReporter.ns("BM_getUIStyleFile"), dParse + objReporter.ns("BM_floor_dna_ia_calls"),
-             2.0);
+    printRow("getUIStyleFile", objReporter.ns("BM_getUIStyleFile"),
+             dParse + objReporter.ns("BM_floor_dna_ia_calls") + g_stUIStyle.nSignTests * dExist, 1.15);
+    printRow("getAllParameters", objReporter.ns("BM_getAllParameters"),
+             objReporter.ns("BM_floor_all_parameters") + g_stAllParams.nSignTests * dExist +
+                 g_stAllParams.nIaCalls * dIa,
+             1.15);
     printRow("init + uinit, used root", objReporter.ns("BM_init_uinit_used_root"),
-             3 * dParse + objReporter.ns("BM_floor_power_safe_write_stamp"), 4.0);
+             g_stInitUinit.nSignTests * dExist + objReporter.ns("BM_floor_init_file_reads") +
+                 objReporter.ns("BM_floor_init_parses") + objReporter.ns("BM_floor_merged_save") +
+                 objReporter.ns("BM_floor_power_safe_write_stamp") + objReporter.ns("BM_floor_thread_start_stop") +
+                 g_stInitUinit.nIaCalls * dIa,
+             1.25);
     fprintf(stderr, "\ntraces / IA calls per call: setParameter changed %d/%d, unchanged %d/%d, 20 pairs %d/%d, "
                     "getParameter %d/%d, switch_to %d/%d\n",
             g_stChanged.nTraces, g_stChanged.nIaCalls, g_stUnchanged.nTraces, g_stUnchanged.nIaCalls, g_stTwenty.nTraces,
             g_stTwenty.nIaCalls, g_stCached.nTraces, g_stCached.nIaCalls, g_stSwitch.nTraces, g_stSwitch.nIaCalls);
+    fprintf(stderr, "control-file tests / IA calls / files read / files written per call: getUIStyleFile %d/%d/%zu/%zu, "
+                    "getAllParameters %d/%d/%zu/%zu, init + uinit %d/%d/%zu/%zu\n",
+            g_stUIStyle.nSignTests, g_stUIStyle.nIaCalls, g_stUIStyle.vecReads.size(), g_stUIStyle.vecWrites.size(),
+            g_stAllParams.nSignTests, g_stAllParams.nIaCalls, g_stAllParams.vecReads.size(),
+            g_stAllParams.vecWrites.size(), g_stInitUinit.nSignTests, g_stInitUinit.nIaCalls,
+            g_stInitUinit.vecReads.size(), g_stInitUinit.vecWrites.size());
+    if (getenv("BENCH_LIST_FILES") != nullptr) {
+        for (const std::string& strPath : g_stInitUinit.vecReads) fprintf(stderr, "  init reads %s\n", strPath.c_str());
+        for (const std::string& strPath : g_stInitUinit.vecWrites) fprintf(stderr, "  init writes %s\n", strPath.c_str());
+    }
     fprintf(stderr, "heap in use per initialised controller: %zu bytes\n", nHeapAfter - nHeapBefore);
 
     g_pCtrl->uinit();

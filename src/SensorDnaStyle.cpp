@@ -105,7 +105,7 @@ void removeHiddenFeatures(TiXmlElement* pRoot, const StyleFeatures& p_stFeatures
 
 }  // namespace
 
-int buildDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaStyle,
+int buildDnaStyle(int p_nChannelID, const char* p_szStyle, TiXmlDocument& p_objDoc,
                   const StyleFeatures& p_stFeatures) {
     const int nChannel = p_nChannelID - 1;
     ia_dynamic_params_cmds_st dnaCmdList;
@@ -113,7 +113,7 @@ int buildDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDna
     const int nRet = ia_ioctrl_v2(nChannel, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &dnaCmdList);
     SNS_ASSERT(SNS_SUCCESS == nRet, "nRet(%d)\n", nRet);
 
-    TiXmlDocument objDoc;
+    TiXmlDocument& objDoc = untracked(p_objDoc);
     SNS_ASSERT(parseXmlText(objDoc, p_szStyle, TIXML_ENCODING_UTF8), "%s\n", objDoc.ErrorDesc());
     TiXmlElement* pRoot = objDoc.RootElement();
 
@@ -122,7 +122,7 @@ int buildDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDna
     for (int i = 0; i < nCmdCnt; ++i) annotateCommand(pRoot, nChannel, i, dnaCmdList.cmd_list[i]);
     removeHiddenFeatures(pRoot, p_stFeatures);
 
-    printXmlDoc(objDoc, p_strDnaStyle);
+    // The caller prints the document or reads it as it is.
     return SNS_SUCCESS;
 }
 
@@ -208,5 +208,13 @@ int ModifyNodebyCmdId(TiXmlElement* p_pRoot, int p_nCmd) {
         p_pMatch->SetAttribute("enable_list", static_cast<int>(nOther));
         return true;
     });
+    return SNS_SUCCESS;
+}
+
+int buildDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaStyle,
+                  const StyleFeatures& p_stFeatures) {
+    TiXmlDocument objDoc;
+    buildDnaStyle(p_nChannelID, p_szStyle, objDoc, p_stFeatures);
+    printXmlDoc(objDoc, p_strDnaStyle);
     return SNS_SUCCESS;
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+class TiXmlDocument;
+
 #include "SensorKeyVal.h"
 
 struct StyleFeatures {
@@ -22,6 +24,10 @@ constexpr StyleFeatures kBootFeatures = {true, true, true, true};
 
 // getDnaStyle and getFctData with the features given instead of read.
 int buildDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaStyle,
+                  const StyleFeatures& p_stFeatures);
+// The dynamic style as a document: p_objDoc (empty) receives the parse of
+// p_szStyle, annotated and pruned.
+int buildDnaStyle(int p_nChannelID, const char* p_szStyle, TiXmlDocument& p_objDoc,
                   const StyleFeatures& p_stFeatures);
 int buildFctData(int p_nChannelID, char* p_szStyle, KeyVal* p_pKeyval, u32* p_pnKeyValNum,
                  const StyleFeatures& p_stFeatures);

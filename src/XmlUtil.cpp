@@ -2,7 +2,7 @@
 
 #include <cctype>
 #include <cstring>
-#include <string>
+#include <mutex>
 
 #include "platform/NorvFile.h"
 #include "SensorDiag.h"
@@ -201,7 +201,7 @@ int xmlNestingDepth(const char* p_szText) {
 
 bool parseXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding) {
     const char* szText = p_szText != nullptr ? p_szText : "";
-    const int nDepth = xmlNestingDepth(szText);
+    const int nDepth = knownNestingDepth(szText);
     if (!SNS_ASSERT_TEXT(nDepth <= kXmlNestingMax, "xmlNestingDepth(p_szText) <= kXmlNestingMax",
                          "depth(%d) bound(%d)\n", nDepth, kXmlNestingMax)) {
         p_objDoc.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, p_eEncoding);
@@ -230,4 +230,56 @@ bool readXmlFile(const char* p_szPath, std::string& p_strText) {
     // The text ends at its first NUL, as a text file read by TinyXML does.
     p_strText.resize(strnlen(p_strText.c_str(), p_strText.size()));
     return true;
+}
+
+namespace {
+
+// Texts beyond this size are counted every time rather than kept.
+constexpr size_t kKnownTextMax = 64 * 1024;
+constexpr int kKnownTexts = 4;
+
+struct KnownText {
+    std::string strText;
+    int nDepth = 0;
+};
+
+std::mutex s_objKnownMutex;
+KnownText s_astKnown[kKnownTexts];
+int s_nKnownNext = 0;
+
+}  // namespace
+
+int knownNestingDepth(const char* p_szText) {
+    if (p_szText == nullptr) return xmlNestingDepth(p_szText);
+    const size_t nLen = strlen(p_szText);
+    if (nLen > kKnownTextMax) return xmlNestingDepth(p_szText);
+    {
+        std::lock_guard<std::mutex> objLock(s_objKnownMutex);
+        for (const KnownText& stKnown : s_astKnown)
+            if (stKnown.strText.size() == nLen && memcmp(stKnown.strText.data(), p_szText, nLen) == 0)
+                return stKnown.nDepth;
+    }
+    const int nDepth = xmlNestingDepth(p_szText);
+    std::lock_guard<std::mutex> objLock(s_objKnownMutex);
+    KnownText& stSlot = s_astKnown[s_nKnownNext];
+    s_nKnownNext = (s_nKnownNext + 1) % kKnownTexts;
+    stSlot.strText.assign(p_szText, nLen);
+    stSlot.nDepth = nDepth;
+    return nDepth;
+}
+
+const std::string& printedXml(const TiXmlDocument& p_objDoc, std::string& p_strOut) {
+    printXmlDoc(p_objDoc, p_strOut);
+    return p_strOut;
+}
+
+bool printsAsParsed(const TiXmlDocument& p_objDoc, const char* p_szSource) {
+    return !p_objDoc.Error() && p_objDoc.RootElement() != nullptr && p_szSource != nullptr &&
+           strchr(p_szSource, '&') == nullptr;
+}
+
+bool reparsePrinted(const TiXmlDocument& p_objPrinted, TiXmlDocument& p_objDoc) {
+    std::string strText;
+    printXmlDoc(p_objPrinted, strText);
+    return parseXmlText(untracked(p_objDoc), strText.c_str(), TIXML_ENCODING_UTF8);
 }

@@ -28,8 +28,34 @@ constexpr int kXmlNestingMax = 64;
 // its error set, as for any other text that does not parse.
 bool parseXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding);
 
+// Makes the next parse of the document track no row or column and returns it:
+// the library reads only a failed parse's text, never a position, and the
+// tracking costs a tenth of the parse.
+inline TiXmlDocument& untracked(TiXmlDocument& p_objDoc) {
+    p_objDoc.SetTabSize(0);
+    return p_objDoc;
+}
+
+// xmlNestingDepth, counted once for a text parsed again and again (the style
+// of every page request, the files of every init): the last few texts counted
+// are kept with their depth, and an equal text takes it from there.
+int knownNestingDepth(const char* p_szText);
+
 // Appends the whole document, as TinyXML prints it, to p_strOut.
 void printXmlDoc(const TiXmlDocument& p_objDoc, std::string& p_strOut);
+
+// printXmlDoc into p_strOut, which it returns.
+const std::string& printedXml(const TiXmlDocument& p_objDoc, std::string& p_strOut);
+
+// True when a parse of the document's printed text would succeed and give the
+// same elements with the same attribute values, so the document can be read as
+// it is: it parsed from p_szSource without an error and has a root element, and
+// the source holds no "&". (A value that holds a decoded "&#x" prints as a
+// character reference, which TinyXML reads back as something else.)
+bool printsAsParsed(const TiXmlDocument& p_objDoc, const char* p_szSource);
+
+// Parses the printed text of p_objPrinted into p_objDoc (empty), as parseXmlText.
+bool reparsePrinted(const TiXmlDocument& p_objPrinted, TiXmlDocument& p_objDoc);
 
 // Longest style, diversity or merged style file that is read into memory. The
 // files are a few tens of kilobytes; anything beyond this is not a style file,
