@@ -283,3 +283,80 @@ bool reparsePrinted(const TiXmlDocument& p_objPrinted, TiXmlDocument& p_objDoc) 
     printXmlDoc(p_objPrinted, strText);
     return parseXmlText(untracked(p_objDoc), strText.c_str(), TIXML_ENCODING_UTF8);
 }
+
+namespace {
+
+// The element's "id" read as atoi reads it; false without one.
+bool idOf(const TiXmlElement* p_pElement, int& p_nId) {
+    const char* szId = p_pElement->Attribute("id");
+    if (szId == nullptr) return false;
+    p_nId = atoi(szId);
+    return true;
+}
+
+// An ancestor of the element below p_pTop carries the number.
+bool hasAncestorWithId(const TiXmlElement* p_pElement, const TiXmlNode* p_pTop, int p_nId) {
+    for (const TiXmlNode* pNode = p_pElement->Parent(); pNode != nullptr && pNode != p_pTop; pNode = pNode->Parent()) {
+        const TiXmlElement* pAncestor = pNode->ToElement();
+        int nId = 0;
+        if (pAncestor != nullptr && idOf(pAncestor, nId) && nId == p_nId) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A number listed twice keeps its matches in the first list.
+XmlIdIndex::XmlIdIndex(TiXmlElement* p_pStart, const std::vector<int>& p_vecIds)
+    : m_pStart(p_pStart), m_vecIds(p_vecIds), m_vecLists(p_vecIds.size()) {
+    if (p_pStart == nullptr) return;
+    const TiXmlNode* pTop = p_pStart->Parent();
+    walkXmlElements(p_pStart, true, [&](TiXmlElement* p_pElement) {
+        int nId = 0;
+        std::vector<TiXmlElement*>* pList = idOf(p_pElement, nId) ? listOf(nId) : nullptr;
+        if (pList != nullptr && !hasAncestorWithId(p_pElement, pTop, nId)) pList->push_back(p_pElement);
+        return kXmlDescend;
+    });
+}
+
+std::vector<TiXmlElement*>* XmlIdIndex::listOf(int p_nId) {
+    for (size_t i = 0; i < m_vecIds.size(); ++i)
+        if (m_vecIds[i] == p_nId) return &m_vecLists[i];
+    return nullptr;
+}
+
+int XmlIdIndex::lastValueOf(int p_nId, const char* p_szAttr, int p_nDefault) {
+    int nValue = p_nDefault;
+    forEach(p_nId, [&](const TiXmlElement* p_pMatch) {
+        const char* szValue = p_pMatch->Attribute(p_szAttr);
+        if (szValue != nullptr) nValue = atoi(szValue);
+        return true;
+    });
+    return nValue;
+}
+
+void XmlIdIndex::forget(TiXmlElement* p_pTop) {
+    walkXmlElements(p_pTop, false, [this](TiXmlElement* p_pElement) {
+        int nId = 0;
+        std::vector<TiXmlElement*>* pList = idOf(p_pElement, nId) ? listOf(nId) : nullptr;
+        if (pList != nullptr) {
+            for (auto it = pList->begin(); it != pList->end(); ++it)
+                if (*it == p_pElement) {
+                    pList->erase(it);
+                    break;
+                }
+        }
+        return kXmlDescend;
+    });
+}
+
+void XmlIdIndex::removeChild(TiXmlElement* p_pParent, TiXmlElement* p_pChild) {
+    if (p_pParent == nullptr || p_pChild == nullptr || p_pChild->Parent() != p_pParent) return;
+    forget(p_pChild);
+    p_pParent->RemoveChild(p_pChild);
+}
+
+void XmlIdIndex::deleteNode(TiXmlElement* p_pNode) {
+    if (p_pNode == nullptr || p_pNode->Parent() == nullptr) return;
+    removeChild(p_pNode->Parent()->ToElement(), p_pNode);
+}

@@ -5,6 +5,7 @@
 #include <tinyxml.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/norv_types.h"
 
@@ -89,5 +90,47 @@ void walkXmlElements(TiXmlElement* p_pStart, bool p_bSiblings, Visitor p_visit) 
         pCur = pNext;
     }
 }
+
+// The elements of walkXmlElements(p_pStart, true, ...) whose "id" attribute
+// reads (atoi) as one of the given numbers, by number in document order, as a
+// search for that number finds them: a match's descendants are not searched,
+// so an element below one with its own number is not taken. One walk serves
+// every number. The tree may change only through removeChild and deleteNode
+// (which drop the removed elements from the index) and by attributes other
+// than "id".
+class XmlIdIndex {
+public:
+    XmlIdIndex(TiXmlElement* p_pStart, const std::vector<int>& p_vecIds);
+
+    TiXmlElement* start() const { return m_pStart; }
+
+    // Calls p_handle(element) for each match of p_nId in document order until
+    // it returns false.
+    template <class Handler>
+    void forEach(int p_nId, Handler p_handle) {
+        std::vector<TiXmlElement*>* pList = listOf(p_nId);
+        if (pList == nullptr) return;
+        for (size_t i = 0; i < pList->size(); ++i)
+            if (!p_handle((*pList)[i])) return;
+    }
+
+    // The value (atoi) of attribute p_szAttr of the last match of p_nId that
+    // has it; p_nDefault when none has.
+    int lastValueOf(int p_nId, const char* p_szAttr, int p_nDefault);
+
+    // Removes and deletes a child element of p_pParent.
+    void removeChild(TiXmlElement* p_pParent, TiXmlElement* p_pChild);
+    // Removes and deletes an element whose parent is an element; a top-level
+    // element stays.
+    void deleteNode(TiXmlElement* p_pNode);
+
+private:
+    std::vector<TiXmlElement*>* listOf(int p_nId);
+    void forget(TiXmlElement* p_pTop);
+
+    TiXmlElement* m_pStart;
+    std::vector<int> m_vecIds;
+    std::vector<std::vector<TiXmlElement*>> m_vecLists;  // parallel to m_vecIds
+};
 
 #endif

@@ -122,3 +122,88 @@ INSTANTIATE_TEST_SUITE_P(
                              "<a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a>"
                              "<p id=\"1\" value=\"1\"/></a></a></a>", false}),
     [](const testing::TestParamInfo<ReuseCase>& p_info) { return std::string(p_info.param.label); });
+
+namespace {
+
+// What a search for one number finds, walking the tree as it is now.
+std::vector<TiXmlElement*> searched(TiXmlElement* p_pStart, int p_nId) {
+    std::vector<TiXmlElement*> vecFound;
+    walkXmlElements(p_pStart, true, [&](TiXmlElement* p_pElement) {
+        const char* szId = p_pElement->Attribute("id");
+        if (szId == nullptr || atoi(szId) != p_nId) return kXmlDescend;
+        vecFound.push_back(p_pElement);
+        return kXmlSkipChildren;
+    });
+    return vecFound;
+}
+
+std::vector<TiXmlElement*> indexed(XmlIdIndex& p_objIndex, int p_nId) {
+    std::vector<TiXmlElement*> vecFound;
+    p_objIndex.forEach(p_nId, [&](TiXmlElement* p_pElement) {
+        vecFound.push_back(p_pElement);
+        return true;
+    });
+    return vecFound;
+}
+
+struct IndexCase {
+    const char* label;
+    const char* text;
+    int removeId;  // the last match of this number is deleted, then its first match's first child
+};
+
+const std::vector<int> kIndexIds = {1, 2, 3, 49, 7};
+
+}  // namespace
+
+class IndexAgainstSearch : public testing::TestWithParam<IndexCase> {};
+
+// After the build and after each removal the index holds what a fresh search
+// of each number finds.
+TEST_P(IndexAgainstSearch, HoldsWhatEachSearchFinds) {
+    TiXmlDocument objDoc;
+    ASSERT_TRUE(parseXmlText(objDoc, GetParam().text, TIXML_ENCODING_UTF8)) << objDoc.ErrorDesc();
+    TiXmlElement* pStart = objDoc.RootElement();
+    XmlIdIndex objIndex(pStart, kIndexIds);
+    auto check = [&](const char* p_szWhen) {
+        for (int nId : kIndexIds) EXPECT_EQ(searched(pStart, nId), indexed(objIndex, nId)) << p_szWhen << " id " << nId;
+        EXPECT_TRUE(indexed(objIndex, 999).empty());
+    };
+    check("built");
+    std::vector<TiXmlElement*> vecMatches = searched(pStart, GetParam().removeId);
+    if (!vecMatches.empty()) {
+        TiXmlElement* pFirst = vecMatches.front();
+        objIndex.deleteNode(vecMatches.back());
+        check("after deleteNode");
+        if (vecMatches.size() > 1 || pFirst != vecMatches.back()) {
+            TiXmlElement* pChild = pFirst->FirstChildElement();
+            if (pChild != nullptr) objIndex.removeChild(pFirst, pChild);
+            check("after removeChild");
+        }
+    }
+    int nLast = -5;
+    for (TiXmlElement* pMatch : searched(pStart, 49))
+        if (pMatch->Attribute("value") != nullptr) nLast = atoi(pMatch->Attribute("value"));
+    EXPECT_EQ(nLast, objIndex.lastValueOf(49, "value", -5));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, IndexAgainstSearch,
+    testing::Values(
+        IndexCase{"Flat", "<s><p id=\"1\"/><p id=\"2\"/><p id=\"1\" value=\"4\"/></s>", 1},
+        IndexCase{"SameNumberNestedIsHidden", "<s><p id=\"1\"><p id=\"1\"/><p id=\"2\"><p id=\"1\"/></p></p><p id=\"1\"/></s>", 1},
+        IndexCase{"OtherNumberBelowAMatch", "<s><p id=\"49\" value=\"3\"><o id=\"2\"/><o id=\"3\"><o id=\"2\"/></o></p><p id=\"49\" value=\"8\"><o id=\"7\"/></p></s>", 49},
+        IndexCase{"NumbersAsAtoiReadsThem", "<s><p id=\" 49\" value=\"1\"/><p id=\"49abc\"/><p id=\"+49\" value=\"2\"/><p id=\"049\"/><p id=\"x49\"/></s>", 49},
+        IndexCase{"RootCarriesANumber", "<s id=\"1\"><p id=\"1\"/><p id=\"2\"/></s>", 1},
+        IndexCase{"SeveralTopLevelElements", "<s><p id=\"3\"/></s><t id=\"3\"><p id=\"3\"/></t><u><p id=\"3\"/></u>", 3},
+        IndexCase{"DeletedSubtreeHoldsOtherMatches", "<s><t><p id=\"2\"/><q id=\"7\"><p id=\"3\"/></q></t><q id=\"7\"><p id=\"2\"/><p id=\"1\"/></q></s>", 7},
+        IndexCase{"NoMatches", "<s><p/></s>", 49}),
+    [](const testing::TestParamInfo<IndexCase>& p_info) { return std::string(p_info.param.label); });
+
+TEST(XmlIdIndex, WithoutATreeFindsNothing) {
+    XmlIdIndex objIndex(nullptr, kIndexIds);
+    EXPECT_TRUE(indexed(objIndex, 1).empty());
+    EXPECT_EQ(3, objIndex.lastValueOf(1, "value", 3));
+    objIndex.deleteNode(nullptr);
+    objIndex.removeChild(nullptr, nullptr);
+}
