@@ -43,19 +43,31 @@
 #include "platform/NorvHostSim.h"
 
 // ---- counting the existence tests of the debug control file ----
-// The executable defines access, open and open64, so the library's calls reach
-// these first; each forwards to the C library's function. While a count runs
-// they count the calls on "/tmp/Debug.sign" (under any root).
+// The executable defines access, open, open64 and unlink, so the library's
+// calls reach these first; each forwards to the C library's function. While a
+// count runs they count the calls on "/tmp/Debug.sign" (under any root), the
+// other existence tests and the removals.
 namespace probe {
 
 std::atomic<bool> g_bCounting(false);
 std::atomic<int> g_nSignTests(0);
+std::atomic<int> g_nOtherTests(0);
+std::atomic<int> g_nUnlinks(0);
+
+bool isSignFile(const char* p_szPath) {
+    static const char kSign[] = "/tmp/Debug.sign";
+    const size_t nLen = strlen(p_szPath);
+    return nLen >= sizeof(kSign) - 1 && strcmp(p_szPath + nLen - (sizeof(kSign) - 1), kSign) == 0;
+}
 
 void note(const char* p_szPath) {
-    static const char kSign[] = "/tmp/Debug.sign";
     if (!g_bCounting.load(std::memory_order_relaxed) || p_szPath == nullptr) return;
-    const size_t nLen = strlen(p_szPath);
-    if (nLen >= sizeof(kSign) - 1 && strcmp(p_szPath + nLen - (sizeof(kSign) - 1), kSign) == 0) ++g_nSignTests;
+    if (isSignFile(p_szPath)) ++g_nSignTests;
+}
+
+void noteTest(const char* p_szPath) {
+    if (!g_bCounting.load(std::memory_order_relaxed) || p_szPath == nullptr) return;
+    ++(isSignFile(p_szPath) ? g_nSignTests : g_nOtherTests);
 }
 
 template <class Fn>
@@ -76,8 +88,14 @@ extern "C" {
 
 int access(const char* p_szPath, int p_nMode) {
     static const auto fnReal = probe::real<int (*)(const char*, int)>("access");
-    probe::note(p_szPath);
+    probe::noteTest(p_szPath);
     return fnReal(p_szPath, p_nMode);
+}
+
+int unlink(const char* p_szPath) {
+    static const auto fnReal = probe::real<int (*)(const char*)>("unlink");
+    if (probe::g_bCounting.load(std::memory_order_relaxed)) ++probe::g_nUnlinks;
+    return fnReal(p_szPath);
 }
 
 int open(const char* p_szPath, int p_nFlags, ...) {
@@ -328,6 +346,13 @@ void BM_floor_merged_save(benchmark::State& p_state) {
 }
 BENCHMARK(BM_floor_merged_save);
 
+// The removal of a file that is not there (a replace's leftover).
+void BM_floor_unlink_missing(benchmark::State& p_state) {
+    const std::string strPath = g_strRoot + "/mnt/mtd/code/config_file/floor.missing";
+    for (auto _ : p_state) benchmark::DoNotOptimize(unlink(strPath.c_str()));
+}
+BENCHMARK(BM_floor_unlink_missing);
+
 // The sensor thread started and stopped, its body the pass interval's wait.
 int floorThreadBody() {
     NorvTime::wait(NorvTime(1, 0));
@@ -526,6 +551,8 @@ void setUpSchemes() {
 // writing was written; the shared stand-ins open files beyond the probe's reach).
 struct WorkCount {
     int nSignTests = 0;
+    int nOtherTests = 0;  // existence tests of other files
+    int nUnlinks = 0;     // removals (of leftovers that are mostly not there)
     int nIaCalls = 0;
     std::vector<std::string> vecReads;
     std::vector<std::string> vecWrites;
@@ -568,10 +595,14 @@ WorkCount countWork(Fn p_fnPath) {
     watchTree(nNotify, g_strRoot, mapWatches);
     iasim::clearCalls();
     probe::g_nSignTests = 0;
+    probe::g_nOtherTests = 0;
+    probe::g_nUnlinks = 0;
     probe::g_bCounting = true;
     p_fnPath();
     probe::g_bCounting = false;
     stCount.nSignTests = probe::g_nSignTests;
+    stCount.nOtherTests = probe::g_nOtherTests;
+    stCount.nUnlinks = probe::g_nUnlinks;
     stCount.nIaCalls = static_cast<int>(iasim::calls().size());
     collectFiles(nNotify, mapWatches, stCount);
     close(nNotify);
@@ -648,7 +679,9 @@ int main(int argc, char** argv) {
                  g_stAllParams.nIaCalls * dIa,
              1.15);
     printRow("init + uinit, used root", objReporter.ns("BM_init_uinit_used_root"),
-             g_stInitUinit.nSignTests * dExist + objReporter.ns("BM_floor_init_file_reads") +
+             (g_stInitUinit.nSignTests + g_stInitUinit.nOtherTests) * dExist +
+                 g_stInitUinit.nUnlinks * objReporter.ns("BM_floor_unlink_missing") +
+                 objReporter.ns("BM_floor_init_file_reads") +
                  objReporter.ns("BM_floor_init_parses") + objReporter.ns("BM_floor_merged_save") +
                  objReporter.ns("BM_floor_power_safe_write_stamp") + objReporter.ns("BM_floor_thread_start_stop") +
                  g_stInitUinit.nIaCalls * dIa,
@@ -657,6 +690,8 @@ int main(int argc, char** argv) {
                     "getParameter %d/%d, switch_to %d/%d\n",
             g_stChanged.nTraces, g_stChanged.nIaCalls, g_stUnchanged.nTraces, g_stUnchanged.nIaCalls, g_stTwenty.nTraces,
             g_stTwenty.nIaCalls, g_stCached.nTraces, g_stCached.nIaCalls, g_stSwitch.nTraces, g_stSwitch.nIaCalls);
+    fprintf(stderr, "init + uinit: %d other existence tests, %d removals\n", g_stInitUinit.nOtherTests,
+            g_stInitUinit.nUnlinks);
     fprintf(stderr, "control-file tests / IA calls / files read / files written per call: getUIStyleFile %d/%d/%zu/%zu, "
                     "getAllParameters %d/%d/%zu/%zu, init + uinit %d/%d/%zu/%zu\n",
             g_stUIStyle.nSignTests, g_stUIStyle.nIaCalls, g_stUIStyle.vecReads.size(), g_stUIStyle.vecWrites.size(),
