@@ -20,9 +20,11 @@
 // realloc (the library is linked in statically), so each timed loop reports
 // the allocations its thread made per call.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +49,8 @@
 #include "IaRecords.h"
 #include "KeyCmdMap.h"
 #include "SensorHostNeeds.h"
+#include "SensorKeyVal.h"
+#include "platform/GThread.h"
 #include "platform/IaSim.h"
 #include "platform/NorvCallSequence.h"
 #include "platform/NorvFile.h"
@@ -80,6 +84,8 @@ struct Event {
 std::atomic<bool> g_bCounting(false);
 std::atomic<long> g_nControlTests(0);
 std::atomic<long> g_nControlOpens(0);
+std::atomic<long> g_nOtherTests(0);  // existence tests of other files
+std::atomic<long> g_nUnlinks(0);     // removals (of leftovers, mostly not there)
 thread_local std::vector<Event>* t_pEvents = nullptr;
 
 bool recording() { return t_pEvents != nullptr && g_bCounting.load(std::memory_order_relaxed); }
@@ -97,9 +103,16 @@ bool isControlFile(const char* p_szPath) {
 }
 
 void noteAccess(const char* p_szPath) {
-    if (!isControlFile(p_szPath)) return;
+    if (!isControlFile(p_szPath)) {
+        if (recording() && p_szPath != nullptr) ++g_nOtherTests;
+        return;
+    }
     ++g_nControlTests;
     noteEvent(kControlTest);
+}
+
+void noteUnlink() {
+    if (recording()) ++g_nUnlinks;
 }
 
 void noteOpen(const char* p_szPath) {
@@ -164,6 +177,12 @@ int open(const char* p_szPath, int p_nFlags, ...) {
     const int nFd = probe::forwardOpen(s_fnReal, p_szPath, p_nFlags, args);
     va_end(args);
     return nFd;
+}
+
+int unlink(const char* p_szPath) {
+    static const auto s_fnReal = probe::real<int (*)(const char*)>("unlink");
+    probe::noteUnlink();
+    return s_fnReal(p_szPath);
 }
 
 int ia_ioctrl_v2(int p_nChannel, ia_cmd_e p_eCmd, int p_nOpt, void* p_pData) {
@@ -288,6 +307,8 @@ private:
 struct PathCost {
     long nControlTests = 0;            // existence tests of the control file
     long nControlReads = 0;            // reads of it (one open, read and close each)
+    long nOtherTests = 0;              // existence tests of other files
+    long nUnlinks = 0;                 // removals
     std::vector<iasim::Call> vecIa;    // its IA calls, in order
     long nNotifications = 0;           // video module calls
     std::string strPrinted;            // its console output
@@ -315,7 +336,7 @@ std::vector<iasim::Call> callsOfEvents(const std::vector<probe::Event>& p_vecEve
 // Runs the path once as the benchmark runs it and counts what it did.
 template <class Fn>
 PathCost countPath(Fn p_fnPath) {
-    const std::string strCapture = g_strRoot + "/tmp/count.txt";
+    const std::string strCapture = "bench_count.txt";
     fflush(stdout);
     if (freopen(strCapture.c_str(), "w", stdout) == nullptr) abort();
     iasim::setCallLogging(true);
@@ -323,6 +344,8 @@ PathCost countPath(Fn p_fnPath) {
     const long nNotifiedBefore = g_objVideo.notifications();
     probe::g_nControlTests = 0;
     probe::g_nControlOpens = 0;
+    probe::g_nOtherTests = 0;
+    probe::g_nUnlinks = 0;
     PathCost stCost;
     probe::t_pEvents = &stCost.vecEvents;
     probe::g_bCounting = true;
@@ -332,6 +355,8 @@ PathCost countPath(Fn p_fnPath) {
     fflush(stdout);
     stCost.nControlTests = probe::g_nControlTests.load();
     stCost.nControlReads = probe::g_nControlOpens.load();
+    stCost.nOtherTests = probe::g_nOtherTests.load();
+    stCost.nUnlinks = probe::g_nUnlinks.load();
     stCost.vecIa = iasim::calls();
     stCost.vecEventCalls = callsOfEvents(stCost.vecEvents, stCost.vecIa);
     // What the measured thread called, without a sensor pass's calls.
@@ -367,6 +392,10 @@ struct Row {
     bool bControlFilePresent;  // priced by its reads of the control file alone
     std::string strScanFloor;  // benchmark of its text scan, or empty
     double dTarget;
+    // Further floor benchmarks of work beyond the sequence (parses, prints,
+    // file reads and writes, a thread), with what they hold.
+    std::vector<std::string> vecMoreFloors;
+    std::string strMoreFloors;
 };
 
 std::vector<Row> g_vecRows;
@@ -572,10 +601,13 @@ void BM_floor_power_safe_write_stamp(benchmark::State& p_state) {
 }
 BENCHMARK(BM_floor_power_safe_write_stamp);
 
+// The library parses without row and column tracking (tab size 0): it reads
+// only a failed parse's text, never a position.
 void BM_floor_style_parse_print(benchmark::State& p_state) {
     const std::string strStyle = readFile(g_strRoot + "/tmp/merge_style_ch1.xml");
     for (auto _ : p_state) {
         TiXmlDocument objDoc;
+        objDoc.SetTabSize(0);
         objDoc.Parse(strStyle.c_str(), nullptr, TIXML_ENCODING_UTF8);
         TiXmlPrinter objPrinter;
         objDoc.Accept(&objPrinter);
@@ -584,21 +616,205 @@ void BM_floor_style_parse_print(benchmark::State& p_state) {
 }
 BENCHMARK(BM_floor_style_parse_print);
 
-// The IA calls the dynamic style makes: the command list, then one range record per command.
-void BM_floor_dna_ia_calls(benchmark::State& p_state) {
+
+// What getAllParameters must do besides its traces and IA calls: read the
+// merged style file, parse it, find the KEY_MAX_SHUTTER value (every element
+// of the key in document order, a matched element's descendants not
+// searched) and print the set's pairs.
+KeyVal g_astAllSet[SNS_FCT_KEYVAL_MAX];
+u32 g_nAllSet = 0;
+
+std::string readWhole(const char* p_szPath) {
+    std::string strText;
+    const int nFd = ::open(p_szPath, O_RDONLY | O_CLOEXEC);
+    if (nFd < 0) return strText;
+    struct stat stInfo;
+    if (fstat(nFd, &stInfo) == 0 && stInfo.st_size > 0) {
+        strText.resize(static_cast<size_t>(stInfo.st_size));
+        const ssize_t nRead = read(nFd, &strText[0], strText.size());
+        strText.resize(nRead > 0 ? static_cast<size_t>(nRead) : 0);
+    }
+    ::close(nFd);
+    return strText;
+}
+
+int valueOfKey(TiXmlElement* p_pRoot, const char* p_szId) {
+    int nVal = 0;
+    TiXmlElement* pCur = p_pRoot;
+    while (pCur != nullptr) {
+        const char* szId = pCur->Attribute("id");
+        const bool bMatch = szId != nullptr && strcmp(szId, p_szId) == 0;
+        if (bMatch && pCur->Attribute("value") != nullptr) nVal = atoi(pCur->Attribute("value"));
+        TiXmlElement* pNext = bMatch ? nullptr : pCur->FirstChildElement();
+        for (TiXmlNode* pNode = pCur; pNext == nullptr && pNode != nullptr && pNode != p_pRoot->Parent();
+             pNode = pNode->Parent())
+            pNext = pNode->NextSiblingElement();
+        pCur = pNext;
+    }
+    return nVal;
+}
+
+void BM_floor_all_parameters(benchmark::State& p_state) {
+    const std::string strPath = g_strRoot + "/tmp/merge_style_ch1.xml";
     for (auto _ : p_state) {
-        ia_dynamic_params_cmds_st stCmds;
-        memset(&stCmds, 0, sizeof(stCmds));
-        ia_ioctrl_v2(0, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &stCmds);
-        ia_dynamic_params_attr_st stAttr;
-        for (int i = 0; i < stCmds.cmd_cnt && i < 16; ++i) {
-            memset(&stAttr, 0, sizeof(stAttr));
-            ia_ioctrl_v2(0, static_cast<ia_cmd_e>(stCmds.cmd_list[i]), IA_CMD_OPT_GET_PARAM_RNAGE, &stAttr);
+        const std::string strText = readWhole(strPath.c_str());
+        TiXmlDocument objDoc;
+        objDoc.SetTabSize(0);
+        objDoc.Parse(strText.c_str(), nullptr, TIXML_ENCODING_UTF8);
+        benchmark::DoNotOptimize(valueOfKey(objDoc.RootElement(), "49"));
+        std::string strOut;
+        char szPair[32];
+        for (u32 i = 0; i < g_nAllSet; ++i) {
+            const int nLen = snprintf(szPair, sizeof(szPair), "(%d,%d)", static_cast<int>(g_astAllSet[i].key),
+                                      static_cast<int>(g_astAllSet[i].value));
+            if (nLen > 0) strOut.append(szPair, static_cast<size_t>(nLen));
         }
-        benchmark::DoNotOptimize(stAttr);
+        benchmark::DoNotOptimize(strOut.data());
     }
 }
-BENCHMARK(BM_floor_dna_ia_calls);
+BENCHMARK(BM_floor_all_parameters);
+
+// init's parses: the style, its diversity file and the merged style.
+void BM_floor_init_parses(benchmark::State& p_state) {
+    const std::string astrTexts[] = {readFile(g_strRoot + "/hd1/moduleConfig/sensorConfig/style/Style.xml"),
+                                     readFile(g_strRoot + "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml"),
+                                     readFile(g_strRoot + "/tmp/merge_style_ch1.xml")};
+    for (auto _ : p_state) {
+        for (const std::string& strText : astrTexts) {
+            TiXmlDocument objDoc;
+            objDoc.SetTabSize(0);
+            objDoc.Parse(strText.c_str(), nullptr, TIXML_ENCODING_UTF8);
+            benchmark::DoNotOptimize(objDoc.RootElement());
+        }
+    }
+}
+BENCHMARK(BM_floor_init_parses);
+
+// The files init + uinit opens for reading (counted in main), each read once
+// whole per open.
+std::vector<std::string> g_vecInitReads;
+
+void BM_floor_init_file_reads(benchmark::State& p_state) {
+    for (auto _ : p_state)
+        for (const std::string& strPath : g_vecInitReads) benchmark::DoNotOptimize(readWhole(strPath.c_str()).size());
+}
+BENCHMARK(BM_floor_init_file_reads);
+
+// The merge saves its document with TinyXML (print to the file).
+void BM_floor_merged_save(benchmark::State& p_state) {
+    TiXmlDocument objDoc;
+    objDoc.Parse(readFile(g_strRoot + "/tmp/merge_style_ch1.xml").c_str(), nullptr, TIXML_ENCODING_UTF8);
+    const std::string strPath = g_strRoot + "/tmp/floor_merge.xml";
+    for (auto _ : p_state) benchmark::DoNotOptimize(objDoc.SaveFile(strPath.c_str()));
+}
+BENCHMARK(BM_floor_merged_save);
+
+// The removal of a file that is not there (a replace's leftover).
+void BM_floor_unlink_missing(benchmark::State& p_state) {
+    const std::string strPath = g_strRoot + "/mnt/mtd/code/config_file/floor.missing";
+    for (auto _ : p_state) benchmark::DoNotOptimize(unlink(strPath.c_str()));
+}
+BENCHMARK(BM_floor_unlink_missing);
+
+// The sensor thread started and stopped, its body the pass interval's wait.
+int floorThreadBody() {
+    NorvTime::wait(NorvTime(1, 0));
+    return 0;
+}
+
+void BM_floor_thread_start_stop(benchmark::State& p_state) {
+    NorvTimeSim::setWaitDivisor(0);
+    for (auto _ : p_state) {
+        GThread objThread(function<int>(&floorThreadBody), "FloorThread", function<int>(&GThread::emptyFun),
+                          function<int>(&GThread::emptyFun));
+        objThread.start();
+        objThread.stop();
+    }
+    NorvTimeSim::setWaitDivisor(1);
+}
+BENCHMARK(BM_floor_thread_start_stop)->Unit(benchmark::kMicrosecond);
+
+void BM_getAllParameters(benchmark::State& p_state) {
+    AllocationCount objCount(p_state);
+    for (auto _ : p_state) {
+        std::string strAll;
+        benchmark::DoNotOptimize(ctrl().getAllParameters(strAll));
+    }
+}
+BENCHMARK(BM_getAllParameters);
+
+// What one call of a path did, and the files of the root it read and wrote
+// (inotify: a file closed unchanged was read, one closed after writing was
+// written; the shared stand-ins open files beyond the probe's reach).
+struct WorkCount {
+    PathCost stCost;
+    std::vector<std::string> vecReads;
+    std::vector<std::string> vecWrites;
+};
+
+void watchTree(int p_nNotify, const std::string& p_strDir, std::map<int, std::string>& p_mapWatches) {
+    const int nWatch = inotify_add_watch(p_nNotify, p_strDir.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);
+    if (nWatch >= 0) p_mapWatches[nWatch] = p_strDir;
+    DIR* pDir = opendir(p_strDir.c_str());
+    if (pDir == nullptr) return;
+    for (dirent* pEntry = readdir(pDir); pEntry != nullptr; pEntry = readdir(pDir)) {
+        const std::string strName = pEntry->d_name;
+        if (pEntry->d_type == DT_DIR && strName != "." && strName != "..")
+            watchTree(p_nNotify, p_strDir + "/" + strName, p_mapWatches);
+    }
+    closedir(pDir);
+}
+
+void collectFiles(int p_nNotify, const std::map<int, std::string>& p_mapWatches, WorkCount& p_stCount) {
+    alignas(inotify_event) char aBuffer[65536];
+    for (ssize_t nLen = read(p_nNotify, aBuffer, sizeof(aBuffer)); nLen > 0;
+         nLen = read(p_nNotify, aBuffer, sizeof(aBuffer))) {
+        for (ssize_t nAt = 0; nAt < nLen;) {
+            const inotify_event* pEvent = reinterpret_cast<const inotify_event*>(aBuffer + nAt);
+            nAt += static_cast<ssize_t>(sizeof(inotify_event) + pEvent->len);
+            if ((pEvent->mask & IN_ISDIR) != 0 || pEvent->len == 0) continue;
+            auto it = p_mapWatches.find(pEvent->wd);
+            if (it == p_mapWatches.end()) continue;
+            const std::string strPath = it->second + "/" + pEvent->name;
+            (pEvent->mask & IN_CLOSE_WRITE ? p_stCount.vecWrites : p_stCount.vecReads).push_back(strPath);
+        }
+    }
+}
+
+template <class Fn>
+WorkCount countWork(Fn p_fnPath) {
+    WorkCount stCount;
+    const int nNotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    std::map<int, std::string> mapWatches;
+    watchTree(nNotify, g_strRoot, mapWatches);
+    stCount.stCost = countPath(p_fnPath);
+    collectFiles(nNotify, mapWatches, stCount);
+    close(nNotify);
+    return stCount;
+}
+
+WorkCount g_stUIStyle, g_stAllParams, g_stInitUinit;
+
+void countStylePaths() {
+    g_stUIStyle = countWork([] { benchmark::DoNotOptimize(ctrl().getUIStyleFile()); });
+    std::string strAll;
+    g_stAllParams = countWork([&strAll] { ctrl().getAllParameters(strAll); });
+    g_nAllSet = SNS_FCT_KEYVAL_MAX;
+    keyval_str2st(strAll, g_astAllSet, &g_nAllSet);
+    // The second controller as BM_init_uinit_used_root runs it: its first
+    // init makes the channel's files, the counted one finds them.
+    ISensorController objCtrl;
+    objCtrl.setChannelID(2);
+    NorvTimeSim::setWaitDivisor(0);
+    objCtrl.init(g_objModule);
+    objCtrl.uinit();
+    g_stInitUinit = countWork([&objCtrl] {
+        objCtrl.init(g_objModule);
+        objCtrl.uinit();
+    });
+    NorvTimeSim::setWaitDivisor(1);
+    g_vecInitReads = g_stInitUinit.vecReads;
+}
 
 // ---- hot paths ----
 // Each alternates between two calls, as counted by countAlternating.
@@ -686,6 +902,7 @@ void BM_flush(benchmark::State& p_state) {
 BENCHMARK(BM_flush);
 
 void BM_getUIStyleFile(benchmark::State& p_state) {
+    AllocationCount objCount(p_state);
     for (auto _ : p_state) benchmark::DoNotOptimize(ctrl().getUIStyleFile());
 }
 BENCHMARK(BM_getUIStyleFile);
@@ -777,6 +994,38 @@ void setUpSchemes() {
     prepareSchemes();
 }
 
+// A row counted with its files: both alternating calls are the same call.
+void addCountedRow(const std::string& p_strTitle, const std::string& p_strPath, const WorkCount& p_stCount,
+                   double p_dTarget, const std::vector<std::string>& p_vecMoreFloors, const std::string& p_strMore) {
+    Row stRow;
+    stRow.strTitle = p_strTitle;
+    stRow.strPath = p_strPath;
+    stRow.stCost.astCost[0] = p_stCount.stCost;
+    stRow.stCost.astCost[1] = p_stCount.stCost;
+    stRow.bControlFilePresent = false;
+    stRow.dTarget = p_dTarget;
+    stRow.vecMoreFloors = p_vecMoreFloors;
+    stRow.strMoreFloors = p_strMore;
+    g_vecRows.push_back(stRow);
+}
+
+void addStyleRows() {
+    countStylePaths();
+    addCountedRow("`getUIStyleFile`", "BM_getUIStyleFile", g_stUIStyle, 1.15,
+                  {"BM_floor_style_parse_print"}, "parse + print of the merged style");
+    addCountedRow("`getAllParameters`", "BM_getAllParameters", g_stAllParams, 1.15, {"BM_floor_all_parameters"},
+                  "read + parse of the merged style, its KEY_MAX_SHUTTER value, the pairs printed");
+    char szReads[160];
+    snprintf(szReads, sizeof(szReads),
+             "%zu file reads, 3 parses, the merged style saved, the stamp's power-safe write, the thread started "
+             "and stopped, %ld other existence tests, %ld removals",
+             g_stInitUinit.vecReads.size(), g_stInitUinit.stCost.nOtherTests, g_stInitUinit.stCost.nUnlinks);
+    addCountedRow("`init` + `uinit` on a used root", "BM_init_uinit_used_root", g_stInitUinit, 1.25,
+                  {"BM_floor_init_file_reads", "BM_floor_init_parses", "BM_floor_merged_save",
+                   "BM_floor_power_safe_write_stamp", "BM_floor_thread_start_stop"},
+                  szReads);
+}
+
 void addRows() {
     // Rows are registered in g_vecRows before their floors point into it.
     g_vecRows.reserve(16);
@@ -796,14 +1045,20 @@ void addRows() {
     addRow("`setParameter` with the control file present", "BM_setParameter_control_file_present", setBrightness, 1.50,
            true);
     prepareSchemes();
+    addStyleRows();
     for (const Row& stRow : g_vecRows) registerRowFloors(stRow);
 }
 
-// The row's floor per call: its ordered sequence, its output, its text scan.
+// The row's floor per call: its ordered sequence, its output, its text scan,
+// its other existence tests and removals, its further work.
 double floorOf(const Row& p_stRow, const RatioReporter& p_objReporter) {
     double dFloor = p_objReporter.ns("BM_floor_sequence/" + p_stRow.strPath) +
                     p_objReporter.ns("BM_floor_print/" + p_stRow.strPath);
     if (!p_stRow.strScanFloor.empty()) dFloor += p_objReporter.ns(p_stRow.strScanFloor);
+    for (const PathCost& stCost : p_stRow.stCost.astCost)
+        dFloor += (stCost.nOtherTests * p_objReporter.ns("BM_floor_existence_test") +
+                   stCost.nUnlinks * p_objReporter.ns("BM_floor_unlink_missing")) / 2.0;
+    for (const std::string& strFloor : p_stRow.vecMoreFloors) dFloor += p_objReporter.ns(strFloor);
     return dFloor;
 }
 
@@ -821,6 +1076,7 @@ std::string floorText(const Row& p_stRow) {
              stFirst.vecIa.size(), stSecond.vecIa.size(), stFirst.nNotifications,
              stSecond.nNotifications, stFirst.strPrinted.size(), stSecond.strPrinted.size(),
              p_stRow.strScanFloor.empty() ? "" : ", one scan of the text");
+    if (!p_stRow.strMoreFloors.empty()) return std::string(szText) + ", " + p_stRow.strMoreFloors;
     return szText;
 }
 
@@ -846,12 +1102,6 @@ void printTable(const RatioReporter& p_objReporter) {
                  floorOf(stRow, p_objReporter), stRow.dTarget, allocsText(p_objReporter, stRow.strPath));
     printRow("`flush`", "one power-safe write of the same bytes", p_objReporter.ns("BM_flush"),
              p_objReporter.ns("BM_floor_power_safe_write_scheme"), 1.05, "");
-    const double dParse = p_objReporter.ns("BM_floor_style_parse_print");
-    printRow("`getUIStyleFile`", "parse + print of the merged style, the dynamic style's IA calls",
-             p_objReporter.ns("BM_getUIStyleFile"), dParse + p_objReporter.ns("BM_floor_dna_ia_calls"), 1.15, "");
-    printRow("`init` + `uinit` on a used root", "3 parses + prints, one power-safe stamp write",
-             p_objReporter.ns("BM_init_uinit_used_root"), 3 * dParse + p_objReporter.ns("BM_floor_power_safe_write_stamp"),
-             1.25, "");
     fprintf(stderr, "\nunit prices: existence test %.0f ns, read of the control file %.0f ns, notification %.1f ns\n",
             p_objReporter.ns("BM_floor_existence_test"), p_objReporter.ns("BM_floor_control_file_read"),
             p_objReporter.ns("BM_floor_video_notification"));

@@ -31,10 +31,10 @@ void forEachCmdElement(TiXmlElement* p_pRoot, int p_nCmd, Handler p_handle) {
     });
 }
 
-void removeByCmdId(TiXmlElement* p_pRoot, int p_nCmd) {
+void removeByCmdId(XmlIdIndex& p_objIndex, int p_nCmd) {
     TiXmlElement* pNode = nullptr;
-    getNodebyCmdId(p_pRoot, p_nCmd, pNode);
-    if (pNode != nullptr) DeleteNode(p_pRoot, pNode);
+    p_objIndex.forEach(p_nCmd, [&pNode](TiXmlElement* p_pMatch) { pNode = p_pMatch; return true; });
+    p_objIndex.deleteNode(pNode);
 }
 
 }  // namespace
@@ -52,10 +52,10 @@ namespace {
 // A style "value" of an override key picks the default among the IA
 // library's items; from kCustomShutterBase up on KEY_MAX_SHUTTER it selects
 // the style's own option list instead, with the value's offset as default.
-void applyStyleOverride(TiXmlElement* p_pRoot, int p_nCmd, int i, ia_dynamic_params_attr_st& dnaParamList) {
+void applyStyleOverride(XmlIdIndex& p_objIndex, int p_nCmd, int i, ia_dynamic_params_attr_st& dnaParamList) {
     const int nCmd = p_nCmd;
-    int nVal = 0;
-    getDnaValbyCmdId(p_pRoot, nCmd, nVal);
+    // As getDnaValbyCmdId: the value of the last element of the key that has one.
+    const int nVal = p_objIndex.lastValueOf(nCmd, "value", 0);
     if (nVal == kStyleValueKeepsDefault) return;
     printf("dnaCmdList.cmd_list[%d] = dnaParamList.items_cnt(%d)\n", i, dnaParamList.items_cnt);
     for (int j = 0; j < dnaParamList.items_cnt; ++j) {
@@ -66,14 +66,14 @@ void applyStyleOverride(TiXmlElement* p_pRoot, int p_nCmd, int i, ia_dynamic_par
         }
     }
     if (nVal >= kCustomShutterBase && nCmd == KEY_MAX_SHUTTER) {
-        doCustomizeStyle(p_pRoot, nCmd, &dnaParamList);
+        doCustomizeStyle(p_objIndex.start(), nCmd, &dnaParamList);
         dnaParamList.default_val = nVal - kCustomShutterBase;
     }
 }
 
 // The elements of one dynamic command (entry i of the list) annotated and
 // pruned with its range.
-void annotateCommand(TiXmlElement* p_pRoot, int p_nChannel, int i, int p_nCmd) {
+void annotateCommand(XmlIdIndex& p_objIndex, int p_nChannel, int i, int p_nCmd) {
     const int nCmd = p_nCmd;
     SNS_TRACE_DBG("dnaCmdList.cmd_list[%d] = cmd(%d)\n", i, nCmd);
     // Cleared for every command, and a command whose record the IA library
@@ -83,29 +83,29 @@ void annotateCommand(TiXmlElement* p_pRoot, int p_nChannel, int i, int p_nCmd) {
     int nRet = ia_ioctrl_v2(p_nChannel, static_cast<ia_cmd_e>(nCmd), IA_CMD_OPT_GET_PARAM_RNAGE, &dnaParamList);
     if (!SNS_ASSERT(SNS_SUCCESS == nRet, "cmd(%d) nRet(%d)\n", nCmd, nRet)) return;
     dnaParamList.items_cnt = iaItemCount(dnaParamList);
-    if (isOverrideKey(nCmd)) applyStyleOverride(p_pRoot, nCmd, i, dnaParamList);
-    nRet = doDnaStyle(p_pRoot, nCmd, &dnaParamList);
+    if (isOverrideKey(nCmd)) applyStyleOverride(p_objIndex, nCmd, i, dnaParamList);
+    nRet = annotateElements(p_objIndex, nCmd, &dnaParamList);
     SNS_ASSERT(0 == nRet, "cmd(%d)\n", nCmd);
 }
 
 // What the channel does not offer leaves the style.
-void removeHiddenFeatures(TiXmlElement* pRoot, const StyleFeatures& p_stFeatures) {
-    removeByCmdId(pRoot, KEY_EMPTY1);
+void removeHiddenFeatures(XmlIdIndex& p_objIndex, const StyleFeatures& p_stFeatures) {
+    removeByCmdId(p_objIndex, KEY_EMPTY1);
     if (!p_stFeatures.bWdr) {
-        removeByCmdId(pRoot, KEY_WDR_MODE);
-        removeByCmdId(pRoot, KEY_WDR_STRG);
+        removeByCmdId(p_objIndex, KEY_WDR_MODE);
+        removeByCmdId(p_objIndex, KEY_WDR_STRG);
     }
     if (!p_stFeatures.bLdc) {
-        removeByCmdId(pRoot, KEY_LDC_SWITCH);
-        removeByCmdId(pRoot, KEY_LDC_STRG);
+        removeByCmdId(p_objIndex, KEY_LDC_SWITCH);
+        removeByCmdId(p_objIndex, KEY_LDC_STRG);
     }
-    if (p_stFeatures.bCorridor) removeByCmdId(pRoot, KEY_EMPTY2);
-    if (!p_stFeatures.bFisheyeRotate) removeByCmdId(pRoot, KEY_FISHEYE_ROTATE);
+    if (p_stFeatures.bCorridor) removeByCmdId(p_objIndex, KEY_EMPTY2);
+    if (!p_stFeatures.bFisheyeRotate) removeByCmdId(p_objIndex, KEY_FISHEYE_ROTATE);
 }
 
 }  // namespace
 
-int buildDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaStyle,
+int buildDnaStyle(int p_nChannelID, const char* p_szStyle, TiXmlDocument& p_objDoc,
                   const StyleFeatures& p_stFeatures) {
     const int nChannel = p_nChannelID - 1;
     ia_dynamic_params_cmds_st dnaCmdList;
@@ -113,24 +113,24 @@ int buildDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDna
     const int nRet = ia_ioctrl_v2(nChannel, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &dnaCmdList);
     SNS_ASSERT(SNS_SUCCESS == nRet, "nRet(%d)\n", nRet);
 
-    TiXmlDocument objDoc;
+    TiXmlDocument& objDoc = untracked(p_objDoc);
     SNS_ASSERT(parseXmlText(objDoc, p_szStyle, TIXML_ENCODING_UTF8), "%s\n", objDoc.ErrorDesc());
-    TiXmlElement* pRoot = objDoc.RootElement();
+    XmlIdIndex objIndex(objDoc.RootElement(), dnaLookedUpIds(dnaCmdList));
 
     SNS_TRACE_DBG("dnaCmdList.cmd_cnt(%d)\n", dnaCmdList.cmd_cnt);
     const int nCmdCnt = iaCmdCount(dnaCmdList);
-    for (int i = 0; i < nCmdCnt; ++i) annotateCommand(pRoot, nChannel, i, dnaCmdList.cmd_list[i]);
-    removeHiddenFeatures(pRoot, p_stFeatures);
+    for (int i = 0; i < nCmdCnt; ++i) annotateCommand(objIndex, nChannel, i, dnaCmdList.cmd_list[i]);
+    removeHiddenFeatures(objIndex, p_stFeatures);
 
-    printXmlDoc(objDoc, p_strDnaStyle);
+    // The caller prints the document or reads it as it is.
     return SNS_SUCCESS;
 }
 
-int doDnaStyle(TiXmlElement* p_pRoot, int p_nCmd, const ia_dynamic_params_attr_st* p_pstParam) {
+int annotateElements(XmlIdIndex& p_objIndex, int p_nCmd, const ia_dynamic_params_attr_st* p_pstParam) {
     if (p_pstParam == nullptr) return -1;
     const int nItemCnt = iaItemCount(*p_pstParam);
     int nRet = 0;
-    forEachCmdElement(p_pRoot, p_nCmd, [&](TiXmlElement* p_pNode) {
+    p_objIndex.forEach(p_nCmd, [&](TiXmlElement* p_pNode) {
         SNS_TRACE_DBG("_________________cmd(%d) default(%d)__________________\n", p_nCmd, p_pstParam->default_val);
         p_pNode->SetAttribute("value", p_pstParam->default_val);
         TiXmlElement* pNext = nullptr;
@@ -146,7 +146,7 @@ int doDnaStyle(TiXmlElement* p_pRoot, int p_nCmd, const ia_dynamic_params_attr_s
             for (int j = 0; j < nItemCnt && !bListed; ++j) bListed = (p_pstParam->item[j] == nIndex);
             if (!bListed) {
                 SNS_TRACE_DBG("_________________delete comboitem(%s)__________________\n", szIndex);
-                p_pNode->RemoveChild(pItem);
+                p_objIndex.removeChild(p_pNode, pItem);
             }
         }
         return true;
@@ -209,4 +209,26 @@ int ModifyNodebyCmdId(TiXmlElement* p_pRoot, int p_nCmd) {
         return true;
     });
     return SNS_SUCCESS;
+}
+
+int buildDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaStyle,
+                  const StyleFeatures& p_stFeatures) {
+    TiXmlDocument objDoc;
+    buildDnaStyle(p_nChannelID, p_szStyle, objDoc, p_stFeatures);
+    printXmlDoc(objDoc, p_strDnaStyle);
+    return SNS_SUCCESS;
+}
+
+int doDnaStyle(TiXmlElement* p_pRoot, int p_nCmd, const ia_dynamic_params_attr_st* p_pstParam) {
+    XmlIdIndex objIndex(p_pRoot, {p_nCmd});
+    return annotateElements(objIndex, p_nCmd, p_pstParam);
+}
+
+std::vector<int> dnaLookedUpIds(const ia_dynamic_params_cmds_st& p_stCmds) {
+    const int anFeatureKeys[] = {KEY_EMPTY1,   KEY_WDR_MODE, KEY_WDR_STRG,      KEY_LDC_SWITCH,
+                                 KEY_LDC_STRG, KEY_EMPTY2,   KEY_FISHEYE_ROTATE};
+    const size_t nCmds = static_cast<size_t>(iaCmdCount(p_stCmds));
+    std::vector<int> vecIds(nCmds + sizeof(anFeatureKeys) / sizeof(anFeatureKeys[0]));
+    for (size_t i = 0; i < vecIds.size(); ++i) vecIds[i] = i < nCmds ? p_stCmds.cmd_list[i] : anFeatureKeys[i - nCmds];
+    return vecIds;
 }

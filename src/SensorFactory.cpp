@@ -35,16 +35,16 @@ int getFctData(int p_nChannelID, char* p_szStyle, KeyVal* p_pKeyval, u32* p_pnKe
 
 int buildFctData(int p_nChannelID, char* p_szStyle, KeyVal* p_pKeyval, u32* p_pnKeyValNum,
                  const StyleFeatures& p_stFeatures) {
-    std::string strDnaStyle;
-    SNS_ASSERT_TEXT(SNS_SUCCESS == buildDnaStyle(p_nChannelID, p_szStyle, strDnaStyle, p_stFeatures),
+    TiXmlDocument objDnaDoc;
+    SNS_ASSERT_TEXT(SNS_SUCCESS == buildDnaStyle(p_nChannelID, p_szStyle, objDnaDoc, p_stFeatures),
                     "SNS_SUCCESS == getDnaStyle(p_nChannelID, p_szStyle, strDnaStyle, p_bShowWDR, p_bShowLDC)", "");
-
+    const bool bAsParsed = printsAsParsed(objDnaDoc, p_szStyle);
     TiXmlDocument objDoc;
-    SNS_ASSERT(parseXmlText(objDoc, strDnaStyle.c_str(), TIXML_ENCODING_UTF8), "%s\n", objDoc.ErrorDesc());
-
+    SNS_ASSERT_TEXT(bAsParsed || reparsePrinted(objDnaDoc, objDoc),
+                    "parseXmlText(objDoc, strDnaStyle.c_str(), TIXML_ENCODING_UTF8)", "%s\n", objDoc.ErrorDesc());
     if (p_pnKeyValNum == nullptr) return SNS_SUCCESS;
     *p_pnKeyValNum = 0;
-    SNS_ASSERT(0 == style2KeyVal(objDoc.RootElement(), p_pKeyval, p_pnKeyValNum), "p_pnKeyValNum(%u)\n",
-               *p_pnKeyValNum);
+    SNS_ASSERT(0 == style2KeyVal((bAsParsed ? objDnaDoc : objDoc).RootElement(), p_pKeyval, p_pnKeyValNum),
+               "p_pnKeyValNum(%u)\n", *p_pnKeyValNum);
     return SNS_SUCCESS;
 }

@@ -45,7 +45,7 @@ bool ISensorController::getAllParameters(std::string& p_strParameters) {
         szStyle = strFileText.c_str();
     }
     TiXmlDocument objStyleXmlDoc;
-    SNS_ASSERT_TEXT(bRead && parseXmlText(objStyleXmlDoc, szStyle, TIXML_ENCODING_UTF8),
+    SNS_ASSERT_TEXT(bRead && parseXmlText(untracked(objStyleXmlDoc), szStyle, TIXML_ENCODING_UTF8),
                     "objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8)", "");
     if (objStyleXmlDoc.RootElement() != nullptr) getDnaValbyCmdId(objStyleXmlDoc.RootElement(), KEY_MAX_SHUTTER, nMaxShutter);
 

@@ -120,9 +120,9 @@ void applyDiversity(TiXmlDocument& doc_style, const TiXmlDocument& doc_style_div
 
 bool mergeStyleSaving(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** ui_style, char* ui_styleDiversity) {
     if (!SNS_ASSERT(NULL != ui_style, "")) return false;
-
     TiXmlDocument doc_style;
     TiXmlDocument doc_style_div;
+    for (TiXmlDocument* pDoc : {&doc_style, &doc_style_div}) untracked(*pDoc);
     SNS_ASSERT(parseXmlText(doc_style, *ui_style, TIXML_ENCODING_UTF8), "%s\n", doc_style.ErrorDesc());
     SNS_ASSERT(parseXmlText(doc_style_div, ui_styleDiversity, TIXML_ENCODING_UTF8), "%s\n", doc_style_div.ErrorDesc());
     applyDiversity(doc_style, doc_style_div, p_pstModuleConfig);
@@ -135,8 +135,8 @@ bool mergeStyleSaving(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** 
                         SNS_ASSERT(doc_style.SaveFile(strFile.c_str()), "filename(%s)\n", strFile.c_str());
 
     std::string strMerged;
-    printXmlDoc(doc_style, strMerged);
-    SNS_TRACE_INFO("%s\n", strMerged.c_str());
+    const bool bPrint = !bSaved || sensordiag::traceEnabled(sensordiag::kTraceInfo);
+    if (bPrint) SNS_TRACE_INFO("%s\n", printedXml(doc_style, strMerged).c_str());
 
     // An unsaved merge must not pick up a merged style left by an earlier run.
     if (bSaved)

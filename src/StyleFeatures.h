@@ -3,6 +3,12 @@
 #define STYLE_FEATURES_H
 
 #include <string>
+#include <vector>
+
+#include "platform/ia_ioctrl.h"
+
+class TiXmlDocument;
+class XmlIdIndex;
 
 #include "SensorKeyVal.h"
 
@@ -22,6 +28,17 @@ constexpr StyleFeatures kBootFeatures = {true, true, true, true};
 
 // getDnaStyle and getFctData with the features given instead of read.
 int buildDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaStyle,
+                  const StyleFeatures& p_stFeatures);
+// doDnaStyle over the elements of an index, which follows the removals.
+int annotateElements(XmlIdIndex& p_objIndex, int p_nCmd, const ia_dynamic_params_attr_st* p_pstParam);
+
+// The keys buildDnaStyle looks up: the IA library's dynamic commands, then the
+// keys of the features a channel may not offer.
+std::vector<int> dnaLookedUpIds(const ia_dynamic_params_cmds_st& p_stCmds);
+
+// The dynamic style as a document: p_objDoc (empty) receives the parse of
+// p_szStyle, annotated and pruned.
+int buildDnaStyle(int p_nChannelID, const char* p_szStyle, TiXmlDocument& p_objDoc,
                   const StyleFeatures& p_stFeatures);
 int buildFctData(int p_nChannelID, char* p_szStyle, KeyVal* p_pKeyval, u32* p_pnKeyValNum,
                  const StyleFeatures& p_stFeatures);

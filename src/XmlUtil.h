@@ -5,6 +5,7 @@
 #include <tinyxml.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/norv_types.h"
 
@@ -28,8 +29,34 @@ constexpr int kXmlNestingMax = 64;
 // its error set, as for any other text that does not parse.
 bool parseXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding);
 
+// Makes the next parse of the document track no row or column and returns it:
+// the library reads only a failed parse's text, never a position, and the
+// tracking costs a tenth of the parse.
+inline TiXmlDocument& untracked(TiXmlDocument& p_objDoc) {
+    p_objDoc.SetTabSize(0);
+    return p_objDoc;
+}
+
+// xmlNestingDepth, counted once for a text parsed again and again (the style
+// of every page request, the files of every init): the last few texts counted
+// are kept with their depth, and an equal text takes it from there.
+int knownNestingDepth(const char* p_szText);
+
 // Appends the whole document, as TinyXML prints it, to p_strOut.
 void printXmlDoc(const TiXmlDocument& p_objDoc, std::string& p_strOut);
+
+// printXmlDoc into p_strOut, which it returns.
+const std::string& printedXml(const TiXmlDocument& p_objDoc, std::string& p_strOut);
+
+// True when a parse of the document's printed text would succeed and give the
+// same elements with the same attribute values, so the document can be read as
+// it is: it parsed from p_szSource without an error and has a root element, and
+// the source holds no "&". (A value that holds a decoded "&#x" prints as a
+// character reference, which TinyXML reads back as something else.)
+bool printsAsParsed(const TiXmlDocument& p_objDoc, const char* p_szSource);
+
+// Parses the printed text of p_objPrinted into p_objDoc (empty), as parseXmlText.
+bool reparsePrinted(const TiXmlDocument& p_objPrinted, TiXmlDocument& p_objDoc);
 
 // Longest style, diversity or merged style file that is read into memory. The
 // files are a few tens of kilobytes; anything beyond this is not a style file,
@@ -63,5 +90,47 @@ void walkXmlElements(TiXmlElement* p_pStart, bool p_bSiblings, Visitor p_visit) 
         pCur = pNext;
     }
 }
+
+// The elements of walkXmlElements(p_pStart, true, ...) whose "id" attribute
+// reads (atoi) as one of the given numbers, by number in document order, as a
+// search for that number finds them: a match's descendants are not searched,
+// so an element below one with its own number is not taken. One walk serves
+// every number. The tree may change only through removeChild and deleteNode
+// (which drop the removed elements from the index) and by attributes other
+// than "id".
+class XmlIdIndex {
+public:
+    XmlIdIndex(TiXmlElement* p_pStart, const std::vector<int>& p_vecIds);
+
+    TiXmlElement* start() const { return m_pStart; }
+
+    // Calls p_handle(element) for each match of p_nId in document order until
+    // it returns false.
+    template <class Handler>
+    void forEach(int p_nId, Handler p_handle) {
+        std::vector<TiXmlElement*>* pList = listOf(p_nId);
+        if (pList == nullptr) return;
+        for (size_t i = 0; i < pList->size(); ++i)
+            if (!p_handle((*pList)[i])) return;
+    }
+
+    // The value (atoi) of attribute p_szAttr of the last match of p_nId that
+    // has it; p_nDefault when none has.
+    int lastValueOf(int p_nId, const char* p_szAttr, int p_nDefault);
+
+    // Removes and deletes a child element of p_pParent.
+    void removeChild(TiXmlElement* p_pParent, TiXmlElement* p_pChild);
+    // Removes and deletes an element whose parent is an element; a top-level
+    // element stays.
+    void deleteNode(TiXmlElement* p_pNode);
+
+private:
+    std::vector<TiXmlElement*>* listOf(int p_nId);
+    void forget(TiXmlElement* p_pTop);
+
+    TiXmlElement* m_pStart;
+    std::vector<int> m_vecIds;
+    std::vector<std::vector<TiXmlElement*>> m_vecLists;  // parallel to m_vecIds
+};
 
 #endif
