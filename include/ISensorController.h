@@ -297,6 +297,9 @@ private:
     u32 m_nRecordsByKey;
     // A hash of each key to its first entry of m_astRecordsByKey.
     u16 m_anRecordSlots[256];
+    // No key is twice in the factory set: a record found at its expected
+    // position is then the key's only one.
+    bool m_bRecordKeysUnique;
 
     // The controller's own steps below that are marked CALVETTA_LOCAL are not
     // exported: they are no part of the interface, and the calls between them
@@ -380,6 +383,13 @@ private:
     int dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDispatchKey);
     void markInForce(u32 p_nKey, bool p_bInForce);
     CALVETTA_LOCAL void storeRecord(const KeyVal& stRecord, u32 i, u32 p_nGiven);
+    // The cache routines with the position where the key is expected (a
+    // whole set's record i is at position i), tried before the index;
+    // kNoPositionHint for none.
+    static constexpr u32 kNoPositionHint = 0xFFFFFFFFu;
+    CALVETTA_LOCAL int valueToCache(u32 p_nScheme, u32 p_nKey, u32 p_nVal, bool p_bForce, u32 p_nHint);
+    CALVETTA_LOCAL int valueFromCache(u32 p_nScheme, u32 p_nKey, u32 p_nHint, u32& p_nVal);
+    CALVETTA_LOCAL bool isInForceAlready(const KeyVal& p_stKeyVal, u32 p_nHint);
 
     // ---- the sensor pass (src/SensorThread.cpp) ----
     // A pass of the sensor thread only tries the pass gate; the one init makes

@@ -62,7 +62,8 @@ ISensorController::ISensorController()
       m_bLensLocked(false),
       m_astRecordsByKey(),
       m_nRecordsByKey(0),
-      m_anRecordSlots() {
+      m_anRecordSlots(),
+      m_bRecordKeysUnique(false) {
     m_pSensorThread = new (std::nothrow)
         GThread(function<int>(this, &ISensorController::sensorThread), "SensorThread",
                 function<int>(&GThread::emptyFun), function<int>(&GThread::emptyFun));
@@ -126,31 +127,41 @@ int ISensorController::checkWindow() {
 void ISensorController::printDebugMsg() {}
 
 int ISensorController::setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nVal, bool p_bForce) {
+    return valueToCache(p_nScheme, p_nKey, p_nVal, p_bForce, kNoPositionHint);
+}
+
+int ISensorController::valueToCache(u32 p_nScheme, u32 p_nKey, u32 p_nVal, bool p_bForce, u32 p_nHint) {
     const ParameterSets objSets = sets();
     // Only a forced write reaches the factory set (index nSchemeSum).
     if (p_bForce ? !objSets.isValid(p_nScheme) : !objSets.isUser(p_nScheme)) return -2;
-    const int nPos = objSets.find(p_nScheme, p_nKey);
+    const int nPos = objSets.find(p_nScheme, p_nKey, p_nHint);
     if (nPos >= 0) objSets.set(p_nScheme)[nPos].value = p_nVal;
     return nPos;
 }
 
 int ISensorController::getKeyValFromCache(u32 p_nScheme, u32 p_nKey, u32& p_nVal) {
+    return valueFromCache(p_nScheme, p_nKey, kNoPositionHint, p_nVal);
+}
+
+int ISensorController::valueFromCache(u32 p_nScheme, u32 p_nKey, u32 p_nHint, u32& p_nVal) {
     const ParameterSets objSets = sets();
     if (!objSets.isValid(p_nScheme)) {
         SNS_TRACE(0, "can not find val, invalid sheme(%d) \n", static_cast<int>(p_nScheme));
         return -1;
     }
-    const int nPos = objSets.find(p_nScheme, p_nKey);
+    const int nPos = objSets.find(p_nScheme, p_nKey, p_nHint);
     if (nPos >= 0) p_nVal = objSets.set(p_nScheme)[nPos].value;
     return nPos;
 }
 
-bool ISensorController::isKeyValSame(const KeyVal& p_stKeyVal) {
+bool ISensorController::isKeyValSame(const KeyVal& p_stKeyVal) { return isInForceAlready(p_stKeyVal, kNoPositionHint); }
+
+bool ISensorController::isInForceAlready(const KeyVal& p_stKeyVal, u32 p_nHint) {
     // During a switch the new scheme is current already; what is in force is
     // still the previous one.
     const int nScheme = hasStatus(SNS_STATUS_SWITCHING) ? m_nLastScheme : m_nCurScheme;
     u32 nVal = 0xFFFFFFFFu;
-    const int nPos = getKeyValFromCache(static_cast<u32>(nScheme), p_stKeyVal.key, nVal);
+    const int nPos = valueFromCache(static_cast<u32>(nScheme), p_stKeyVal.key, p_nHint, nVal);
     if (nPos < 0) return false;
     // A value the IA library refused is held, not in force.
     if (static_cast<size_t>(nPos) < m_objNotInForce.size() && m_objNotInForce[static_cast<size_t>(nPos)]) return false;

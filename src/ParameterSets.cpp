@@ -31,6 +31,12 @@ void ParameterSets::release(KeyVal**& p_ppTable) {
     p_ppTable = nullptr;
 }
 
+bool ParameterSets::uniqueKeys(const KeyVal* p_pByKey, u32 p_nCount) {
+    for (u32 i = 1; i < p_nCount; ++i)
+        if (p_pByKey[i].key == p_pByKey[i - 1].key) return false;
+    return true;
+}
+
 u32 ParameterSets::index(const KeyVal* p_pRecords, u32 p_nCount, KeyVal* p_pByKey, u32 p_nRoom,
                          u16 (&p_anSlots)[kKeySlotCount]) {
     if (nullptr == p_pRecords || nullptr == p_pByKey || p_nCount > p_nRoom || p_nCount > kKeySlotMaxEntries) return 0;

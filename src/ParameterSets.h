@@ -51,6 +51,7 @@ public:
         const KeyVal* pstByKey;                // per record its key and position, by key and then position
         const u16 (*panSlots)[kKeySlotCount];  // each key's first entry of pstByKey
         u32 nEntries;                          // 0: no index
+        bool bUniqueKeys;                      // no key twice
     };
 
     ParameterSets(KeyVal* const* p_ppTable, u32 p_nSchemeSum, u32 p_nRecords, const Index& p_stIndex = Index{})
@@ -66,6 +67,8 @@ public:
     // p_pByKey): returns the entries written, 0 when the records do not fit.
     static u32 index(const KeyVal* p_pRecords, u32 p_nCount, KeyVal* p_pByKey, u32 p_nRoom,
                      u16 (&p_anSlots)[kKeySlotCount]);
+    // True when no key is twice among the p_nCount entries of an index.
+    static bool uniqueKeys(const KeyVal* p_pByKey, u32 p_nCount);
 
     // A set of the table (0 .. nSchemeSum), and a user scheme (0 .. nSchemeSum - 1).
     // Scheme indexes are unsigned, so -1 (no scheme yet) is neither.
@@ -88,6 +91,14 @@ public:
         if (m_ppTable[p_nScheme][pstFirst->value].key != p_nKey)
             return position(m_ppTable[p_nScheme], m_nRecords, p_nKey);
         return static_cast<int>(pstFirst->value);
+    }
+    // The same, trying p_nHint first: with unique keys, a record there that
+    // carries the key in the factory set and in the scheme's set is the one.
+    int find(u32 p_nScheme, u32 p_nKey, u32 p_nHint) const {
+        if (m_stIndex.bUniqueKeys && p_nHint < m_nRecords && m_ppTable[m_nSchemeSum][p_nHint].key == p_nKey &&
+            m_ppTable[p_nScheme][p_nHint].key == p_nKey)
+            return static_cast<int>(p_nHint);
+        return find(p_nScheme, p_nKey);
     }
     // Calls p_fn(position) for every record of p_nKey, in order of position.
     template <class Fn>
@@ -150,7 +161,8 @@ private:
 inline ParameterSets ISensorController::sets() const {
     static_assert(sizeof(m_anRecordSlots) == kKeySlotCount * sizeof(u16), "one slot table of the key hash");
     return ParameterSets(m_ppUserKeyVal, m_stSysConf.nSchemeSum, m_nKeyValSum,
-                         ParameterSets::Index{m_astRecordsByKey, &m_anRecordSlots, m_nRecordsByKey});
+                         ParameterSets::Index{m_astRecordsByKey, &m_anRecordSlots, m_nRecordsByKey,
+                                              m_bRecordKeysUnique});
 }
 
 #endif

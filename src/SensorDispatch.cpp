@@ -68,7 +68,8 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave,
 
 int ISensorController::applyRecord(KeyVal& stRecord, u32 i, bool p_bSave) {
     // What is in force already is not sent again.
-    if (p_bSave && isKeyValSame(stRecord)) return SNS_SUCCESS;
+    // A whole set's record i is expected at position i of every set.
+    if (p_bSave && isInForceAlready(stRecord, i)) return SNS_SUCCESS;
     const u32 nGiven = stRecord.value;
     int nRefusal = SNS_SUCCESS;
     switch (applyByTheRules(stRecord, i, nRefusal)) {
@@ -83,7 +84,12 @@ int ISensorController::applyRecord(KeyVal& stRecord, u32 i, bool p_bSave) {
 ISensorController::RecordFate ISensorController::applyByTheRules(KeyVal& stRecord, u32 i, int& p_nRefusal) {
     if (settledBeforeTheMap(stRecord)) return RecordFate::kStore;
     const bool bApply = appliesDayNightKey(stRecord);
-    const u32 nLightType = currentLightType();
+    // Only the keys of a light-type pair read the light type; a current
+    // scheme that is not there is reported here all the same, as the lookup
+    // reports it.
+    const bool bNeedsLightType =
+        nullptr != findLightTypePair(stRecord.key) || !isValidScheme(static_cast<u32>(m_nCurScheme));
+    const u32 nLightType = bNeedsLightType ? currentLightType() : 0;
     if (!withinIrPowerBudget(stRecord.key, stRecord.value)) {
         p_nRefusal = -static_cast<int>(stRecord.key);
         return RecordFate::kRefuse;
@@ -229,7 +235,8 @@ int ISensorController::dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDis
 }
 
 void ISensorController::markInForce(u32 p_nKey, bool p_bInForce) {
-    if (nullptr == m_pFctKeyVal) return;
+    // While every value is in force there is nothing to clear.
+    if (nullptr == m_pFctKeyVal || (p_bInForce && m_objNotInForce.none())) return;
     sets().forEachPosition(p_nKey, [&](u32 p_nPos) {
         if (p_nPos < m_objNotInForce.size()) m_objNotInForce[p_nPos] = !p_bInForce;
     });
@@ -237,7 +244,7 @@ void ISensorController::markInForce(u32 p_nKey, bool p_bInForce) {
 
 void ISensorController::storeRecord(const KeyVal& stRecord, u32 i, u32 p_nGiven) {
     // What the handler left in the record is stored.
-    if (-1 != setKeyValToCache(static_cast<u32>(m_nCurScheme), stRecord.key, stRecord.value, false)) return;
+    if (-1 != valueToCache(static_cast<u32>(m_nCurScheme), stRecord.key, stRecord.value, false, i)) return;
     SNS_TRACE_DBG(
         "SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), p_pKeyval[%d].value(%d),  maybe jixin\n",
         m_nCurScheme, i, stRecord.key, i, p_nGiven);

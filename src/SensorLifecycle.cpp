@@ -150,6 +150,7 @@ void ISensorController::layOutSets(const KeyVal* p_pFactory) {
     m_pFctKeyVal = sets().factory();
     m_nRecordsByKey =
         ParameterSets::index(m_pFctKeyVal, m_nKeyValSum, m_astRecordsByKey, SNS_FCT_KEYVAL_MAX, m_anRecordSlots);
+    m_bRecordKeysUnique = ParameterSets::uniqueKeys(m_astRecordsByKey, m_nRecordsByKey);
 }
 
 void ISensorController::buildMap() {
