@@ -132,10 +132,14 @@ Fn real(const char* p_szName) {
 
 using OpenFn = int (*)(const char*, int, ...);
 
-int forwardOpen(OpenFn p_fnReal, const char* p_szPath, int p_nFlags, va_list p_args) {
+// open and open64 of the C library.
+int forwardOpen(bool p_bLarge, const char* p_szPath, int p_nFlags, va_list p_args) {
+    static const OpenFn s_fnOpen = real<OpenFn>("open");
+    static const OpenFn s_fnOpen64 = real<OpenFn>("open64");
+    const OpenFn fnReal = p_bLarge ? s_fnOpen64 : s_fnOpen;
     noteOpen(p_szPath);
-    if (0 == (p_nFlags & (O_CREAT | O_TMPFILE))) return p_fnReal(p_szPath, p_nFlags);
-    return p_fnReal(p_szPath, p_nFlags, static_cast<mode_t>(va_arg(p_args, int)));
+    if (0 == (p_nFlags & (O_CREAT | O_TMPFILE))) return fnReal(p_szPath, p_nFlags);
+    return fnReal(p_szPath, p_nFlags, static_cast<mode_t>(va_arg(p_args, int)));
 }
 
 }  // namespace probe
@@ -171,10 +175,9 @@ int access(const char* p_szPath, int p_nMode) {
 }
 
 int open(const char* p_szPath, int p_nFlags, ...) {
-    static const auto s_fnReal = probe::real<probe::OpenFn>("open");
     va_list args;
     va_start(args, p_nFlags);
-    const int nFd = probe::forwardOpen(s_fnReal, p_szPath, p_nFlags, args);
+    const int nFd = probe::forwardOpen(false, p_szPath, p_nFlags, args);
     va_end(args);
     return nFd;
 }
@@ -196,10 +199,9 @@ int ia_ioctrl_v2(int p_nChannel, ia_cmd_e p_eCmd, int p_nOpt, void* p_pData) {
 }
 
 int open64(const char* p_szPath, int p_nFlags, ...) {
-    static const auto s_fnReal = probe::real<probe::OpenFn>("open64");
     va_list args;
     va_start(args, p_nFlags);
-    const int nFd = probe::forwardOpen(s_fnReal, p_szPath, p_nFlags, args);
+    const int nFd = probe::forwardOpen(true, p_szPath, p_nFlags, args);
     va_end(args);
     return nFd;
 }
