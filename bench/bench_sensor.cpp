@@ -23,6 +23,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <malloc.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -1109,6 +1110,10 @@ void printTable(const RatioReporter& p_objReporter) {
             p_objReporter.ns("BM_floor_video_notification"));
 }
 
+int removeEntry(const char* p_szPath, const struct stat*, int, struct FTW*) { return remove(p_szPath); }
+
+void removeRoot() { nftw(g_strRoot.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
+
 size_t heapInUse() { return mallinfo2().uordblks; }
 
 // The heap a controller holds: a second initialised controller in the same
@@ -1157,5 +1162,6 @@ int main(int argc, char** argv) {
 
     g_pCtrl->uinit();
     delete g_pCtrl;
+    removeRoot();
     return 0;
 }

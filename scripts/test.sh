@@ -12,11 +12,11 @@ bash scripts/setup-deps.sh
 jobs=${JOBS:-$(nproc)}
 export JOBS=$jobs
 
-run_suite() {  # name, sanitizer, ctest label filter
+run_suite() {  # name, sanitizer, ctest label filter, further cmake options
   local name=$1 san=$2 label=${3:-}
   local dir=build/$name
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVETTA_SANITIZE="$san" -DCALVETTA_WERROR=ON \
-        -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+        -DCMAKE_INSTALL_PREFIX=/usr "${@:4}" >/dev/null
   cmake --build "$dir" -j "$jobs"
   local args=(--test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300)
   [ -n "$label" ] && args+=(-L "$label")
@@ -28,8 +28,14 @@ export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-run_suite plain ""
+run_suite plain "" "" -DCALVETTA_BUILD_BENCH=ON
 bash tools/sensor-lint/lint-data.sh build/plain/tools/sensor-lint/sensor-lint
+# The benchmarks build with the suite; one short run checks that every row
+# is counted and the table printed (the figures come from scripts/bench.sh).
+echo "== benchmark smoke run =="
+table=$(cd build/plain && ./bench/bench_sensor --benchmark_filter='^BM_getParameter_cached$' \
+        --benchmark_min_time=0.01 2>&1 >/dev/null)
+grep -q '^| `switch_to` between two full schemes |' <<<"$table"
 run_suite asan "address,undefined"
 run_suite tsan "thread" concurrency
 bash scripts/test-arm.sh
