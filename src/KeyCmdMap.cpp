@@ -305,7 +305,32 @@ const LightTypePair g_astLightTypePairs[LIGHT_TYPE_PAIR_COUNT] = {
     {KEY_WHITE_MANUAL_STRG_FAR, KEY_WHITE_MANUAL_STRG_FAR_INTELL},
 };
 
+namespace {
+
+// The smallest and largest key of the pairs: every other key is no pair's,
+// without a look at the table (the dispatch asks for every record).
+struct KeyBounds {
+    u32 nLowest;
+    u32 nHighest;
+};
+
+KeyBounds lightTypePairBounds() {
+    KeyBounds stBounds = {g_astLightTypePairs[0].nPlainKey, g_astLightTypePairs[0].nPlainKey};
+    for (const LightTypePair& stPair : g_astLightTypePairs) {
+        for (u32 nKey : {stPair.nPlainKey, stPair.nIntelligentKey}) {
+            stBounds.nLowest = std::min(stBounds.nLowest, nKey);
+            stBounds.nHighest = std::max(stBounds.nHighest, nKey);
+        }
+    }
+    return stBounds;
+}
+
+const KeyBounds g_stLightTypePairBounds = lightTypePairBounds();
+
+}  // namespace
+
 const LightTypePair* findLightTypePair(u32 p_nKey) {
+    if (p_nKey < g_stLightTypePairBounds.nLowest || p_nKey > g_stLightTypePairBounds.nHighest) return nullptr;
     return firstEntry(g_astLightTypePairs, [p_nKey](const LightTypePair& p_stPair) {
         return p_stPair.nPlainKey == p_nKey || p_stPair.nIntelligentKey == p_nKey;
     });

@@ -14,35 +14,36 @@
 
 namespace {
 
-bool isScanBlank(char p_cChar) {
-    return p_cChar == ' ' || p_cChar == '\t' || p_cChar == '\n' || p_cChar == '\v' || p_cChar == '\f' ||
-           p_cChar == '\r';
-}
+// The blanks scanf skips: space, \t, \n, \v, \f and \r.
+bool isScanBlank(char p_cChar) { return p_cChar == ' ' || (p_cChar >= '\t' && p_cChar <= '\r'); }
 
 // Reads one number at p_nPos the way scanf's %d does (blanks, optional sign,
 // at least one digit), never past p_nEnd. A number outside the signed 32-bit
 // range fails: scanf leaves that case undefined and such a pair must not turn
 // into some other value.
 bool scanInt(const std::string& p_strText, size_t& p_nPos, size_t p_nEnd, u32& p_nValue) {
-    while (p_nPos < p_nEnd && isScanBlank(p_strText[p_nPos])) ++p_nPos;
+    const char* const pBegin = p_strText.data();
+    const char* p = pBegin + p_nPos;
+    const char* const pEnd = pBegin + p_nEnd;
+    while (p < pEnd && isScanBlank(*p)) ++p;
     bool bNegative = false;
-    if (p_nPos < p_nEnd && (p_strText[p_nPos] == '+' || p_strText[p_nPos] == '-')) {
-        bNegative = p_strText[p_nPos] == '-';
-        ++p_nPos;
+    if (p < pEnd && (*p == '+' || *p == '-')) {
+        bNegative = *p == '-';
+        ++p;
     }
     const INT64 nLimit = bNegative ? 2147483648LL : 2147483647LL;
     INT64 nMagnitude = 0;
     bool bOverflow = false;
-    const size_t nDigitsStart = p_nPos;
-    while (p_nPos < p_nEnd && p_strText[p_nPos] >= '0' && p_strText[p_nPos] <= '9') {
+    const char* const pDigits = p;
+    for (; p < pEnd && static_cast<unsigned char>(*p - '0') <= 9; ++p) {
         // Keep consuming digits after an overflow so the magnitude never wraps.
         if (!bOverflow) {
-            nMagnitude = nMagnitude * 10 + (p_strText[p_nPos] - '0');
+            nMagnitude = nMagnitude * 10 + (*p - '0');
             bOverflow = nMagnitude > nLimit;
         }
-        ++p_nPos;
     }
-    if (p_nPos == nDigitsStart || bOverflow) return false;
+    p_nPos = static_cast<size_t>(p - pBegin);
+    if (p == pDigits || bOverflow) return false;
     const INT64 nSigned = bNegative ? -nMagnitude : nMagnitude;
     p_nValue = static_cast<u32>(static_cast<int32_t>(nSigned));
     return true;
