@@ -72,7 +72,7 @@ thread_local long t_nAllocs = 0;
 // Existence tests (access) and opens of the debug control file, IA calls and
 // video notifications of the measured thread, in the order they happen, while
 // counting.
-enum EventKind { kControlTest, kControlOpen, kIaCall, kNotification };
+enum EventKind { kControlTest, kControlOpen, kIaCall, kNotification, kOtherTest, kUnlink };
 struct Event {
     EventKind eKind;
     // An IA call: its command and option, and the call-sequence numbers taken
@@ -83,10 +83,6 @@ struct Event {
     uint64_t nAfter;
 };
 std::atomic<bool> g_bCounting(false);
-std::atomic<long> g_nControlTests(0);
-std::atomic<long> g_nControlOpens(0);
-std::atomic<long> g_nOtherTests(0);  // existence tests of other files
-std::atomic<long> g_nUnlinks(0);     // removals (of leftovers, mostly not there)
 thread_local std::vector<Event>* t_pEvents = nullptr;
 
 bool recording() { return t_pEvents != nullptr && g_bCounting.load(std::memory_order_relaxed); }
@@ -97,29 +93,20 @@ void noteEvent(EventKind p_eKind) {
 
 bool isControlFile(const char* p_szPath) {
     static const char kControlFile[] = "/tmp/Debug.sign";
-    if (!g_bCounting.load(std::memory_order_relaxed) || p_szPath == nullptr) return false;
+    if (p_szPath == nullptr) return false;
     const size_t nLen = strlen(p_szPath);
     const size_t nTail = sizeof(kControlFile) - 1;
     return nLen >= nTail && 0 == strcmp(p_szPath + nLen - nTail, kControlFile);
 }
 
 void noteAccess(const char* p_szPath) {
-    if (!isControlFile(p_szPath)) {
-        if (recording() && p_szPath != nullptr) ++g_nOtherTests;
-        return;
-    }
-    ++g_nControlTests;
-    noteEvent(kControlTest);
+    if (recording()) noteEvent(isControlFile(p_szPath) ? kControlTest : kOtherTest);
 }
 
-void noteUnlink() {
-    if (recording()) ++g_nUnlinks;
-}
+void noteUnlink() { noteEvent(kUnlink); }
 
 void noteOpen(const char* p_szPath) {
-    if (!isControlFile(p_szPath)) return;
-    ++g_nControlOpens;
-    noteEvent(kControlOpen);
+    if (recording() && isControlFile(p_szPath)) noteEvent(kControlOpen);
 }
 
 template <class Fn>
@@ -211,22 +198,18 @@ int open64(const char* p_szPath, int p_nFlags, ...) {
 
 namespace {
 
-// A video module that only counts: the floor of a notification is one call.
+// A video module that does nothing but note its notifications while a count
+// runs: the floor of a notification is one call.
 class CountingVideoModule : public VideoStreamModule {
 public:
     int getAVStreamParams(std::vector<AVStreamParam>&) const override { return 0; }
     int notifySensorParam(int, int, int) const override {
         probe::noteEvent(probe::kNotification);
-        m_nNotifications.fetch_add(1, std::memory_order_relaxed);
         return 0;
     }
     int getLimitedFramesWDRModeParam(int, LimitedFramesWDRModeParam&) const override { return 0; }
     int isVideoBusy() const override { return 0; }
     int getFisheyeRotateState(int, int*) const override { return 0; }
-    long notifications() const { return m_nNotifications.load(); }
-
-private:
-    mutable std::atomic<long> m_nNotifications{0};
 };
 
 std::string g_strRoot;
@@ -308,15 +291,19 @@ private:
 // ---- what one call of a path must do, counted ----
 
 struct PathCost {
-    long nControlTests = 0;            // existence tests of the control file
-    long nControlReads = 0;            // reads of it (one open, read and close each)
-    long nOtherTests = 0;              // existence tests of other files
-    long nUnlinks = 0;                 // removals
-    std::vector<iasim::Call> vecIa;    // its IA calls, in order
-    long nNotifications = 0;           // video module calls
-    std::string strPrinted;            // its console output
-    std::vector<probe::Event> vecEvents;  // the tests, reads, IA calls and notifications in order
-    std::vector<iasim::Call> vecEventCalls;  // the logged call of each IA event, in order
+    // What the measured thread did, in order: tests and reads of the control
+    // file, IA calls, notifications, other existence tests, removals.
+    std::vector<probe::Event> vecEvents;
+    std::vector<iasim::Call> vecIa;  // the stand-in's logged call of each IA event, in order
+    std::string strPrinted;          // its console output
+
+    long count(probe::EventKind p_eKind) const {
+        return std::count_if(vecEvents.begin(), vecEvents.end(),
+                             [p_eKind](const probe::Event& p_stEvent) { return p_stEvent.eKind == p_eKind; });
+    }
+    long controlTests() const { return count(probe::kControlTest); }
+    long controlReads() const { return count(probe::kControlOpen); }  // one open, read and close each
+    long notifications() const { return count(probe::kNotification); }
 };
 
 // The stand-in's logged call of each IA event of the measured thread (a pass
@@ -344,11 +331,6 @@ PathCost countPath(Fn p_fnPath) {
     if (freopen(strCapture.c_str(), "w", stdout) == nullptr) abort();
     iasim::setCallLogging(true);
     iasim::clearCalls();
-    const long nNotifiedBefore = g_objVideo.notifications();
-    probe::g_nControlTests = 0;
-    probe::g_nControlOpens = 0;
-    probe::g_nOtherTests = 0;
-    probe::g_nUnlinks = 0;
     PathCost stCost;
     probe::t_pEvents = &stCost.vecEvents;
     probe::g_bCounting = true;
@@ -356,15 +338,8 @@ PathCost countPath(Fn p_fnPath) {
     probe::g_bCounting = false;
     probe::t_pEvents = nullptr;
     fflush(stdout);
-    stCost.nControlTests = probe::g_nControlTests.load();
-    stCost.nControlReads = probe::g_nControlOpens.load();
-    stCost.nOtherTests = probe::g_nOtherTests.load();
-    stCost.nUnlinks = probe::g_nUnlinks.load();
-    stCost.vecIa = iasim::calls();
-    stCost.vecEventCalls = callsOfEvents(stCost.vecEvents, stCost.vecIa);
     // What the measured thread called, without a sensor pass's calls.
-    stCost.vecIa = stCost.vecEventCalls;
-    stCost.nNotifications = g_objVideo.notifications() - nNotifiedBefore;
+    stCost.vecIa = callsOfEvents(stCost.vecEvents, iasim::calls());
     iasim::setCallLogging(false);
     redirectLibraryOutput();
     stCost.strPrinted = readFile(strCapture);
@@ -527,7 +502,7 @@ void replaySequence(benchmark::State& p_state, SequenceFloor p_stFloor) {
                     break;
                 }
                 case probe::kIaCall: {
-                    const iasim::Call& stCall = stCost.vecEventCalls[nCall++];
+                    const iasim::Call& stCall = stCost.vecIa[nCall++];
                     IaValueBuffer objBuffer(0);
                     memcpy(objBuffer.data(), stCall.data.data(), std::min(stCall.data.size(), sizeof(IaValueBuffer)));
                     benchmark::DoNotOptimize(
@@ -535,6 +510,9 @@ void replaySequence(benchmark::State& p_state, SequenceFloor p_stFloor) {
                     break;
                 }
                 case probe::kNotification: benchmark::DoNotOptimize(pVideo->notifySensorParam(1, KEY_MIRROR, 0)); break;
+            // Priced apart (floorOf): their paths are not kept.
+            case probe::kOtherTest:
+            case probe::kUnlink: break;
             }
         }
         nPick ^= 1;
@@ -1018,11 +996,11 @@ void addStyleRows() {
                   {"BM_floor_style_parse_print"}, "parse + print of the merged style");
     addCountedRow("`getAllParameters`", "BM_getAllParameters", g_stAllParams, 1.15, {"BM_floor_all_parameters"},
                   "read + parse of the merged style, its KEY_MAX_SHUTTER value, the pairs printed");
-    char szReads[160];
+    char szReads[256];
     snprintf(szReads, sizeof(szReads),
              "%zu file reads, 3 parses, the merged style saved, the stamp's power-safe write, the thread started "
              "and stopped, %ld other existence tests, %ld removals",
-             g_stInitUinit.vecReads.size(), g_stInitUinit.stCost.nOtherTests, g_stInitUinit.stCost.nUnlinks);
+             g_stInitUinit.vecReads.size(), g_stInitUinit.stCost.count(probe::kOtherTest), g_stInitUinit.stCost.count(probe::kUnlink));
     addCountedRow("`init` + `uinit` on a used root", "BM_init_uinit_used_root", g_stInitUinit, 1.25,
                   {"BM_floor_init_file_reads", "BM_floor_init_parses", "BM_floor_merged_save",
                    "BM_floor_power_safe_write_stamp", "BM_floor_thread_start_stop"},
@@ -1059,8 +1037,8 @@ double floorOf(const Row& p_stRow, const RatioReporter& p_objReporter) {
                     p_objReporter.ns("BM_floor_print/" + p_stRow.strPath);
     if (!p_stRow.strScanFloor.empty()) dFloor += p_objReporter.ns(p_stRow.strScanFloor);
     for (const PathCost& stCost : p_stRow.stCost.astCost)
-        dFloor += (stCost.nOtherTests * p_objReporter.ns("BM_floor_existence_test") +
-                   stCost.nUnlinks * p_objReporter.ns("BM_floor_unlink_missing")) / 2.0;
+        dFloor += (stCost.count(probe::kOtherTest) * p_objReporter.ns("BM_floor_existence_test") +
+                   stCost.count(probe::kUnlink) * p_objReporter.ns("BM_floor_unlink_missing")) / 2.0;
     for (const std::string& strFloor : p_stRow.vecMoreFloors) dFloor += p_objReporter.ns(strFloor);
     return dFloor;
 }
@@ -1071,13 +1049,14 @@ std::string floorText(const Row& p_stRow) {
     char szText[256];
     char szControl[64];
     if (p_stRow.bControlFilePresent)
-        snprintf(szControl, sizeof(szControl), "control-file reads %ld/%ld", stFirst.nControlReads,
-                 stSecond.nControlReads);
+        snprintf(szControl, sizeof(szControl), "control-file reads %ld/%ld", stFirst.controlReads(),
+                 stSecond.controlReads());
     else
-        snprintf(szControl, sizeof(szControl), "existence tests %ld/%ld", stFirst.nControlTests, stSecond.nControlTests);
+        snprintf(szControl, sizeof(szControl), "existence tests %ld/%ld", stFirst.controlTests(),
+                 stSecond.controlTests());
     snprintf(szText, sizeof(szText), "%s, IA calls %zu/%zu, notifications %ld/%ld, printed %zu/%zu B%s", szControl,
-             stFirst.vecIa.size(), stSecond.vecIa.size(), stFirst.nNotifications,
-             stSecond.nNotifications, stFirst.strPrinted.size(), stSecond.strPrinted.size(),
+             stFirst.vecIa.size(), stSecond.vecIa.size(), stFirst.notifications(),
+             stSecond.notifications(), stFirst.strPrinted.size(), stSecond.strPrinted.size(),
              p_stRow.strScanFloor.empty() ? "" : ", one scan of the text");
     if (!p_stRow.strMoreFloors.empty()) return std::string(szText) + ", " + p_stRow.strMoreFloors;
     return szText;
@@ -1086,8 +1065,10 @@ std::string floorText(const Row& p_stRow) {
 void printRow(const std::string& p_strTitle, const std::string& p_strFloor, double p_dPathNs, double p_dFloorNs,
               double p_dTarget, const std::string& p_strAllocs) {
     const double dRatio = p_dFloorNs > 0 ? p_dPathNs / p_dFloorNs : 0;
+    // A row whose benchmarks a filter left out has no figures to judge.
+    const char* szVerdict = p_dPathNs <= 0 || p_dFloorNs <= 0 ? "not run" : dRatio <= p_dTarget ? "met" : "MISSED";
     fprintf(stderr, "| %s | %s | %.0f | %.0f | %.2fx | %.2fx | %s | %s |\n", p_strTitle.c_str(), p_strFloor.c_str(),
-            p_dPathNs, p_dFloorNs, dRatio, p_dTarget, p_strAllocs.c_str(), dRatio <= p_dTarget ? "met" : "MISSED");
+            p_dPathNs, p_dFloorNs, dRatio, p_dTarget, p_strAllocs.c_str(), szVerdict);
 }
 
 std::string allocsText(const RatioReporter& p_objReporter, const std::string& p_strPath) {

@@ -25,6 +25,7 @@
 
 class ISensorController;
 class ParameterSets;
+struct LightTypePair;
 namespace storage {
 class CameraPath;
 }
@@ -378,7 +379,9 @@ private:
     CALVETTA_LOCAL bool appliesDayNightKey(const KeyVal& stRecord);
     CALVETTA_LOCAL u32 currentLightType();
     bool withinIrPowerBudget(u32 p_nKey, u32 p_nVal);
-    CALVETTA_LOCAL bool takeLightTypePair(const KeyVal& stRecord, u32 p_nLightType, RecordRoute& p_stRoute);
+    // p_pstPair: the light-type pair that holds the record's key, or null.
+    CALVETTA_LOCAL bool takeLightTypePair(const KeyVal& stRecord, const LightTypePair* p_pstPair, u32 p_nLightType,
+                                          RecordRoute& p_stRoute);
     CALVETTA_LOCAL int applyThroughTheMap(KeyVal& stRecord, u32 i, const RecordRoute& p_stRoute);
     int dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDispatchKey);
     void markInForce(u32 p_nKey, bool p_bInForce);

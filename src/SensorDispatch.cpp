@@ -18,12 +18,16 @@ namespace {
 
 constexpr u32 kNoValue = 0xFFFFFFFFu;
 
+// The entries a lookup searches: the map never has more room than init gives
+// it, whatever m_nKeyCmdSum says.
+u32 searchedEntries(u32 p_nKeyCmdSum) {
+    return p_nKeyCmdSum < KEY_CMD_MAP_CAPACITY ? p_nKeyCmdSum : KEY_CMD_MAP_CAPACITY;
+}
+
 }  // namespace
 
 int ISensorController::findFromKeyCmdMap(keycmd* p_pKeyCmdMap, u32 p_nKey, keycmd& p_stKeyCmd) {
-    // The map never has more room than init gives it, whatever m_nKeyCmdSum says.
-    const u32 nSum = m_nKeyCmdSum < KEY_CMD_MAP_CAPACITY ? m_nKeyCmdSum : KEY_CMD_MAP_CAPACITY;
-    const int nPos = keyCmdPosition(p_pKeyCmdMap, nSum, p_nKey);
+    const int nPos = keyCmdPosition(p_pKeyCmdMap, searchedEntries(m_nKeyCmdSum), p_nKey);
     if (nPos >= 0) {
         p_stKeyCmd = p_pKeyCmdMap[nPos];
         return nPos;
@@ -87,15 +91,15 @@ ISensorController::RecordFate ISensorController::applyByTheRules(KeyVal& stRecor
     // Only the keys of a light-type pair read the light type; a current
     // scheme that is not there is reported here all the same, as the lookup
     // reports it.
-    const bool bNeedsLightType =
-        nullptr != findLightTypePair(stRecord.key) || !isValidScheme(static_cast<u32>(m_nCurScheme));
+    const LightTypePair* pstPair = findLightTypePair(stRecord.key);
+    const bool bNeedsLightType = nullptr != pstPair || !isValidScheme(static_cast<u32>(m_nCurScheme));
     const u32 nLightType = bNeedsLightType ? currentLightType() : 0;
     if (!withinIrPowerBudget(stRecord.key, stRecord.value)) {
         p_nRefusal = -static_cast<int>(stRecord.key);
         return RecordFate::kRefuse;
     }
     RecordRoute stRoute = {stRecord.key, 0};
-    if (!takeLightTypePair(stRecord, nLightType, stRoute)) return RecordFate::kDrop;
+    if (!takeLightTypePair(stRecord, pstPair, nLightType, stRoute)) return RecordFate::kDrop;
     if (!bApply) return RecordFate::kStore;
     p_nRefusal = applyThroughTheMap(stRecord, i, stRoute);
     return SNS_SUCCESS == p_nRefusal ? RecordFate::kStore : RecordFate::kRefuse;
@@ -173,10 +177,10 @@ bool ISensorController::withinIrPowerBudget(u32 p_nKey, u32 p_nVal) {
     return kNoValue == nPartnerVal || nPartnerVal + p_nVal <= kIrPowerBudget;
 }
 
-bool ISensorController::takeLightTypePair(const KeyVal& stRecord, u32 p_nLightType, RecordRoute& p_stRoute) {
+bool ISensorController::takeLightTypePair(const KeyVal& stRecord, const LightTypePair* pstPair, u32 p_nLightType,
+                                          RecordRoute& p_stRoute) {
     // Only one side of a pair is in effect; an applied value is kept under its
     // partner at once.
-    const LightTypePair* pstPair = findLightTypePair(stRecord.key);
     if (nullptr == pstPair) return true;
     const bool bIntelligentInEffect = kLightTypeIntelligent == p_nLightType;
     const bool bPlain = pstPair->nPlainKey == stRecord.key;
@@ -202,8 +206,7 @@ int ISensorController::dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDis
     const u32 nVal = stRecord.value;
     // The map's entry is read where it is; only an unknown key gets an entry
     // of its own, on the stack, so nothing is allocated.
-    const u32 nSum = m_nKeyCmdSum < KEY_CMD_MAP_CAPACITY ? m_nKeyCmdSum : KEY_CMD_MAP_CAPACITY;
-    const int nPos = keyCmdPosition(m_pKeyCmdMap, nSum, p_nDispatchKey);
+    const int nPos = keyCmdPosition(m_pKeyCmdMap, searchedEntries(m_nKeyCmdSum), p_nDispatchKey);
     keycmd stUnknown;
     if (nPos < 0 && !SNS_ASSERT_TEXT(-1 != findFromKeyCmdMap(m_pKeyCmdMap, p_nDispatchKey, stUnknown),
                                      "-1 != findFromKeyCmdMap(m_pKeyCmdMap, nKey, stKeyCmdTmp)",
