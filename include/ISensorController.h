@@ -360,11 +360,12 @@ private:
     // first refused key (the host's lists end at their first refusal).
     int applySet(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave);
     int applyRecords(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave, bool p_bWholeSet);
-    int applyRecord(KeyVal& stRecord, u32 i, bool p_bSave);
+    // applyRecord and the steps it takes are inlined into applyRecords (src/HotPath.h).
+    CALVETTA_LOCAL inline int applyRecord(KeyVal& stRecord, u32 i, bool p_bSave);
     // What the rules make of a record: stored, dropped (nothing applied or
     // stored) or refused (the result in p_nRefusal).
     enum class RecordFate { kStore, kDrop, kRefuse };
-    CALVETTA_LOCAL RecordFate applyByTheRules(KeyVal& stRecord, u32 i, int& p_nRefusal);
+    CALVETTA_LOCAL inline RecordFate applyByTheRules(KeyVal& stRecord, u32 i, int& p_nRefusal);
     // The key the map applies, and the light-type partner that takes the
     // value too (0 for none).
     struct RecordRoute {
@@ -382,8 +383,8 @@ private:
     // p_pstPair: the light-type pair that holds the record's key, or null.
     CALVETTA_LOCAL bool takeLightTypePair(const KeyVal& stRecord, const LightTypePair* p_pstPair, u32 p_nLightType,
                                           RecordRoute& p_stRoute);
-    CALVETTA_LOCAL int applyThroughTheMap(KeyVal& stRecord, u32 i, const RecordRoute& p_stRoute);
-    int dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDispatchKey);
+    CALVETTA_LOCAL inline int applyThroughTheMap(KeyVal& stRecord, u32 i, const RecordRoute& p_stRoute);
+    CALVETTA_LOCAL inline int dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDispatchKey);
     void markInForce(u32 p_nKey, bool p_bInForce);
     CALVETTA_LOCAL void storeRecord(const KeyVal& stRecord, u32 i, u32 p_nGiven);
     // The cache routines with the position where the key is expected (a

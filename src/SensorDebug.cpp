@@ -42,8 +42,6 @@ bool isEmptyLine(const std::string& p_strLine) {
     return p_strLine.empty() || p_strLine == "\r" || p_strLine == "\n" || p_strLine == "\r\n";
 }
 
-int threshold(sensordiag::TraceKind p_eKind) { return p_eKind == sensordiag::kTraceInfo ? 6 : 5; }
-
 const char* tagOf(sensordiag::TraceKind p_eKind) {
     switch (p_eKind) {
     case sensordiag::kTraceError: return "[sensor err]";
@@ -58,6 +56,16 @@ void colourOff() { printf("\033[0m"); }
 
 void printHeader(const char* p_szTag, const char* p_szFile, const char* p_szFunc, int p_nLine) {
     printf("%s file:%s fun:%s line:%d\n", p_szTag, p_szFile, p_szFunc, p_nLine);
+}
+
+// A trace's console block: colour, tag line, text, colour off.
+void printTrace(sensordiag::TraceKind p_eKind, int p_nColour, const char* p_szFile, const char* p_szFunc, int p_nLine,
+                const char* p_szFmt, va_list p_args) {
+    colourOn(p_nColour);
+    const char* szTag = tagOf(p_eKind);
+    if (szTag != nullptr) printHeader(szTag, p_szFile, p_szFunc, p_nLine);
+    vprintf(p_szFmt, p_args);
+    colourOff();
 }
 
 // One logging block: its own logger on the error log, closed at the end of the scope.
@@ -120,20 +128,25 @@ namespace {
 // plain data, so a thread's first trace constructs nothing.
 class ControlFilePath {
 public:
-    // The real path, or null when it cannot be resolved; p_szLong (kPathSize
-    // bytes) holds it for a root too long to remember.
-    const char* get(char* p_szLong) {
+    // The real path, or null when it cannot be resolved or the root is too
+    // long to remember.
+    const char* remembered() {
         const char* szRoot = hostneeds::fileRootText();
         // Equal up to and with the cached root's terminator: the same root.
         if (m_bCached && 0 == strncmp(szRoot, m_szRoot, sizeof(m_szRoot))) return m_bResolved ? m_szPath : nullptr;
-        // A root too long to remember is resolved at every trace, into the
-        // caller's buffer.
         const size_t nRootLen = strlen(szRoot);
         m_bCached = nRootLen < sizeof(m_szRoot);
-        if (!m_bCached) return hostneeds::resolve(storage::kDebugControlFile, p_szLong, kPathSize) ? p_szLong : nullptr;
+        if (!m_bCached) return nullptr;
         memcpy(m_szRoot, szRoot, nRootLen + 1);
         m_bResolved = hostneeds::resolve(storage::kDebugControlFile, m_szPath, sizeof(m_szPath));
         return m_bResolved ? m_szPath : nullptr;
+    }
+    // The real path, or null when it cannot be resolved; p_szLong (kPathSize
+    // bytes) holds it for a root too long to remember, resolved at every trace.
+    const char* get(char* p_szLong) {
+        const char* szPath = remembered();
+        if (szPath != nullptr || m_bCached) return szPath;
+        return hostneeds::resolve(storage::kDebugControlFile, p_szLong, kPathSize) ? p_szLong : nullptr;
     }
 
 private:
@@ -150,17 +163,15 @@ private:
 thread_local ControlFilePath t_objControlFile;
 
 // What a look at the control file found.
-enum class ControlFile { kAbsent, kUnreadable, kRead, kTooLong };
+enum class ControlFile { kUnreadable, kRead, kTooLong };
 
 // The control file holds two short lines; a file that fills this buffer is
 // read line by line instead.
 constexpr size_t kControlFileRead = 256;
 
-// The existence test that every trace makes (an access(2), cheaper than a
-// failed open), then, for a file that is there, one open, one read and one
-// close: the whole file into p_szText (NUL-terminated, p_nLen bytes).
-ControlFile readControlFile(const char* p_szPath, char (&p_szText)[kControlFileRead + 1], size_t& p_nLen) {
-    if (0 != access(p_szPath, F_OK)) return ControlFile::kAbsent;
+// A control file that is there: one open, one read and one close, the whole
+// file into p_szText (NUL-terminated, p_nLen bytes).
+ControlFile readPresentControlFile(const char* p_szPath, char (&p_szText)[kControlFileRead + 1], size_t& p_nLen) {
     // A file that is there but cannot be opened keeps the levels.
     const int nFd = ::open(p_szPath, O_RDONLY | O_CLOEXEC);
     if (nFd < 0) return ControlFile::kUnreadable;
@@ -239,36 +250,46 @@ CALVETTA_API void updateDebugLevel() {
     char szLongPath[kPathSize];
     const char* szPath = t_objControlFile.get(szLongPath);
     if (szPath == nullptr) return;
-    char szText[kControlFileRead + 1];
-    size_t nLen = 0;
-    switch (readControlFile(szPath, szText, nLen)) {
-        case ControlFile::kAbsent:
-            takeLevels(true, 1, true, 0);
-            return;
-        case ControlFile::kUnreadable: return;
-        case ControlFile::kRead: takeLevelsFrom(szText, nLen); return;
-        case ControlFile::kTooLong: takeLevelsFromLongFile(szPath); return;
-    }
+    sensordiag::takeControlFile(szPath, 0 == access(szPath, F_OK));
 }
 
 namespace sensordiag {
 
-bool traceEnabled(TraceKind p_eKind) {
-    updateDebugLevel();
-    return level() > threshold(p_eKind);
+const char* rememberedControlFile() { return t_objControlFile.remembered(); }
+
+void takeControlFile(const char* p_szPath, bool p_bPresent) {
+    if (!p_bPresent) {
+        takeLevels(true, 1, true, 0);
+        return;
+    }
+    char szText[kControlFileRead + 1];
+    size_t nLen = 0;
+    switch (readPresentControlFile(p_szPath, szText, nLen)) {
+        case ControlFile::kUnreadable: return;
+        case ControlFile::kRead: takeLevelsFrom(szText, nLen); return;
+        case ControlFile::kTooLong: takeLevelsFromLongFile(p_szPath); return;
+    }
+}
+
+}  // namespace sensordiag
+
+namespace sensordiag {
+
+void print(TraceKind p_eKind, int p_nColour, const char* p_szFile, const char* p_szFunc, int p_nLine,
+           const char* p_szFmt, ...) {
+    va_list args;
+    va_start(args, p_szFmt);
+    printTrace(p_eKind, p_nColour, p_szFile, p_szFunc, p_nLine, p_szFmt, args);
+    va_end(args);
 }
 
 void trace(TraceKind p_eKind, int p_nColour, const char* p_szFile, const char* p_szFunc, int p_nLine,
            const char* p_szFmt, ...) {
     if (!traceEnabled(p_eKind)) return;
-    colourOn(p_nColour);
-    const char* szTag = tagOf(p_eKind);
-    if (szTag != nullptr) printHeader(szTag, p_szFile, p_szFunc, p_nLine);
     va_list args;
     va_start(args, p_szFmt);
-    vprintf(p_szFmt, args);
+    printTrace(p_eKind, p_nColour, p_szFile, p_szFunc, p_nLine, p_szFmt, args);
     va_end(args);
-    colourOff();
 }
 
 void warning(const char* p_szFile, const char* p_szFunc, int p_nLine, const char* p_szFmt, ...) {

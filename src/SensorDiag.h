@@ -5,6 +5,8 @@
 #ifndef SENSOR_DIAG_H
 #define SENSOR_DIAG_H
 
+#include <unistd.h>
+
 #include "SensorDebug.h"
 #include "platform/NorvRuntimeError.h"
 
@@ -23,7 +25,11 @@ enum Colour { kColourDefault = 0, kColourRed = 31, kColourGreen = 32, kColourMag
 // Size of the buffer each log entry is composed in; longer text is cut.
 constexpr int kComposeSize = 500;
 
+// A trace: printed when traceEnabled(p_eKind).
 void trace(TraceKind p_eKind, int p_nColour, const char* p_szFile, const char* p_szFunc, int p_nLine,
+           const char* p_szFmt, ...) __attribute__((format(printf, 6, 7)));
+// The console block of a trace that traceEnabled let through.
+void print(TraceKind p_eKind, int p_nColour, const char* p_szFile, const char* p_szFunc, int p_nLine,
            const char* p_szFmt, ...) __attribute__((format(printf, 6, 7)));
 void warning(const char* p_szFile, const char* p_szFunc, int p_nLine, const char* p_szFmt, ...)
     __attribute__((format(printf, 4, 5)));
@@ -33,9 +39,26 @@ void message(const char* p_szFile, const char* p_szFunc, int p_nLine, const char
 void assertReport(const char* p_szExpr, const char* p_szFile, const char* p_szFunc, const char* p_szSignature,
                   int p_nLine, const char* p_szFmt, ...) __attribute__((format(printf, 6, 7)));
 
-// True when a trace of this kind would print now (one existence test of the
-// control file, as every trace makes).
-bool traceEnabled(TraceKind p_eKind);
+// The control file's real path as this thread remembers it for the current
+// host root, or null (a root too long to remember, or no path at all).
+const char* rememberedControlFile();
+// Takes the levels from an existence test of the control file at p_szPath:
+// the defaults when it is not there, else what the file holds.
+void takeControlFile(const char* p_szPath, bool p_bPresent);
+
+// True when a trace of this kind would print now: one existence test of the
+// control file, as every trace makes. The test is made in the caller's own
+// frame, and the trace macros print only after it: on return from a system
+// call the processor has lost its predictions of the returns still to come,
+// so every frame left open across the test costs a mispredicted return.
+inline bool traceEnabled(TraceKind p_eKind) {
+    const char* szPath = rememberedControlFile();
+    if (szPath == nullptr)
+        updateDebugLevel();
+    else
+        takeControlFile(szPath, 0 == access(szPath, F_OK));
+    return g_nDebugLevel.load(std::memory_order_relaxed) > (kTraceInfo == p_eKind ? 6 : 5);
+}
 
 }  // namespace sensordiag
 
@@ -46,16 +69,18 @@ bool traceEnabled(TraceKind p_eKind);
 #define SNS_FILE __FILE__
 #endif
 
-#define SNS_TRACE_ERR(fmt, ...) \
-    sensordiag::trace(sensordiag::kTraceError, 0, SNS_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__)
-#define SNS_TRACE_DBG(fmt, ...) \
-    sensordiag::trace(sensordiag::kTraceDebug, 0, SNS_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__)
-#define SNS_TRACE_DBG_C(colour, fmt, ...) \
-    sensordiag::trace(sensordiag::kTraceDebug, colour, SNS_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__)
+// Arguments are evaluated only for a trace that prints.
+#define SNS_TRACE_KIND(kind, colour, fmt, ...)                                                     \
+    do {                                                                                           \
+        if (sensordiag::traceEnabled(kind))                                                        \
+            sensordiag::print(kind, colour, SNS_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__);     \
+    } while (0)
+#define SNS_TRACE_ERR(fmt, ...) SNS_TRACE_KIND(sensordiag::kTraceError, 0, fmt, ##__VA_ARGS__)
+#define SNS_TRACE_DBG(fmt, ...) SNS_TRACE_KIND(sensordiag::kTraceDebug, 0, fmt, ##__VA_ARGS__)
+#define SNS_TRACE_DBG_C(colour, fmt, ...) SNS_TRACE_KIND(sensordiag::kTraceDebug, colour, fmt, ##__VA_ARGS__)
 #define SNS_TRACE_INFO(fmt, ...) \
-    sensordiag::trace(sensordiag::kTraceInfo, sensordiag::kColourMagenta, SNS_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__)
-#define SNS_TRACE(colour, fmt, ...) \
-    sensordiag::trace(sensordiag::kTracePlain, colour, SNS_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__)
+    SNS_TRACE_KIND(sensordiag::kTraceInfo, sensordiag::kColourMagenta, fmt, ##__VA_ARGS__)
+#define SNS_TRACE(colour, fmt, ...) SNS_TRACE_KIND(sensordiag::kTracePlain, colour, fmt, ##__VA_ARGS__)
 #define SNS_WARN(fmt, ...) sensordiag::warning(SNS_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__)
 #define SNS_MESSAGE(fmt, ...) sensordiag::message(SNS_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__)
 

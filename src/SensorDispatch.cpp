@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "HotPath.h"
 #include "IaCommands.h"
 #include "IaRecords.h"
 #include "KeyCmdMap.h"
@@ -70,7 +71,7 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave,
     return nFirstRefusal;
 }
 
-int ISensorController::applyRecord(KeyVal& stRecord, u32 i, bool p_bSave) {
+CALVETTA_INLINE_STEP int ISensorController::applyRecord(KeyVal& stRecord, u32 i, bool p_bSave) {
     // What is in force already is not sent again.
     // A whole set's record i is expected at position i of every set.
     if (p_bSave && isInForceAlready(stRecord, i)) return SNS_SUCCESS;
@@ -85,7 +86,7 @@ int ISensorController::applyRecord(KeyVal& stRecord, u32 i, bool p_bSave) {
     return SNS_SUCCESS;
 }
 
-ISensorController::RecordFate ISensorController::applyByTheRules(KeyVal& stRecord, u32 i, int& p_nRefusal) {
+CALVETTA_INLINE_STEP ISensorController::RecordFate ISensorController::applyByTheRules(KeyVal& stRecord, u32 i, int& p_nRefusal) {
     if (settledBeforeTheMap(stRecord)) return RecordFate::kStore;
     const bool bApply = appliesDayNightKey(stRecord);
     // Only the keys of a light-type pair read the light type; a current
@@ -191,7 +192,7 @@ bool ISensorController::takeLightTypePair(const KeyVal& stRecord, const LightTyp
     return true;
 }
 
-int ISensorController::applyThroughTheMap(KeyVal& stRecord, u32 i, const RecordRoute& p_stRoute) {
+CALVETTA_INLINE_STEP int ISensorController::applyThroughTheMap(KeyVal& stRecord, u32 i, const RecordRoute& p_stRoute) {
     const u32 nKey = stRecord.key;
     const int nRet = dispatchThroughTheMap(stRecord, i, p_stRoute.nDispatchKey);
     // A refused value is not in force, wherever the set holds it, so the next
@@ -202,7 +203,7 @@ int ISensorController::applyThroughTheMap(KeyVal& stRecord, u32 i, const RecordR
     return nRet;
 }
 
-int ISensorController::dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDispatchKey) {
+CALVETTA_INLINE_STEP int ISensorController::dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDispatchKey) {
     const u32 nVal = stRecord.value;
     // The map's entry is read where it is; only an unknown key gets an entry
     // of its own, on the stack, so nothing is allocated.

@@ -135,8 +135,10 @@ bool mergeStyleSaving(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** 
                         SNS_ASSERT(doc_style.SaveFile(strFile.c_str()), "filename(%s)\n", strFile.c_str());
 
     std::string strMerged;
+    // An unsaved merge needs the text itself; a saved one only for a trace that prints.
     const bool bPrint = !bSaved || sensordiag::traceEnabled(sensordiag::kTraceInfo);
-    if (bPrint) SNS_TRACE_INFO("%s\n", printedXml(doc_style, strMerged).c_str());
+    if (bPrint) printXmlDoc(doc_style, strMerged);
+    if (bPrint) SNS_TRACE_INFO("%s\n", strMerged.c_str());
 
     // An unsaved merge must not pick up a merged style left by an earlier run.
     if (bSaved)

@@ -268,11 +268,6 @@ int knownNestingDepth(const char* p_szText) {
     return nDepth;
 }
 
-const std::string& printedXml(const TiXmlDocument& p_objDoc, std::string& p_strOut) {
-    printXmlDoc(p_objDoc, p_strOut);
-    return p_strOut;
-}
-
 bool printsAsParsed(const TiXmlDocument& p_objDoc, const char* p_szSource) {
     return !p_objDoc.Error() && p_objDoc.RootElement() != nullptr && p_szSource != nullptr &&
            strchr(p_szSource, '&') == nullptr;

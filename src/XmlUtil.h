@@ -45,9 +45,6 @@ int knownNestingDepth(const char* p_szText);
 // Appends the whole document, as TinyXML prints it, to p_strOut.
 void printXmlDoc(const TiXmlDocument& p_objDoc, std::string& p_strOut);
 
-// printXmlDoc into p_strOut, which it returns.
-const std::string& printedXml(const TiXmlDocument& p_objDoc, std::string& p_strOut);
-
 // True when a parse of the document's printed text would succeed and give the
 // same elements with the same attribute values, so the document can be read as
 // it is: it parsed from p_szSource without an error and has a root element, and
