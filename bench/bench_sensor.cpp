@@ -672,12 +672,23 @@ void BM_floor_init_parses(benchmark::State& p_state) {
 BENCHMARK(BM_floor_init_parses);
 
 // The files init + uinit opens for reading (counted in main), each read once
-// whole per open.
+// whole per open. The library reads its files through the host's file class
+// (a NorvFile per open), so the floor does too.
 std::vector<std::string> g_vecInitReads;
 
+u32 readThroughHostFile(const char* p_szPath, char* p_pBuffer, u32 p_nRoom) {
+    NorvFile objFile;
+    if (!objFile.open(p_szPath, NorvFile::modeRead)) return 0;
+    const u32 nRead = objFile.read(p_pBuffer, p_nRoom);
+    objFile.close();
+    return nRead;
+}
+
 void BM_floor_init_file_reads(benchmark::State& p_state) {
+    static char s_aBuffer[1 << 16];
     for (auto _ : p_state)
-        for (const std::string& strPath : g_vecInitReads) benchmark::DoNotOptimize(readWhole(strPath.c_str()).size());
+        for (const std::string& strPath : g_vecInitReads)
+            benchmark::DoNotOptimize(readThroughHostFile(strPath.c_str(), s_aBuffer, sizeof(s_aBuffer)));
 }
 BENCHMARK(BM_floor_init_file_reads);
 
@@ -998,7 +1009,7 @@ void addStyleRows() {
                   "read + parse of the merged style, its KEY_MAX_SHUTTER value, the pairs printed");
     char szReads[256];
     snprintf(szReads, sizeof(szReads),
-             "%zu file reads, 3 parses, the merged style saved, the stamp's power-safe write, the thread started "
+             "%zu file reads through the host's file class, 3 parses, the merged style saved, the stamp's power-safe write, the thread started "
              "and stopped, %ld other existence tests, %ld removals",
              g_stInitUinit.vecReads.size(), g_stInitUinit.stCost.count(probe::kOtherTest), g_stInitUinit.stCost.count(probe::kUnlink));
     addCountedRow("`init` + `uinit` on a used root", "BM_init_uinit_used_root", g_stInitUinit, 1.25,

@@ -359,8 +359,9 @@ private:
     // A whole stored set: goes on past a refused entry and returns minus the
     // first refused key (the host's lists end at their first refusal).
     int applySet(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave);
-    int applyRecords(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave, bool p_bWholeSet);
-    // applyRecord and the steps it takes are inlined into applyRecords (src/HotPath.h).
+    // applyRecords and the steps it takes are inlined into setParameters and
+    // applySet (src/HotPath.h).
+    CALVETTA_LOCAL inline int applyRecords(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave, bool p_bWholeSet);
     CALVETTA_LOCAL inline int applyRecord(KeyVal& stRecord, u32 i, bool p_bSave);
     // What the rules make of a record: stored, dropped (nothing applied or
     // stored) or refused (the result in p_nRefusal).

@@ -48,7 +48,7 @@ int ISensorController::applySet(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave) {
 // A host's list ends at its first refused record; a whole stored set goes on
 // past it, because the entries after it belong to the set just as well and
 // would otherwise be claimed without ever reaching the IA library.
-int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave, bool p_bWholeSet) {
+CALVETTA_INLINE_STEP int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave, bool p_bWholeSet) {
     if (0 == p_nSum) {
         printf("\n");
         return SNS_SUCCESS;
