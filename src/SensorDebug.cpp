@@ -271,10 +271,6 @@ void takeControlFile(const char* p_szPath, bool p_bPresent) {
     }
 }
 
-}  // namespace sensordiag
-
-namespace sensordiag {
-
 void print(TraceKind p_eKind, int p_nColour, const char* p_szFile, const char* p_szFunc, int p_nLine,
            const char* p_szFmt, ...) {
     va_list args;
