@@ -20,12 +20,10 @@
 // realloc (the library is linked in statically), so each timed loop reports
 // the allocations its thread made per call.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <malloc.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,14 +67,15 @@ namespace probe {
 // against the measured calls.
 thread_local long t_nAllocs = 0;
 
-// Existence tests (access) and opens of the debug control file, IA calls and
-// video notifications of the measured thread, in the order they happen, while
-// counting.
-enum EventKind { kControlTest, kControlOpen, kIaCall, kNotification, kOtherTest, kUnlink };
+// Existence tests (access) and opens of the debug control file, IA calls,
+// video notifications, other existence tests, removals and opens of other
+// files of the measured thread, in the order they happen, while counting.
+enum EventKind { kControlTest, kControlOpen, kIaCall, kNotification, kOtherTest, kUnlink, kFileRead, kFileWrite };
 struct Event {
     EventKind eKind;
     // An IA call: its command and option, and the call-sequence numbers taken
-    // right before and after it, between which the stand-in logged it.
+    // right before and after it, between which the stand-in logged it. An
+    // open of a file: nCmd indexes its path in t_pFiles.
     int nCmd;
     int nOpt;
     uint64_t nBefore;
@@ -84,6 +83,7 @@ struct Event {
 };
 std::atomic<bool> g_bCounting(false);
 thread_local std::vector<Event>* t_pEvents = nullptr;
+thread_local std::vector<std::string>* t_pFiles = nullptr;
 
 bool recording() { return t_pEvents != nullptr && g_bCounting.load(std::memory_order_relaxed); }
 
@@ -105,9 +105,17 @@ void noteAccess(const char* p_szPath) {
 
 void noteUnlink() { noteEvent(kUnlink); }
 
-void noteOpen(const char* p_szPath) {
-    if (recording() && isControlFile(p_szPath)) noteEvent(kControlOpen);
+void noteOpen(const char* p_szPath, bool p_bWrite) {
+    if (!recording() || p_szPath == nullptr) return;
+    if (isControlFile(p_szPath)) {
+        noteEvent(kControlOpen);
+        return;
+    }
+    t_pEvents->push_back(Event{p_bWrite ? kFileWrite : kFileRead, static_cast<int>(t_pFiles->size()), 0, 0, 0});
+    t_pFiles->push_back(p_szPath);
 }
+
+bool writesTo(int p_nFlags) { return 0 != (p_nFlags & (O_WRONLY | O_RDWR)); }
 
 template <class Fn>
 Fn real(const char* p_szName) {
@@ -125,7 +133,7 @@ int forwardOpen(bool p_bLarge, const char* p_szPath, int p_nFlags, va_list p_arg
     static const OpenFn s_fnOpen = real<OpenFn>("open");
     static const OpenFn s_fnOpen64 = real<OpenFn>("open64");
     const OpenFn fnReal = p_bLarge ? s_fnOpen64 : s_fnOpen;
-    noteOpen(p_szPath);
+    noteOpen(p_szPath, writesTo(p_nFlags));
     if (0 == (p_nFlags & (O_CREAT | O_TMPFILE))) return fnReal(p_szPath, p_nFlags);
     return fnReal(p_szPath, p_nFlags, static_cast<mode_t>(va_arg(p_args, int)));
 }
@@ -162,7 +170,7 @@ int access(const char* p_szPath, int p_nMode) {
     return s_fnReal(p_szPath, p_nMode);
 }
 
-int open(const char* p_szPath, int p_nFlags, ...) {
+__attribute__((visibility("default"))) int open(const char* p_szPath, int p_nFlags, ...) {
     va_list args;
     va_start(args, p_nFlags);
     const int nFd = probe::forwardOpen(false, p_szPath, p_nFlags, args);
@@ -186,7 +194,15 @@ int ia_ioctrl_v2(int p_nChannel, ia_cmd_e p_eCmd, int p_nOpt, void* p_pData) {
     return nRet;
 }
 
-int open64(const char* p_szPath, int p_nFlags, ...) {
+// TinyXML saves through stdio, whose fopen opens beyond the probe of open.
+__attribute__((visibility("default"))) FILE* fopen(const char* p_szPath, const char* p_szMode) {
+    static const auto s_fnReal = probe::real<FILE* (*)(const char*, const char*)>("fopen");
+    probe::noteOpen(p_szPath, p_szMode != nullptr && (strchr(p_szMode, 'w') != nullptr || strchr(p_szMode, 'a') != nullptr ||
+                                                       strchr(p_szMode, '+') != nullptr));
+    return s_fnReal(p_szPath, p_szMode);
+}
+
+__attribute__((visibility("default"))) int open64(const char* p_szPath, int p_nFlags, ...) {
     va_list args;
     va_start(args, p_nFlags);
     const int nFd = probe::forwardOpen(true, p_szPath, p_nFlags, args);
@@ -294,6 +310,7 @@ struct PathCost {
     // What the measured thread did, in order: tests and reads of the control
     // file, IA calls, notifications, other existence tests, removals.
     std::vector<probe::Event> vecEvents;
+    std::vector<std::string> vecFiles;  // the path of each file open, by the event's index
     std::vector<iasim::Call> vecIa;  // the stand-in's logged call of each IA event, in order
     std::string strPrinted;          // its console output
 
@@ -333,10 +350,12 @@ PathCost countPath(Fn p_fnPath) {
     iasim::clearCalls();
     PathCost stCost;
     probe::t_pEvents = &stCost.vecEvents;
+    probe::t_pFiles = &stCost.vecFiles;
     probe::g_bCounting = true;
     p_fnPath();
     probe::g_bCounting = false;
     probe::t_pEvents = nullptr;
+    probe::t_pFiles = nullptr;
     fflush(stdout);
     // What the measured thread called, without a sensor pass's calls.
     stCost.vecIa = callsOfEvents(stCost.vecEvents, iasim::calls());
@@ -374,6 +393,9 @@ struct Row {
     // file reads and writes, a thread), with what they hold.
     std::vector<std::string> vecMoreFloors;
     std::string strMoreFloors;
+    // Or one benchmark that does the whole call's work in one pass, in the
+    // path's order (the sequence and the further work together).
+    std::string strPassFloor;
 };
 
 std::vector<Row> g_vecRows;
@@ -512,7 +534,9 @@ void replaySequence(benchmark::State& p_state, SequenceFloor p_stFloor) {
                 case probe::kNotification: benchmark::DoNotOptimize(pVideo->notifySensorParam(1, KEY_MIRROR, 0)); break;
             // Priced apart (floorOf): their paths are not kept.
             case probe::kOtherTest:
-            case probe::kUnlink: break;
+            case probe::kUnlink:
+            case probe::kFileRead:
+            case probe::kFileWrite: break;
             }
         }
         nPick ^= 1;
@@ -671,24 +695,58 @@ void BM_floor_init_parses(benchmark::State& p_state) {
 }
 BENCHMARK(BM_floor_init_parses);
 
-// The files init + uinit opens for reading (counted in main), each read once
-// whole per open. The library reads its files through the host's file class
-// (a NorvFile per open), so the floor does too.
-std::vector<std::string> g_vecInitReads;
+// A file a path opens for reading, as counted. The library reads its files
+// through the host's file class (a NorvFile per open), so the floor does too:
+// a file opened twice in a row is sized by the first open (its length asked
+// for, as getFileLen does) and read whole by the second; any other open reads
+// the whole file. A directory is opened only to sync it, which the power-safe
+// write it belongs to charges.
+struct FileOpen {
+    std::string strPath;
+    bool bSizeOnly;
+    bool bDirectory;
+};
 
-u32 readThroughHostFile(const char* p_szPath, char* p_pBuffer, u32 p_nRoom) {
-    NorvFile objFile;
-    if (!objFile.open(p_szPath, NorvFile::modeRead)) return 0;
-    const u32 nRead = objFile.read(p_pBuffer, p_nRoom);
-    objFile.close();
-    return nRead;
+bool isDirectory(const std::string& p_strPath) {
+    struct stat stInfo;
+    return 0 == stat(p_strPath.c_str(), &stInfo) && S_ISDIR(stInfo.st_mode);
 }
 
-void BM_floor_init_file_reads(benchmark::State& p_state) {
+// The opens of a counted call, by the index of their events.
+std::vector<FileOpen> fileOpensOf(const PathCost& p_stCost) {
+    std::vector<FileOpen> vecOpens;
+    std::vector<const probe::Event*> vecFileEvents;
+    for (const probe::Event& stEvent : p_stCost.vecEvents)
+        if (stEvent.eKind == probe::kFileRead || stEvent.eKind == probe::kFileWrite) vecFileEvents.push_back(&stEvent);
+    for (const std::string& strPath : p_stCost.vecFiles) vecOpens.push_back(FileOpen{strPath, false, isDirectory(strPath)});
+    for (size_t n = 0; n + 1 < vecFileEvents.size(); ++n) {
+        const probe::Event& stThis = *vecFileEvents[n];
+        const probe::Event& stNext = *vecFileEvents[n + 1];
+        if (stThis.eKind == probe::kFileRead && stNext.eKind == probe::kFileRead &&
+            p_stCost.vecFiles[static_cast<size_t>(stThis.nCmd)] == p_stCost.vecFiles[static_cast<size_t>(stNext.nCmd)])
+            vecOpens[static_cast<size_t>(stThis.nCmd)].bSizeOnly = true;
+    }
+    return vecOpens;
+}
+
+void openAsThePathDoes(const FileOpen& p_stOpen) {
     static char s_aBuffer[1 << 16];
+    if (p_stOpen.bDirectory) return;
+    NorvFile objFile;
+    if (!objFile.open(p_stOpen.strPath.c_str(), NorvFile::modeRead)) return;
+    if (p_stOpen.bSizeOnly)
+        benchmark::DoNotOptimize(objFile.getLength());
+    else
+        benchmark::DoNotOptimize(objFile.read(s_aBuffer, sizeof(s_aBuffer)));
+    objFile.close();
+}
+
+// init + uinit's reads, in its order (counted in main).
+std::vector<FileOpen> g_vecInitReads;
+
+void BM_floor_init_file_reads(benchmark::State& p_state) {
     for (auto _ : p_state)
-        for (const std::string& strPath : g_vecInitReads)
-            benchmark::DoNotOptimize(readThroughHostFile(strPath.c_str(), s_aBuffer, sizeof(s_aBuffer)));
+        for (const FileOpen& stOpen : g_vecInitReads) openAsThePathDoes(stOpen);
 }
 BENCHMARK(BM_floor_init_file_reads);
 
@@ -735,62 +793,12 @@ void BM_getAllParameters(benchmark::State& p_state) {
 }
 BENCHMARK(BM_getAllParameters);
 
-// What one call of a path did, and the files of the root it read and wrote
-// (inotify: a file closed unchanged was read, one closed after writing was
-// written; the shared stand-ins open files beyond the probe's reach).
-struct WorkCount {
-    PathCost stCost;
-    std::vector<std::string> vecReads;
-    std::vector<std::string> vecWrites;
-};
-
-void watchTree(int p_nNotify, const std::string& p_strDir, std::map<int, std::string>& p_mapWatches) {
-    const int nWatch = inotify_add_watch(p_nNotify, p_strDir.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);
-    if (nWatch >= 0) p_mapWatches[nWatch] = p_strDir;
-    DIR* pDir = opendir(p_strDir.c_str());
-    if (pDir == nullptr) return;
-    for (dirent* pEntry = readdir(pDir); pEntry != nullptr; pEntry = readdir(pDir)) {
-        const std::string strName = pEntry->d_name;
-        if (pEntry->d_type == DT_DIR && strName != "." && strName != "..")
-            watchTree(p_nNotify, p_strDir + "/" + strName, p_mapWatches);
-    }
-    closedir(pDir);
-}
-
-void collectFiles(int p_nNotify, const std::map<int, std::string>& p_mapWatches, WorkCount& p_stCount) {
-    alignas(inotify_event) char aBuffer[65536];
-    for (ssize_t nLen = read(p_nNotify, aBuffer, sizeof(aBuffer)); nLen > 0;
-         nLen = read(p_nNotify, aBuffer, sizeof(aBuffer))) {
-        for (ssize_t nAt = 0; nAt < nLen;) {
-            const inotify_event* pEvent = reinterpret_cast<const inotify_event*>(aBuffer + nAt);
-            nAt += static_cast<ssize_t>(sizeof(inotify_event) + pEvent->len);
-            if ((pEvent->mask & IN_ISDIR) != 0 || pEvent->len == 0) continue;
-            auto it = p_mapWatches.find(pEvent->wd);
-            if (it == p_mapWatches.end()) continue;
-            const std::string strPath = it->second + "/" + pEvent->name;
-            (pEvent->mask & IN_CLOSE_WRITE ? p_stCount.vecWrites : p_stCount.vecReads).push_back(strPath);
-        }
-    }
-}
-
-template <class Fn>
-WorkCount countWork(Fn p_fnPath) {
-    WorkCount stCount;
-    const int nNotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    std::map<int, std::string> mapWatches;
-    watchTree(nNotify, g_strRoot, mapWatches);
-    stCount.stCost = countPath(p_fnPath);
-    collectFiles(nNotify, mapWatches, stCount);
-    close(nNotify);
-    return stCount;
-}
-
-WorkCount g_stUIStyle, g_stAllParams, g_stInitUinit;
+PathCost g_stUIStyle, g_stAllParams, g_stInitUinit;
 
 void countStylePaths() {
-    g_stUIStyle = countWork([] { benchmark::DoNotOptimize(ctrl().getUIStyleFile()); });
+    g_stUIStyle = countPath([] { benchmark::DoNotOptimize(ctrl().getUIStyleFile()); });
     std::string strAll;
-    g_stAllParams = countWork([&strAll] { ctrl().getAllParameters(strAll); });
+    g_stAllParams = countPath([&strAll] { ctrl().getAllParameters(strAll); });
     g_nAllSet = SNS_FCT_KEYVAL_MAX;
     keyval_str2st(strAll, g_astAllSet, &g_nAllSet);
     // The second controller as BM_init_uinit_used_root runs it: its first
@@ -800,13 +808,125 @@ void countStylePaths() {
     NorvTimeSim::setWaitDivisor(0);
     objCtrl.init(g_objModule);
     objCtrl.uinit();
-    g_stInitUinit = countWork([&objCtrl] {
+    g_stInitUinit = countPath([&objCtrl] {
         objCtrl.init(g_objModule);
         objCtrl.uinit();
     });
     NorvTimeSim::setWaitDivisor(1);
-    g_vecInitReads = g_stInitUinit.vecReads;
+    const std::vector<FileOpen> vecOpens = fileOpensOf(g_stInitUinit);
+    for (const probe::Event& stEvent : g_stInitUinit.vecEvents)
+        if (stEvent.eKind == probe::kFileRead) g_vecInitReads.push_back(vecOpens[static_cast<size_t>(stEvent.nCmd)]);
 }
+
+// init + uinit's work in one pass, in the order the path does it: its
+// existence tests, IA calls, removals and file opens replayed as counted, each
+// open as openAsThePathDoes makes it; the style and its
+// diversity file parsed after the diversity file's load, the merged style
+// saved (TinyXML) where the path saves it and parsed after its read-back's
+// load; the stamp's power-safe write where the path writes it; the thread
+// started and stopped at the end. Its pieces measured each in a loop of its
+// own are the floor benchmarks above.
+bool endsWith(const std::string& p_strText, const std::string& p_strTail) {
+    return p_strText.size() >= p_strTail.size() &&
+           0 == p_strText.compare(p_strText.size() - p_strTail.size(), p_strTail.size(), p_strTail);
+}
+
+struct InitPass {
+    std::string strStyle, strDiversity, strMerged;  // the three texts parsed
+    std::string strMergedPath;                      // where the path saves the merged style
+    std::vector<FileOpen> vecOpens;                 // its file opens, by event index
+};
+
+InitPass initPassOf(const PathCost& p_stCost) {
+    InitPass stPass;
+    stPass.strStyle = readFile(g_strRoot + "/hd1/moduleConfig/sensorConfig/style/Style.xml");
+    stPass.strDiversity = readFile(g_strRoot + "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml");
+    for (const std::string& strPath : p_stCost.vecFiles)
+        if (strPath.find("/tmp/merge_style_ch") != std::string::npos) stPass.strMergedPath = strPath;
+    stPass.strMerged = readFile(stPass.strMergedPath);
+    stPass.vecOpens = fileOpensOf(p_stCost);
+    return stPass;
+}
+
+void parseText(TiXmlDocument& p_objDoc, const std::string& p_strText) {
+    p_objDoc.SetTabSize(0);
+    p_objDoc.Parse(p_strText.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    benchmark::DoNotOptimize(p_objDoc.RootElement());
+}
+
+void BM_floor_init_pass(benchmark::State& p_state) {
+    const PathCost& stCost = g_stInitUinit;
+    const InitPass stPass = initPassOf(stCost);
+    TiXmlDocument objMergedDoc;
+    parseText(objMergedDoc, stPass.strMerged);
+    const std::string strControl = controlFilePath();
+    const std::string strSave = g_strRoot + "/tmp/floor_merge.xml";
+    const std::string strStamp = g_strRoot + "/mnt/mtd/code/config_file/floor.stamp";
+    const std::string strMissing = g_strRoot + "/mnt/mtd/code/config_file/floor.missing";
+    const VideoStreamModule* pVideo = &g_objVideo;
+    NorvTimeSim::setWaitDivisor(0);
+    for (auto _ : p_state) {
+        size_t nCall = 0;
+        int nDiversityOpens = 0;
+        int nMergedOpens = 0;
+        TiXmlDocument* apDocs[2] = {nullptr, nullptr};
+        for (const probe::Event& stEvent : stCost.vecEvents) {
+            switch (stEvent.eKind) {
+                case probe::kControlTest:
+                case probe::kOtherTest: benchmark::DoNotOptimize(access(strControl.c_str(), F_OK)); break;
+                case probe::kControlOpen: break;  // the control file is not there
+                case probe::kIaCall: {
+                    const iasim::Call& stCall = stCost.vecIa[nCall++];
+                    IaValueBuffer objBuffer(0);
+                    memcpy(objBuffer.data(), stCall.data.data(), std::min(stCall.data.size(), sizeof(IaValueBuffer)));
+                    benchmark::DoNotOptimize(
+                        ia_ioctrl_v2(stCall.channel, static_cast<ia_cmd_e>(stCall.cmd), stCall.opt, objBuffer.data()));
+                    break;
+                }
+                case probe::kNotification: benchmark::DoNotOptimize(pVideo->notifySensorParam(1, KEY_MIRROR, 0)); break;
+                case probe::kUnlink: benchmark::DoNotOptimize(unlink(strMissing.c_str())); break;
+                case probe::kFileRead: {
+                    const std::string& strPath = stCost.vecFiles[static_cast<size_t>(stEvent.nCmd)];
+                    openAsThePathDoes(stPass.vecOpens[static_cast<size_t>(stEvent.nCmd)]);
+                    if (endsWith(strPath, "/StyleDiversity.xml") && 2 == ++nDiversityOpens) {
+                        apDocs[0] = new TiXmlDocument();
+                        apDocs[1] = new TiXmlDocument();
+                        parseText(*apDocs[0], stPass.strStyle);
+                        parseText(*apDocs[1], stPass.strDiversity);
+                    }
+                    if (strPath == stPass.strMergedPath && 2 == ++nMergedOpens) {
+                        TiXmlDocument objDoc;
+                        parseText(objDoc, stPass.strMerged);
+                    }
+                    break;
+                }
+                case probe::kFileWrite: {
+                    const std::string& strPath = stCost.vecFiles[static_cast<size_t>(stEvent.nCmd)];
+                    if (strPath == stPass.strMergedPath) {
+                        benchmark::DoNotOptimize(objMergedDoc.SaveFile(strSave.c_str()));
+                        for (TiXmlDocument*& pDoc : apDocs) {
+                            delete pDoc;
+                            pDoc = nullptr;
+                        }
+                    } else if (endsWith(strPath, "/snsversion.cfg.tmp")) {
+                        const u32 nVersion = 8;
+                        powerSafeWrite(strStamp, &nVersion, sizeof(nVersion));
+                    } else {
+                        abort();  // a write this floor does not know
+                    }
+                    break;
+                }
+            }
+        }
+        for (TiXmlDocument* pDoc : apDocs) delete pDoc;
+        GThread objThread(function<int>(&floorThreadBody), "FloorThread", function<int>(&GThread::emptyFun),
+                          function<int>(&GThread::emptyFun));
+        objThread.start();
+        objThread.stop();
+    }
+    NorvTimeSim::setWaitDivisor(1);
+}
+BENCHMARK(BM_floor_init_pass)->Unit(benchmark::kMicrosecond);
 
 // ---- hot paths ----
 // Each alternates between two calls, as counted by countAlternating.
@@ -987,19 +1107,25 @@ void setUpSchemes() {
 }
 
 // A row counted with its files: both alternating calls are the same call.
-void addCountedRow(const std::string& p_strTitle, const std::string& p_strPath, const WorkCount& p_stCount,
+Row& addCountedRow(const std::string& p_strTitle, const std::string& p_strPath, const PathCost& p_stCost,
                    double p_dTarget, const std::vector<std::string>& p_vecMoreFloors, const std::string& p_strMore) {
     Row stRow;
     stRow.strTitle = p_strTitle;
     stRow.strPath = p_strPath;
-    stRow.stCost.astCost[0] = p_stCount.stCost;
-    stRow.stCost.astCost[1] = p_stCount.stCost;
+    stRow.stCost.astCost[0] = p_stCost;
+    stRow.stCost.astCost[1] = p_stCost;
     stRow.bControlFilePresent = false;
     stRow.dTarget = p_dTarget;
     stRow.vecMoreFloors = p_vecMoreFloors;
     stRow.strMoreFloors = p_strMore;
     g_vecRows.push_back(stRow);
+    return g_vecRows.back();
 }
+
+// init + uinit's further work besides its sequence, each piece measured in a
+// loop of its own; printed beside the table next to the one-pass floor.
+const char* const kInitPieces[] = {"BM_floor_init_file_reads", "BM_floor_init_parses", "BM_floor_merged_save",
+                                   "BM_floor_power_safe_write_stamp", "BM_floor_thread_start_stop"};
 
 void addStyleRows() {
     countStylePaths();
@@ -1007,15 +1133,21 @@ void addStyleRows() {
                   {"BM_floor_style_parse_print"}, "parse + print of the merged style");
     addCountedRow("`getAllParameters`", "BM_getAllParameters", g_stAllParams, 1.15, {"BM_floor_all_parameters"},
                   "read + parse of the merged style, its KEY_MAX_SHUTTER value, the pairs printed");
-    char szReads[256];
-    snprintf(szReads, sizeof(szReads),
-             "%zu file reads through the host's file class, 3 parses, the merged style saved, the stamp's power-safe write, the thread started "
-             "and stopped, %ld other existence tests, %ld removals",
-             g_stInitUinit.vecReads.size(), g_stInitUinit.stCost.count(probe::kOtherTest), g_stInitUinit.stCost.count(probe::kUnlink));
-    addCountedRow("`init` + `uinit` on a used root", "BM_init_uinit_used_root", g_stInitUinit, 1.25,
-                  {"BM_floor_init_file_reads", "BM_floor_init_parses", "BM_floor_merged_save",
-                   "BM_floor_power_safe_write_stamp", "BM_floor_thread_start_stop"},
-                  szReads);
+    const long nSized = std::count_if(g_vecInitReads.begin(), g_vecInitReads.end(),
+                                      [](const FileOpen& p_stOpen) { return p_stOpen.bSizeOnly; });
+    const long nDirectories = std::count_if(g_vecInitReads.begin(), g_vecInitReads.end(),
+                                            [](const FileOpen& p_stOpen) { return p_stOpen.bDirectory; });
+    char szWork[384];
+    snprintf(szWork, sizeof(szWork),
+             "all in one pass, in the path's order: %ld file opens through the host's file class (%ld sized, %ld read "
+             "whole), 3 parses, the merged style saved, the stamp's power-safe write, %ld other existence tests, "
+             "%ld removals, the thread started and stopped",
+             static_cast<long>(g_vecInitReads.size()) - nDirectories, nSized,
+             static_cast<long>(g_vecInitReads.size()) - nDirectories - nSized, g_stInitUinit.count(probe::kOtherTest),
+             g_stInitUinit.count(probe::kUnlink));
+    Row& stInit = addCountedRow("`init` + `uinit` on a used root", "BM_init_uinit_used_root", g_stInitUinit, 1.25,
+                                std::vector<std::string>(std::begin(kInitPieces), std::end(kInitPieces)), szWork);
+    stInit.strPassFloor = "BM_floor_init_pass";
 }
 
 void addRows() {
@@ -1043,7 +1175,16 @@ void addRows() {
 
 // The row's floor per call: its ordered sequence, its output, its text scan,
 // its other existence tests and removals, its further work.
+double piecesFloorOf(const Row& p_stRow, const RatioReporter& p_objReporter);
+
 double floorOf(const Row& p_stRow, const RatioReporter& p_objReporter) {
+    if (!p_stRow.strPassFloor.empty())
+        return p_objReporter.ns(p_stRow.strPassFloor) + p_objReporter.ns("BM_floor_print/" + p_stRow.strPath);
+    return piecesFloorOf(p_stRow, p_objReporter);
+}
+
+// The floor as the sum of its parts, each measured in a loop of its own.
+double piecesFloorOf(const Row& p_stRow, const RatioReporter& p_objReporter) {
     double dFloor = p_objReporter.ns("BM_floor_sequence/" + p_stRow.strPath) +
                     p_objReporter.ns("BM_floor_print/" + p_stRow.strPath);
     if (!p_stRow.strScanFloor.empty()) dFloor += p_objReporter.ns(p_stRow.strScanFloor);
@@ -1100,6 +1241,16 @@ void printTable(const RatioReporter& p_objReporter) {
     fprintf(stderr, "\nunit prices: existence test %.0f ns, read of the control file %.0f ns, notification %.1f ns\n",
             p_objReporter.ns("BM_floor_existence_test"), p_objReporter.ns("BM_floor_control_file_read"),
             p_objReporter.ns("BM_floor_video_notification"));
+    // A row measured in one pass, against the same work's pieces each in a
+    // loop of its own (warm caches, no piece evicting another's).
+    for (const Row& stRow : g_vecRows) {
+        if (stRow.strPassFloor.empty()) continue;
+        const double dPieces = piecesFloorOf(stRow, p_objReporter);
+        const double dPath = p_objReporter.ns(stRow.strPath);
+        if (dPieces <= 0 || dPath <= 0) continue;  // left out by a filter
+        fprintf(stderr, "%s against its floor's pieces, each in a loop of its own: %.0f ns, %.2fx\n",
+                stRow.strTitle.c_str(), dPieces, dPath / dPieces);
+    }
 }
 
 int removeEntry(const char* p_szPath, const struct stat*, int, struct FTW*) { return remove(p_szPath); }
