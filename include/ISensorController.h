@@ -387,14 +387,16 @@ private:
     CALVETTA_LOCAL inline int applyThroughTheMap(KeyVal& stRecord, u32 i, const RecordRoute& p_stRoute);
     CALVETTA_LOCAL inline int dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDispatchKey);
     void markInForce(u32 p_nKey, bool p_bInForce);
-    CALVETTA_LOCAL void storeRecord(const KeyVal& stRecord, u32 i, u32 p_nGiven);
+    // p_nHint: where the key is expected in the current scheme's set.
+    CALVETTA_LOCAL void storeRecord(const KeyVal& stRecord, u32 i, u32 p_nHint, u32 p_nGiven);
     // The cache routines with the position where the key is expected (a
     // whole set's record i is at position i), tried before the index;
     // kNoPositionHint for none.
     static constexpr u32 kNoPositionHint = 0xFFFFFFFFu;
     CALVETTA_LOCAL int valueToCache(u32 p_nScheme, u32 p_nKey, u32 p_nVal, bool p_bForce, u32 p_nHint);
     CALVETTA_LOCAL int valueFromCache(u32 p_nScheme, u32 p_nKey, u32 p_nHint, u32& p_nVal);
-    CALVETTA_LOCAL bool isInForceAlready(const KeyVal& p_stKeyVal, u32 p_nHint);
+    // p_pnFound, when given, takes the position where the key was found.
+    CALVETTA_LOCAL bool isInForceAlready(const KeyVal& p_stKeyVal, u32 p_nHint, u32* p_pnFound = nullptr);
 
     // ---- the sensor pass (src/SensorThread.cpp) ----
     // A pass of the sensor thread only tries the pass gate; the one init makes

@@ -156,13 +156,14 @@ int ISensorController::valueFromCache(u32 p_nScheme, u32 p_nKey, u32 p_nHint, u3
 
 bool ISensorController::isKeyValSame(const KeyVal& p_stKeyVal) { return isInForceAlready(p_stKeyVal, kNoPositionHint); }
 
-bool ISensorController::isInForceAlready(const KeyVal& p_stKeyVal, u32 p_nHint) {
+bool ISensorController::isInForceAlready(const KeyVal& p_stKeyVal, u32 p_nHint, u32* p_pnFound) {
     // During a switch the new scheme is current already; what is in force is
     // still the previous one.
     const int nScheme = hasStatus(SNS_STATUS_SWITCHING) ? m_nLastScheme : m_nCurScheme;
     u32 nVal = 0xFFFFFFFFu;
     const int nPos = valueFromCache(static_cast<u32>(nScheme), p_stKeyVal.key, p_nHint, nVal);
     if (nPos < 0) return false;
+    if (p_pnFound != nullptr) *p_pnFound = static_cast<u32>(nPos);
     // A value the IA library refused is held, not in force.
     if (static_cast<size_t>(nPos) < m_objNotInForce.size() && m_objNotInForce[static_cast<size_t>(nPos)]) return false;
     return p_stKeyVal.value == nVal;

@@ -72,9 +72,10 @@ CALVETTA_INLINE_STEP int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 
 }
 
 CALVETTA_INLINE_STEP int ISensorController::applyRecord(KeyVal& stRecord, u32 i, bool p_bSave) {
-    // What is in force already is not sent again.
-    // A whole set's record i is expected at position i of every set.
-    if (p_bSave && isInForceAlready(stRecord, i)) return SNS_SUCCESS;
+    // What is in force already is not sent again. A whole set's record i is
+    // expected at position i of every set; the store looks first where the check found the key.
+    u32 nPosition = i;
+    if (p_bSave && isInForceAlready(stRecord, i, &nPosition)) return SNS_SUCCESS;
     const u32 nGiven = stRecord.value;
     int nRefusal = SNS_SUCCESS;
     switch (applyByTheRules(stRecord, i, nRefusal)) {
@@ -82,7 +83,7 @@ CALVETTA_INLINE_STEP int ISensorController::applyRecord(KeyVal& stRecord, u32 i,
         case RecordFate::kRefuse: return nRefusal;
         case RecordFate::kStore: break;
     }
-    if (p_bSave) storeRecord(stRecord, i, nGiven);
+    if (p_bSave) storeRecord(stRecord, i, nPosition, nGiven);
     return SNS_SUCCESS;
 }
 
@@ -246,9 +247,9 @@ void ISensorController::markInForce(u32 p_nKey, bool p_bInForce) {
     });
 }
 
-void ISensorController::storeRecord(const KeyVal& stRecord, u32 i, u32 p_nGiven) {
+void ISensorController::storeRecord(const KeyVal& stRecord, u32 i, u32 p_nHint, u32 p_nGiven) {
     // What the handler left in the record is stored.
-    if (-1 != valueToCache(static_cast<u32>(m_nCurScheme), stRecord.key, stRecord.value, false, i)) return;
+    if (-1 != valueToCache(static_cast<u32>(m_nCurScheme), stRecord.key, stRecord.value, false, p_nHint)) return;
     SNS_TRACE_DBG(
         "SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), p_pKeyval[%d].value(%d),  maybe jixin\n",
         m_nCurScheme, i, stRecord.key, i, p_nGiven);
