@@ -11,6 +11,9 @@
 //  - its notifications of the video module (one virtual call each);
 //  - what it prints (the same bytes written to the same stream);
 //  - for a parameter text, one scan of its numbers;
+//  - for the style paths, their parse and print of the merged style;
+//  - for init + uinit, the whole call's work in one pass, in its order
+//    (BM_floor_init_pass), its file opens and parses included;
 //  - for flush, one power-safe write of the same bytes.
 // The table at the end divides each path by its floor and prints MISSED beside
 // a row over its target. The library's console output goes to a file during
