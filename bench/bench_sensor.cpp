@@ -506,6 +506,15 @@ struct SequenceFloor {
     bool bReadsOnly;
 };
 
+// One IA call with its command, option and record, in a zeroed buffer of the
+// largest record.
+void replayIaCall(const iasim::Call& p_stCall) {
+    IaValueBuffer objBuffer(0);
+    memcpy(objBuffer.data(), p_stCall.data.data(), std::min(p_stCall.data.size(), sizeof(IaValueBuffer)));
+    benchmark::DoNotOptimize(
+        ia_ioctrl_v2(p_stCall.channel, static_cast<ia_cmd_e>(p_stCall.cmd), p_stCall.opt, objBuffer.data()));
+}
+
 void replaySequence(benchmark::State& p_state, SequenceFloor p_stFloor) {
     const std::string strPath = controlFilePath();
     if (p_stFloor.bReadsOnly) writeFile(kControlFile, "1\n");
@@ -526,14 +535,7 @@ void replaySequence(benchmark::State& p_state, SequenceFloor p_stFloor) {
                     close(nFd);
                     break;
                 }
-                case probe::kIaCall: {
-                    const iasim::Call& stCall = stCost.vecIa[nCall++];
-                    IaValueBuffer objBuffer(0);
-                    memcpy(objBuffer.data(), stCall.data.data(), std::min(stCall.data.size(), sizeof(IaValueBuffer)));
-                    benchmark::DoNotOptimize(
-                        ia_ioctrl_v2(stCall.channel, static_cast<ia_cmd_e>(stCall.cmd), stCall.opt, objBuffer.data()));
-                    break;
-                }
+                case probe::kIaCall: replayIaCall(stCost.vecIa[nCall++]); break;
                 case probe::kNotification: benchmark::DoNotOptimize(pVideo->notifySensorParam(1, KEY_MIRROR, 0)); break;
             // Priced apart (floorOf): their paths are not kept.
             case probe::kOtherTest:
@@ -878,14 +880,7 @@ void BM_floor_init_pass(benchmark::State& p_state) {
                 case probe::kControlTest:
                 case probe::kOtherTest: benchmark::DoNotOptimize(access(strControl.c_str(), F_OK)); break;
                 case probe::kControlOpen: break;  // the control file is not there
-                case probe::kIaCall: {
-                    const iasim::Call& stCall = stCost.vecIa[nCall++];
-                    IaValueBuffer objBuffer(0);
-                    memcpy(objBuffer.data(), stCall.data.data(), std::min(stCall.data.size(), sizeof(IaValueBuffer)));
-                    benchmark::DoNotOptimize(
-                        ia_ioctrl_v2(stCall.channel, static_cast<ia_cmd_e>(stCall.cmd), stCall.opt, objBuffer.data()));
-                    break;
-                }
+                case probe::kIaCall: replayIaCall(stCost.vecIa[nCall++]); break;
                 case probe::kNotification: benchmark::DoNotOptimize(pVideo->notifySensorParam(1, KEY_MIRROR, 0)); break;
                 case probe::kUnlink: benchmark::DoNotOptimize(unlink(strMissing.c_str())); break;
                 case probe::kFileRead: {
