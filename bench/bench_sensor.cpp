@@ -40,6 +40,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -777,14 +778,16 @@ int floorThreadBody() {
     return 0;
 }
 
+void startAndStopThread() {
+    GThread objThread(function<int>(&floorThreadBody), "FloorThread", function<int>(&GThread::emptyFun),
+                      function<int>(&GThread::emptyFun));
+    objThread.start();
+    objThread.stop();
+}
+
 void BM_floor_thread_start_stop(benchmark::State& p_state) {
     NorvTimeSim::setWaitDivisor(0);
-    for (auto _ : p_state) {
-        GThread objThread(function<int>(&floorThreadBody), "FloorThread", function<int>(&GThread::emptyFun),
-                          function<int>(&GThread::emptyFun));
-        objThread.start();
-        objThread.stop();
-    }
+    for (auto _ : p_state) startAndStopThread();
     NorvTimeSim::setWaitDivisor(1);
 }
 BENCHMARK(BM_floor_thread_start_stop)->Unit(benchmark::kMicrosecond);
@@ -874,7 +877,8 @@ void BM_floor_init_pass(benchmark::State& p_state) {
         size_t nCall = 0;
         int nDiversityOpens = 0;
         int nMergedOpens = 0;
-        TiXmlDocument* apDocs[2] = {nullptr, nullptr};
+        // The style and its diversity file, parsed until the merged style is saved.
+        std::unique_ptr<TiXmlDocument> apDocs[2];
         for (const probe::Event& stEvent : stCost.vecEvents) {
             switch (stEvent.eKind) {
                 case probe::kControlTest:
@@ -887,8 +891,7 @@ void BM_floor_init_pass(benchmark::State& p_state) {
                     const std::string& strPath = stCost.vecFiles[static_cast<size_t>(stEvent.nCmd)];
                     openAsThePathDoes(stPass.vecOpens[static_cast<size_t>(stEvent.nCmd)]);
                     if (endsWith(strPath, "/StyleDiversity.xml") && 2 == ++nDiversityOpens) {
-                        apDocs[0] = new TiXmlDocument();
-                        apDocs[1] = new TiXmlDocument();
+                        for (std::unique_ptr<TiXmlDocument>& pDoc : apDocs) pDoc.reset(new TiXmlDocument());
                         parseText(*apDocs[0], stPass.strStyle);
                         parseText(*apDocs[1], stPass.strDiversity);
                     }
@@ -902,10 +905,7 @@ void BM_floor_init_pass(benchmark::State& p_state) {
                     const std::string& strPath = stCost.vecFiles[static_cast<size_t>(stEvent.nCmd)];
                     if (strPath == stPass.strMergedPath) {
                         benchmark::DoNotOptimize(objMergedDoc.SaveFile(strSave.c_str()));
-                        for (TiXmlDocument*& pDoc : apDocs) {
-                            delete pDoc;
-                            pDoc = nullptr;
-                        }
+                        for (std::unique_ptr<TiXmlDocument>& pDoc : apDocs) pDoc.reset();
                     } else if (endsWith(strPath, "/snsversion.cfg.tmp")) {
                         const u32 nVersion = 8;
                         powerSafeWrite(strStamp, &nVersion, sizeof(nVersion));
@@ -916,11 +916,7 @@ void BM_floor_init_pass(benchmark::State& p_state) {
                 }
             }
         }
-        for (TiXmlDocument* pDoc : apDocs) delete pDoc;
-        GThread objThread(function<int>(&floorThreadBody), "FloorThread", function<int>(&GThread::emptyFun),
-                          function<int>(&GThread::emptyFun));
-        objThread.start();
-        objThread.stop();
+        startAndStopThread();
     }
     NorvTimeSim::setWaitDivisor(1);
 }

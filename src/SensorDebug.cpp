@@ -58,16 +58,6 @@ void printHeader(const char* p_szTag, const char* p_szFile, const char* p_szFunc
     printf("%s file:%s fun:%s line:%d\n", p_szTag, p_szFile, p_szFunc, p_nLine);
 }
 
-// A trace's console block: colour, tag line, text, colour off.
-void printTrace(sensordiag::TraceKind p_eKind, int p_nColour, const char* p_szFile, const char* p_szFunc, int p_nLine,
-                const char* p_szFmt, va_list p_args) {
-    colourOn(p_nColour);
-    const char* szTag = tagOf(p_eKind);
-    if (szTag != nullptr) printHeader(szTag, p_szFile, p_szFunc, p_nLine);
-    vprintf(p_szFmt, p_args);
-    colourOff();
-}
-
 // One logging block: its own logger on the error log, closed at the end of the scope.
 class ErrorLog {
 public:
@@ -273,19 +263,14 @@ void takeControlFile(const char* p_szPath, bool p_bPresent) {
 
 void print(TraceKind p_eKind, int p_nColour, const char* p_szFile, const char* p_szFunc, int p_nLine,
            const char* p_szFmt, ...) {
+    colourOn(p_nColour);
+    const char* szTag = tagOf(p_eKind);
+    if (szTag != nullptr) printHeader(szTag, p_szFile, p_szFunc, p_nLine);
     va_list args;
     va_start(args, p_szFmt);
-    printTrace(p_eKind, p_nColour, p_szFile, p_szFunc, p_nLine, p_szFmt, args);
+    vprintf(p_szFmt, args);
     va_end(args);
-}
-
-void trace(TraceKind p_eKind, int p_nColour, const char* p_szFile, const char* p_szFunc, int p_nLine,
-           const char* p_szFmt, ...) {
-    if (!traceEnabled(p_eKind)) return;
-    va_list args;
-    va_start(args, p_szFmt);
-    printTrace(p_eKind, p_nColour, p_szFile, p_szFunc, p_nLine, p_szFmt, args);
-    va_end(args);
+    colourOff();
 }
 
 void warning(const char* p_szFile, const char* p_szFunc, int p_nLine, const char* p_szFmt, ...) {

@@ -25,9 +25,6 @@ enum Colour { kColourDefault = 0, kColourRed = 31, kColourGreen = 32, kColourMag
 // Size of the buffer each log entry is composed in; longer text is cut.
 constexpr int kComposeSize = 500;
 
-// A trace: printed when traceEnabled(p_eKind).
-void trace(TraceKind p_eKind, int p_nColour, const char* p_szFile, const char* p_szFunc, int p_nLine,
-           const char* p_szFmt, ...) __attribute__((format(printf, 6, 7)));
 // The console block of a trace that traceEnabled let through.
 void print(TraceKind p_eKind, int p_nColour, const char* p_szFile, const char* p_szFunc, int p_nLine,
            const char* p_szFmt, ...) __attribute__((format(printf, 6, 7)));
@@ -69,11 +66,13 @@ inline bool traceEnabled(TraceKind p_eKind) {
 #define SNS_FILE __FILE__
 #endif
 
-// Arguments are evaluated only for a trace that prints.
-#define SNS_TRACE_KIND(kind, colour, fmt, ...)                                                     \
-    do {                                                                                           \
-        if (sensordiag::traceEnabled(kind))                                                        \
-            sensordiag::print(kind, colour, SNS_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__);     \
+// Arguments are evaluated only for a trace that prints. SNS_PRINT_KIND prints
+// for a caller that asked traceEnabled itself.
+#define SNS_PRINT_KIND(kind, colour, fmt, ...) \
+    sensordiag::print(kind, colour, SNS_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__)
+#define SNS_TRACE_KIND(kind, colour, fmt, ...)                              \
+    do {                                                                    \
+        if (sensordiag::traceEnabled(kind)) SNS_PRINT_KIND(kind, colour, fmt, ##__VA_ARGS__); \
     } while (0)
 #define SNS_TRACE_ERR(fmt, ...) SNS_TRACE_KIND(sensordiag::kTraceError, 0, fmt, ##__VA_ARGS__)
 #define SNS_TRACE_DBG(fmt, ...) SNS_TRACE_KIND(sensordiag::kTraceDebug, 0, fmt, ##__VA_ARGS__)

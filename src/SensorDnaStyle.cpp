@@ -16,6 +16,24 @@
 
 namespace {
 
+// The features a channel may not offer, in the order their elements are
+// removed: a key's elements go when its rule says the feature is hidden. The
+// dynamic style's index looks these keys up too (dnaLookedUpIds).
+struct HiddenFeature {
+    int nKey;
+    bool (*pfnHidden)(const StyleFeatures&);
+};
+
+const HiddenFeature kHiddenFeatures[] = {
+    {KEY_EMPTY1, [](const StyleFeatures&) { return true; }},
+    {KEY_WDR_MODE, [](const StyleFeatures& p_stFeatures) { return !p_stFeatures.bWdr; }},
+    {KEY_WDR_STRG, [](const StyleFeatures& p_stFeatures) { return !p_stFeatures.bWdr; }},
+    {KEY_LDC_SWITCH, [](const StyleFeatures& p_stFeatures) { return !p_stFeatures.bLdc; }},
+    {KEY_LDC_STRG, [](const StyleFeatures& p_stFeatures) { return !p_stFeatures.bLdc; }},
+    {KEY_EMPTY2, [](const StyleFeatures& p_stFeatures) { return p_stFeatures.bCorridor; }},
+    {KEY_FISHEYE_ROTATE, [](const StyleFeatures& p_stFeatures) { return !p_stFeatures.bFisheyeRotate; }},
+};
+
 bool hasCmdId(const TiXmlElement* p_pElement, int p_nCmd) {
     const char* szId = p_pElement->Attribute("id");
     return szId != nullptr && atoi(szId) == p_nCmd;
@@ -90,17 +108,8 @@ void annotateCommand(XmlIdIndex& p_objIndex, int p_nChannel, int i, int p_nCmd) 
 
 // What the channel does not offer leaves the style.
 void removeHiddenFeatures(XmlIdIndex& p_objIndex, const StyleFeatures& p_stFeatures) {
-    removeByCmdId(p_objIndex, KEY_EMPTY1);
-    if (!p_stFeatures.bWdr) {
-        removeByCmdId(p_objIndex, KEY_WDR_MODE);
-        removeByCmdId(p_objIndex, KEY_WDR_STRG);
-    }
-    if (!p_stFeatures.bLdc) {
-        removeByCmdId(p_objIndex, KEY_LDC_SWITCH);
-        removeByCmdId(p_objIndex, KEY_LDC_STRG);
-    }
-    if (p_stFeatures.bCorridor) removeByCmdId(p_objIndex, KEY_EMPTY2);
-    if (!p_stFeatures.bFisheyeRotate) removeByCmdId(p_objIndex, KEY_FISHEYE_ROTATE);
+    for (const HiddenFeature& stFeature : kHiddenFeatures)
+        if (stFeature.pfnHidden(p_stFeatures)) removeByCmdId(p_objIndex, stFeature.nKey);
 }
 
 }  // namespace
@@ -225,10 +234,9 @@ int doDnaStyle(TiXmlElement* p_pRoot, int p_nCmd, const ia_dynamic_params_attr_s
 }
 
 std::vector<int> dnaLookedUpIds(const ia_dynamic_params_cmds_st& p_stCmds) {
-    const int anFeatureKeys[] = {KEY_EMPTY1,   KEY_WDR_MODE, KEY_WDR_STRG,      KEY_LDC_SWITCH,
-                                 KEY_LDC_STRG, KEY_EMPTY2,   KEY_FISHEYE_ROTATE};
     const size_t nCmds = static_cast<size_t>(iaCmdCount(p_stCmds));
-    std::vector<int> vecIds(nCmds + sizeof(anFeatureKeys) / sizeof(anFeatureKeys[0]));
-    for (size_t i = 0; i < vecIds.size(); ++i) vecIds[i] = i < nCmds ? p_stCmds.cmd_list[i] : anFeatureKeys[i - nCmds];
+    std::vector<int> vecIds(nCmds + sizeof(kHiddenFeatures) / sizeof(kHiddenFeatures[0]));
+    for (size_t i = 0; i < vecIds.size(); ++i)
+        vecIds[i] = i < nCmds ? p_stCmds.cmd_list[i] : kHiddenFeatures[i - nCmds].nKey;
     return vecIds;
 }

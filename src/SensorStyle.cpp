@@ -136,9 +136,9 @@ bool mergeStyleSaving(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** 
 
     std::string strMerged;
     // An unsaved merge needs the text itself; a saved one only for a trace that prints.
-    const bool bPrint = !bSaved || sensordiag::traceEnabled(sensordiag::kTraceInfo);
-    if (bPrint) printXmlDoc(doc_style, strMerged);
-    if (bPrint) SNS_TRACE_INFO("%s\n", strMerged.c_str());
+    const bool bTrace = sensordiag::traceEnabled(sensordiag::kTraceInfo);
+    if (!bSaved || bTrace) printXmlDoc(doc_style, strMerged);
+    if (bTrace) SNS_PRINT_KIND(sensordiag::kTraceInfo, sensordiag::kColourMagenta, "%s\n", strMerged.c_str());
 
     // An unsaved merge must not pick up a merged style left by an earlier run.
     if (bSaved)

@@ -23,14 +23,20 @@ const char* const kErrorLog = "/mnt/mtd/log/SensorError.log";
 // Every call site below reports as file "f.cpp", function "fn", line 42.
 enum Action { kAssert, kAssertNoDetail, kDebug, kError, kInfo, kPlain, kWarn, kMessage };
 
+// A trace as the trace macros make it: the gate, then the print.
+template <class... Args>
+void trace(sensordiag::TraceKind p_eKind, int p_nColour, const char* p_szFmt, Args... p_args) {
+    if (sensordiag::traceEnabled(p_eKind)) sensordiag::print(p_eKind, p_nColour, "f.cpp", "fn", 42, p_szFmt, p_args...);
+}
+
 void run(Action p_eAction) {
     switch (p_eAction) {
     case kAssert: sensordiag::assertReport("p_nX > 0", "f.cpp", "fn", "void fn()", 42, "detail(%d)\n", 7); break;
     case kAssertNoDetail: sensordiag::assertReport("p_nX > 0", "f.cpp", "fn", "void fn()", 42, ""); break;
-    case kDebug: sensordiag::trace(sensordiag::kTraceDebug, 0, "f.cpp", "fn", 42, "dbg(%d)\n", 7); break;
-    case kError: sensordiag::trace(sensordiag::kTraceError, 0, "f.cpp", "fn", 42, "err(%d)\n", 7); break;
-    case kInfo: sensordiag::trace(sensordiag::kTraceInfo, 35, "f.cpp", "fn", 42, "info(%d)\n", 7); break;
-    case kPlain: sensordiag::trace(sensordiag::kTracePlain, 32, "f.cpp", "fn", 42, "plain(%d)\n", 7); break;
+    case kDebug: trace(sensordiag::kTraceDebug, 0, "dbg(%d)\n", 7); break;
+    case kError: trace(sensordiag::kTraceError, 0, "err(%d)\n", 7); break;
+    case kInfo: trace(sensordiag::kTraceInfo, 35, "info(%d)\n", 7); break;
+    case kPlain: trace(sensordiag::kTracePlain, 32, "plain(%d)\n", 7); break;
     case kWarn: sensordiag::warning("f.cpp", "fn", 42, "warn(%d)\n", 7); break;
     case kMessage: sensordiag::message("f.cpp", "fn", 42, "msg(%d)\n", 7); break;
     }
