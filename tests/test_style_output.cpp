@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,15 @@ std::string hexDigest(const std::string& p_strText) {
     return szHex;
 }
 
+// The error log's lines begin with the device clock's date and time: masked,
+// so a transcript holds what was logged and not the day it ran.
+std::string withTimeStampsMasked(const std::string& p_strLog) {
+    static const std::regex kStamp("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ", std::regex::multiline);
+    return std::regex_replace(p_strLog, kStamp, "YYYY-MM-DD hh:mm:ss ");
+}
+
+bool isLog(const std::string& p_strRel) { return p_strRel.rfind("/mnt/mtd/log/", 0) == 0; }
+
 // Every file below p_strDir but the debug control file, by path, in name order.
 void listFiles(const std::string& p_strRoot, const std::string& p_strRel, std::string& p_strOut) {
     DIR* pDir = opendir((p_strRoot + p_strRel).c_str());
@@ -75,7 +85,8 @@ void listFiles(const std::string& p_strRoot, const std::string& p_strRel, std::s
         if (S_ISDIR(stInfo.st_mode)) {
             listFiles(p_strRoot, strRel, p_strOut);
         } else if (strRel != "/tmp/Debug.sign") {
-            const std::string strContent = readWholeFile(p_strRoot + strRel);
+            std::string strContent = readWholeFile(p_strRoot + strRel);
+            if (isLog(strRel)) strContent = withTimeStampsMasked(strContent);
             p_strOut += strRel + " " + std::to_string(strContent.size()) + " " + hexDigest(strContent) + "\n";
         }
     }
