@@ -252,10 +252,8 @@ void writeFile(const std::string& p_strCameraPath, const std::string& p_strText)
 const char kControlFile[] = "/tmp/Debug.sign";
 
 void makeRoot() {
-    char szTemplate[] = "/tmp/calvetta-bench-XXXXXX";
-    const char* szDir = mkdtemp(szTemplate);
-    if (szDir == nullptr) abort();
-    g_strRoot = szDir;
+    g_strRoot = NorvFileRoot::makePrivateDir("calvetta-bench");
+    if (g_strRoot.empty()) abort();
     const char* const aszDirs[] = {"/tmp", "/mnt", "/mnt/mtd", "/mnt/mtd/code", "/mnt/mtd/code/config_file",
                                    "/mnt/mtd/code/factory_setting", "/mnt/mtd/log", "/hd1", "/hd1/moduleConfig",
                                    "/hd1/moduleConfig/sensorConfig", "/hd1/moduleConfig/sensorConfig/style",

@@ -32,10 +32,8 @@ const char* const kDirs[] = {"/tmp",
                              "/hd1/moduleConfig/sensorConfig/styleDiversity"};
 
 std::string makeRoot() {
-    char szTemplate[] = "/tmp/calvetta-fuzz-XXXXXX";
-    const char* szDir = mkdtemp(szTemplate);
-    if (szDir == nullptr) abort();
-    std::string strRoot = szDir;
+    std::string strRoot = NorvFileRoot::makePrivateDir("calvetta-fuzz");
+    if (strRoot.empty()) abort();
     for (const char* szSub : kDirs) mkdir((strRoot + szSub).c_str(), 0755);
     NorvFileRoot::set(strRoot);
     NorvTimeSim::setWaitDivisor(0);

@@ -109,7 +109,13 @@ root=$(install_debs "$native_debs" "$(dpkg --print-architecture)")
 build_example example-deb -DCMAKE_PREFIX_PATH="$root/usr"
 LD_LIBRARY_PATH="$root/usr/lib/$multiarch" bash examples/host/run-example.sh "$work/example-deb/example-host" data
 
-if [ -d "$armhf" ]; then
+skipped=()
+if [ ! -d "$armhf" ]; then
+  # Named on the command line (as the test command does), the armhf build must
+  # be there; left to its default, its absence is reported, never passed over.
+  [ $# -lt 2 ] || fail "no armhf build in $armhf"
+  skipped+=("armhf packages (no build in $armhf: run scripts/test-arm.sh first)")
+else
   echo "== Debian packages: armhf =="
   arm_debs=$(debs_of "$armhf")
   check_debs "$arm_debs" armhf arm-linux-gnueabihf
@@ -119,4 +125,12 @@ if [ -d "$armhf" ]; then
   LD_LIBRARY_PATH="$root/usr/lib/arm-linux-gnueabihf" \
     bash examples/host/run-example.sh "$work/example-deb-armhf/example-host" data qemu-arm
 fi
-echo "package checks passed"
+if [ ${#skipped[@]} -gt 0 ]; then
+  for part in "${skipped[@]}"; do
+    echo "package checks skipped: $part"
+    [ -z "${CALVETTA_SKIPPED:-}" ] || echo "package checks: $part" >>"$CALVETTA_SKIPPED"
+  done
+  echo "package checks passed for $(dpkg --print-architecture) only"
+else
+  echo "package checks passed"
+fi

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ctime>
 #include <vector>
 
 #include "SensorFile.h"
@@ -16,6 +17,9 @@ static_assert(sizeof(ia_dynamic_params_cmds_st) == 68 && offsetof(ia_dynamic_par
               "IA command list layout");
 static_assert(sizeof(ia_dynamic_params_attr_st) == 276 && offsetof(ia_dynamic_params_attr_st, item) == 20,
               "IA parameter record layout");
+// Every target counts time in 64 bits (armhf builds with _TIME_BITS=64): the
+// device clock runs past 2038, and none of the records above holds a time_t.
+static_assert(sizeof(time_t) == 8, "64-bit time_t");
 
 namespace {
 

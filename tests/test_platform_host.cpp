@@ -672,3 +672,26 @@ TEST(NorvTimeTest, DeviceTimeFixedOrSystem) {
 }
 
 }  // namespace
+
+// Private roots go where the user's TMPDIR says, so a run that crashes leaves
+// its leftovers there and nowhere else.
+TEST(NorvFileRootPrivateDir, MadeInTmpdirElseTmp) {
+    TestRoot objRoot;
+    const std::string strTmp = objRoot.path("/tmp");
+    const char* szOld = getenv("TMPDIR");
+    const std::string strOld = szOld != nullptr ? szOld : "";
+    struct Case {
+        std::string tmpdir;  // "" unset
+        std::string expectedParent;
+    };
+    for (const Case& stCase : {Case{strTmp + "//", strTmp}, Case{"relative/dir", "/tmp"}, Case{"", "/tmp"}}) {
+        if (stCase.tmpdir.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", stCase.tmpdir.c_str(), 1);
+        const std::string strDir = NorvFileRoot::makePrivateDir("calvetta-private");
+        ASSERT_FALSE(strDir.empty()) << stCase.tmpdir;
+        EXPECT_EQ(stCase.expectedParent + "/calvetta-private-", strDir.substr(0, strDir.size() - 6)) << stCase.tmpdir;
+        struct stat stInfo;
+        EXPECT_TRUE(stat(strDir.c_str(), &stInfo) == 0 && S_ISDIR(stInfo.st_mode)) << strDir;
+        rmdir(strDir.c_str());
+    }
+    if (szOld != nullptr) setenv("TMPDIR", strOld.c_str(), 1); else unsetenv("TMPDIR");
+}

@@ -78,3 +78,16 @@ const bool s_bRootFromEnvironment = [] {
 }();
 
 }  // namespace
+
+std::string NorvFileRoot::tempDir() {
+    const char* szTmp = getenv("TMPDIR");
+    std::string strDir = szTmp != nullptr && szTmp[0] == '/' ? szTmp : "/tmp";
+    while (strDir.size() > 1 && strDir.back() == '/') strDir.pop_back();
+    return strDir;
+}
+
+std::string NorvFileRoot::makePrivateDir(const char* p_szPrefix) {
+    std::string strTemplate = tempDir() + "/" + p_szPrefix + "-XXXXXX";
+    if (mkdtemp(&strTemplate[0]) == nullptr) return "";
+    return strTemplate;
+}

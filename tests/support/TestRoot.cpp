@@ -63,10 +63,8 @@ std::string readWholeFile(const std::string& p_strPath) {
 }
 
 TestRoot::TestRoot(unsigned p_nWaitDivisor) {
-    char szTemplate[] = "/tmp/calvetta-test-XXXXXX";
-    char* szDir = mkdtemp(szTemplate);
-    if (szDir == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_strDir = szDir;
+    m_strDir = NorvFileRoot::makePrivateDir("calvetta-test");
+    if (m_strDir.empty()) throw std::runtime_error("cannot create a test root in " + NorvFileRoot::tempDir());
     for (const char* szSub : kSkeleton) makeDirs(m_strDir + szSub);
     NorvFileRoot::set(m_strDir);
     iasim::reset();

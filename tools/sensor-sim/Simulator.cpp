@@ -229,12 +229,11 @@ bool Simulator::start(const Options& p_stOptions, std::string& p_strError) {
     }
 
     if (m_stOptions.strRoot.empty()) {
-        char szTemplate[] = "/tmp/sensor-sim-XXXXXX";
-        if (mkdtemp(szTemplate) == nullptr) {
-            p_strError = std::string("cannot create a private root under /tmp: ") + strerror(errno);
+        m_strRoot = NorvFileRoot::makePrivateDir("sensor-sim");
+        if (m_strRoot.empty()) {
+            p_strError = "cannot create a private root under " + NorvFileRoot::tempDir() + ": " + strerror(errno);
             return false;
         }
-        m_strRoot = szTemplate;
         m_bOwnRoot = true;
     } else {
         std::error_code objError;

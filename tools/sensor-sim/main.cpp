@@ -64,7 +64,7 @@ int parseArguments(int p_nArgc, char** p_ppArgv, Arguments& p_stArgs) {
     objApp
         .add_option("--root", p_stArgs.stOptions.strRoot,
                     "host root to use and keep (scheme files survive between runs); default: a fresh private "
-                    "directory under /tmp, removed at exit")
+                    "directory under $TMPDIR (or /tmp), removed at exit")
         ->type_name("DIR")
         ->check([](const std::string& p_strValue) { return p_strValue.empty() ? "an empty directory name" : ""; });
     CLI::Option* pScript =

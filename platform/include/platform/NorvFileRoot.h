@@ -29,6 +29,13 @@ public:
     static std::string shellPrefix();
     // Single-quotes any text for /bin/sh.
     static std::string shellQuote(const std::string& p_strText);
+
+    // Creates a fresh private directory "<prefix>-XXXXXX" in the user's
+    // temporary directory ($TMPDIR when absolute, else /tmp) for a root of a test, fuzzer,
+    // benchmark or simulator; "" when it cannot be made (errno says why).
+    static std::string makePrivateDir(const char* p_szPrefix);
+    // The temporary directory makePrivateDir uses.
+    static std::string tempDir();
 };
 
 #endif

@@ -6,7 +6,7 @@ case_name=$1
 sim=$2
 dir=$3
 
-work=$(mktemp -d /tmp/sensor-sim-case-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/sensor-sim-case-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 root=$work/root
 out=$work/out
