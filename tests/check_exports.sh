@@ -8,12 +8,11 @@ doc="$2"
 syms=$(nm -DC --defined-only "$lib") || exit 1
 fail=0
 
-# The exported free functions and globals; every other export is a member of ISensorController.
-free="updateDebugLevel g_nDebugLevel g_bEnAssert g_bShoWBeawayFalg g_bShoWFisheyeRotateFlag keyval_str2st
-keyval_st2str keyval_correct getFileLen loadFromFile saveToFile keyValFromFile keyValToFile getVersion setVersion
-initSysConf uinitSysConf getDetailFieldTou32 getDetailFieldToStr mergeStyle updateStyleTab getDnaStyle doDnaStyle
-doCustomizeStyle getNodebyCmdId getDnaValbyCmdId DeleteNode ModifyNodebyCmdId style2KeyVal getFctData
-setshowBeawayFalg getshowBeawayFalg setshowFisheyeRotateFlag"
+# The exported free functions and globals, from the library's version script
+# (src/libcalvetta.map); every other export is a member of ISensorController.
+map=$(dirname "$0")/../src/libcalvetta.map
+free=$(sed -n '/global:/,/local:/p' "$map" | tr ';' '\n' | sed -e 's/extern "C++"//' -e 's/[{}"*]//g' \
+       -e 's/()//' -e 's/^ *//' -e 's/ *$//' | grep -v -e '^$' -e ':' -e 'ISensorController')
 names=$(echo "$syms" | awk '{$1=""; $2=""; sub(/^  /, ""); print}' | sed 's/(.*//')
 for want in $free 'ISensorController::init' 'ISensorController::setParameters' 'ISensorController::m_nPassKeycmd'; do
   echo "$names" | grep -qx -- "$want" || { echo "missing export: $want"; fail=1; }
