@@ -420,6 +420,14 @@ void collectValidityError(void* p_pErrors, xmlErrorPtr p_pError) {
         ->push_back({p_pError->code, static_cast<xmlNodePtr>(p_pError->node), strMessage, p_pError->line});
 }
 
+// libxml2's message without its "Element 'x'[, attribute 'y']: " lead, which
+// the finding's own words and position give.
+std::string messageBody(const std::string& p_strMessage) {
+    if (p_strMessage.compare(0, 9, "Element '") != 0) return p_strMessage;
+    const size_t nEnd = p_strMessage.find("': ");
+    return nEnd == std::string::npos ? p_strMessage : p_strMessage.substr(nEnd + 3);
+}
+
 bool isFacetError(int p_nCode) {
     return p_nCode == XML_SCHEMAV_CVC_MININCLUSIVE_VALID || p_nCode == XML_SCHEMAV_CVC_MAXINCLUSIVE_VALID ||
            p_nCode == XML_SCHEMAV_CVC_PATTERN_VALID || p_nCode == XML_SCHEMAV_CVC_ENUMERATION_VALID;
@@ -430,13 +438,18 @@ bool isValueError(int p_nCode) {
            p_nCode == XML_SCHEMAV_CVC_ATTRIBUTE_3;
 }
 
-// Attributes whose absence or bad value one of the linter's own rules reports
-// with what it does to the device: value-missing, id-not-decimal,
-// value-not-decimal, index-not-decimal, tab-key-unknown, detail-malformed.
-bool ownRuleCoversAttribute(int p_nSchema, const std::string& p_strAttribute) {
+// Attributes whose bad value, or absence, one of the linter's own rules
+// reports with what it does to the device: id-not-decimal, value-not-decimal,
+// index-not-decimal, detail-malformed; value-missing, index-not-decimal,
+// tab-key-unknown.
+bool ownRuleCoversValue(int p_nSchema, const std::string& p_strAttribute) {
     if (p_nSchema == kModulesSchema) return p_strAttribute == "detail";
-    return p_strAttribute == "id" || p_strAttribute == "value" || p_strAttribute == "index" ||
-           p_strAttribute == "tab_key";
+    return p_strAttribute == "id" || p_strAttribute == "value" || p_strAttribute == "index";
+}
+
+bool ownRuleCoversAbsence(int p_nSchema, const std::string& p_strAttribute) {
+    if (p_nSchema == kModulesSchema) return false;
+    return p_strAttribute == "value" || p_strAttribute == "index" || p_strAttribute == "tab_key";
 }
 
 class Validation {
@@ -476,7 +489,8 @@ private:
         case XML_SCHEMAV_CVC_COMPLEX_TYPE_4: reportMissingAttributes(pNode); break;
         case XML_SCHEMAV_ELEMENT_CONTENT: reportContent(p_stError); break;
         case XML_SCHEMAV_CVC_ELT_1: reportRoot(pNode); break;
-        default: add(pNode, "", p_stError.nLine, Rule::kSchemaElement, "<" + nameOf(pNode) + ">: " + p_stError.strMessage);
+        default:
+            add(pNode, "", p_stError.nLine, Rule::kSchemaElement, "<" + nameOf(pNode) + ">: " + messageBody(p_stError.strMessage));
         }
     }
 
@@ -509,13 +523,13 @@ private:
         }
         if (!isValueError(p_stError.nCode)) {
             add(pElement, strName, p_stError.nLine, Rule::kSchemaValue,
-                "\"" + strName + "\" on <" + strElement + ">: " + p_stError.strMessage);
+                "\"" + strName + "\" on <" + strElement + ">: " + messageBody(p_stError.strMessage));
             return;
         }
         // One finding per attribute: libxml2 reports the facet it fails before
         // the type check that follows from it.
         if (!m_setValueDone.insert(pAttr).second) return;
-        if (ownRuleCoversAttribute(m_nSchema, strName)) return;
+        if (ownRuleCoversValue(m_nSchema, strName)) return;
         add(pElement, strName, p_stError.nLine, Rule::kSchemaValue, valueMessage(p_stError, pAttr, strElement));
     }
 
@@ -527,7 +541,7 @@ private:
         const std::string strWhat = "\"" + strName + "\" " + quoted(strValue) + " on <" + p_strElement + ">";
         const AttributeDecl* pDecl = m_objModel.attribute(p_strElement, strName);
         const SimpleTypeDecl* pType = pDecl != nullptr ? m_objModel.simpleType(pDecl->strType) : nullptr;
-        if (pType == nullptr) return strWhat + ": " + p_stError.strMessage;
+        if (pType == nullptr) return strWhat + ": " + messageBody(p_stError.strMessage);
         switch (p_stError.nCode) {
         case XML_SCHEMAV_CVC_ENUMERATION_VALID:
             return strWhat + " is none of " + joinNames(pType->vecEnumeration) +
@@ -547,7 +561,7 @@ private:
         if (pDecl == nullptr || !m_setMissingDone.insert(p_pElement).second) return;
         for (const AttributeDecl& stAttr : pDecl->vecAttributes) {
             if (!stAttr.bRequired || xmlHasProp(p_pElement, BAD_CAST stAttr.strName.c_str()) != nullptr) continue;
-            if (ownRuleCoversAttribute(m_nSchema, stAttr.strName)) continue;
+            if (ownRuleCoversAbsence(m_nSchema, stAttr.strName)) continue;
             // A misspelling of it is reported as that.
             if (hasMisspelling(p_pElement, stAttr.strName)) continue;
             add(p_pElement, "", xmlGetLineNo(p_pElement), Rule::kSchemaAttribute,

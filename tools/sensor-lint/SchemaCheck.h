@@ -23,10 +23,11 @@ void checkSchema(const Source& p_stSource, LintContext& p_objContext);
 // below the bound.
 void reportTooDeep(const Source& p_stSource, int p_nDepth, LintContext& p_objContext);
 
-// The attributes that the schema allows on an element of that name, in
-// schema order ("" kind of file: any of the schemas).
+// The attributes that the schema of the kind of file allows on an element of
+// that name, in schema order.
 std::vector<std::string> schemaAttributes(FileKind p_eKind, const std::string& p_strElement);
-// The child elements the schema allows there.
+// The child elements the schema allows in an element of that name; for "",
+// the schema's root elements.
 std::vector<std::string> schemaChildren(FileKind p_eKind, const std::string& p_strElement);
 
 }  // namespace sensorlint
