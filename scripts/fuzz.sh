@@ -14,7 +14,7 @@ cmake -S . -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMA
 cmake --build "$dir" -j "${JOBS:-$(nproc)}"
 # Targets that parse XML get inputs long enough to nest far beyond the nesting
 # bound (40,000 levels of "<a>" need 120 KB).
-long_inputs=" fuzz_merge fuzz_dnastyle fuzz_controller fuzz_xmldepth "
+long_inputs=" fuzz_merge fuzz_dnastyle fuzz_controller fuzz_xmldepth fuzz_lint "
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for bin in "$dir"/fuzz/fuzz_*; do

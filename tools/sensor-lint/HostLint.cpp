@@ -1,10 +1,12 @@
 // Checks of the host's files: the machine information and the module
 // configuration, each alone and against each other.
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "LintContext.h"
+#include "Names.h"
 #include "SensorFile.h"
 #include "StyleRules.h"
 #include "platform/MachineInfo.h"
@@ -14,14 +16,36 @@ namespace sensorlint {
 
 namespace {
 
-// The keys the host reads from machineinfo.ini.
-const char* const kMachineKeys[] = {"deviceType", "hardwareModel", "hardwareCode"};
+// The fields of machineinfo.ini, as the host reads them: the formal
+// description of the file, which has no schema of its own.
+struct MachineField {
+    const char* szName;
+    int MachineLines::*pLine;
+    const char* szWithout;  // what the host does without the field
+};
+const MachineField kMachineFields[] = {
+    {"deviceType", &MachineLines::nDeviceType, nullptr},  // device-type-invalid says it
+    {"hardwareModel", &MachineLines::nHardwareModel,
+     "the machine's model is empty, and no <hardware> of the module configuration matches it"},
+    {"hardwareCode", &MachineLines::nHardwareCode,
+     "the machine's code is empty, and only a <hardware> without \"code\" matches it"},
+};
+
+std::vector<std::string> machineFieldNames() {
+    std::vector<std::string> vecNames;
+    for (const MachineField& stField : kMachineFields) vecNames.push_back(stField.szName);
+    return vecNames;
+}
 
 // User schemes a module may ask for: the day/night rule needs a day and a
 // night scheme; no device of the family has more than 16, and each costs a
 // scheme file and a parameter set in memory.
 constexpr u32 kMinSchemes = 2;
 constexpr u32 kMaxSchemes = 16;
+
+// Device type values scanned for the accepted ones; the library's are all
+// below.
+constexpr int kDeviceTypeScan = 256;
 
 // Longest detail value the library reads; longer ones are cut.
 constexpr size_t kDetailValueMax = 9;
@@ -53,18 +77,41 @@ void scanMachineLines(Source& p_stSource, LintContext& p_objContext) {
         }
         const std::string strKey = trimmed(strLine.substr(0, nEq));
         MachineLines& stLines = p_stSource.stMachineLines;
-        if (strKey == kMachineKeys[0]) {
-            stLines.nDeviceType = nLine;
-            stLines.strDeviceType = trimmed(strLine.substr(nEq + 1));
-        } else if (strKey == kMachineKeys[1]) {
-            stLines.nHardwareModel = nLine;
-        } else if (strKey == kMachineKeys[2]) {
-            stLines.nHardwareCode = nLine;
-        } else {
+        const MachineField* pField = nullptr;
+        for (const MachineField& stField : kMachineFields)
+            if (strKey == stField.szName) pField = &stField;
+        if (pField == nullptr) {
+            p_stSource.vecUnknownKeys.push_back(strKey);
             p_objContext.add(p_stSource, nLine, 1, Rule::kMachineInfoKeyUnknown,
-                             "unknown key " + quoted(strKey) + ": ignored (known: deviceType, hardwareModel, hardwareCode)");
+                             "unknown key " + quoted(strKey) + ": ignored (known: deviceType, hardwareModel, hardwareCode)" +
+                                 didYouMean(nearestName(strKey, machineFieldNames())));
+            continue;
         }
+        stLines.*(pField->pLine) = nLine;
+        if (pField == &kMachineFields[0]) stLines.strDeviceType = trimmed(strLine.substr(nEq + 1));
     }
+}
+
+// A field without its line, unless a misspelling of it is there (reported as
+// that).
+void checkMissingFields(const Source& p_stSource, LintContext& p_objContext) {
+    for (const MachineField& stField : kMachineFields) {
+        if (stField.szWithout == nullptr || p_stSource.stMachineLines.*(stField.pLine) > 0) continue;
+        bool bMisspelt = false;
+        for (const std::string& strKey : p_stSource.vecUnknownKeys)
+            if (nearestName(strKey, {stField.szName}) == stField.szName) bMisspelt = true;
+        if (bMisspelt) continue;
+        p_objContext.add(p_stSource, 1, 1, Rule::kMachineInfoKeyMissing,
+                         std::string("no ") + stField.szName + " line: " + stField.szWithout);
+    }
+}
+
+// The device types the library accepts, in order.
+std::string acceptedDeviceTypes() {
+    std::string strOut;
+    for (int nType = 0; nType < kDeviceTypeScan; ++nType)
+        if (sysConfStyleFiles(nType, 1, nullptr, nullptr)) strOut += (strOut.empty() ? "" : ", ") + std::to_string(nType);
+    return strOut;
 }
 
 void checkDeviceType(const Source& p_stSource, LintContext& p_objContext) {
@@ -82,7 +129,8 @@ void checkDeviceType(const Source& p_stSource, LintContext& p_objContext) {
     if (!sysConfStyleFiles(nType, 1, nullptr, nullptr))
         p_objContext.add(p_stSource, nLine, 1, Rule::kDeviceTypeInvalid,
                          "deviceType " + std::to_string(nType) +
-                             " is none the library accepts: it reports the type and loads the dome style");
+                             " is none the library accepts: it reports the type and loads the dome style (accepted: " +
+                             acceptedDeviceTypes() + ")");
 }
 
 // ---- detail text ----
@@ -140,10 +188,12 @@ void checkMaxScheme(const Source& p_stSource, const TiXmlBase* p_pWhere, const s
     if (nSchemes >= kMinSchemes && nSchemes <= kMaxSchemes) return;
     char szRead[kDetailValueMax + 1] = {0};
     getDetailFieldToStr(p_strDetail.c_str(), "max_scheme", szRead);
+    const std::string strBound = nSchemes < kMinSchemes
+                                     ? "below the " + std::to_string(kMinSchemes) + " the day/night rule needs"
+                                     : "above the " + std::to_string(kMaxSchemes) + " a device holds at most";
     p_objContext.add(p_stSource, p_pWhere, Rule::kMaxSchemeRange,
                      "max_scheme " + quoted(szRead) + " gives " + std::to_string(nSchemes) + " user scheme" +
-                         (nSchemes == 1 ? "" : "s") + ": the day/night rule needs " + std::to_string(kMinSchemes) +
-                         ", and a device holds at most " + std::to_string(kMaxSchemes));
+                         (nSchemes == 1 ? "" : "s") + ", " + strBound);
 }
 
 void checkModule(const Source& p_stSource, const TiXmlElement* p_pModule, LintContext& p_objContext) {
@@ -162,6 +212,52 @@ void checkModule(const Source& p_stSource, const TiXmlElement* p_pModule, LintCo
     }
     checkShadowedFields(p_stSource, pWhere, strDetail, vecFields, p_objContext);
     checkMaxScheme(p_stSource, pWhere, strDetail, p_objContext);
+}
+
+std::string hardwareLabel(const TiXmlElement* p_pHardware) {
+    const char* szModel = p_pHardware->Attribute("model");
+    const char* szCode = p_pHardware->Attribute("code");
+    return std::string("<hardware model=") + quoted(szModel != nullptr ? szModel : "") +
+           (szCode != nullptr ? " code=" + quoted(szCode) : std::string()) + ">";
+}
+
+// The host takes the first <hardware> of a model whose code is the machine's
+// or absent: a later one of the same model and code, or any later one of a
+// model that an earlier one without code covers, is never read.
+void checkHardwareDuplicates(const Source& p_stSource, const TiXmlElement* p_pRoot, LintContext& p_objContext) {
+    std::vector<const TiXmlElement*> vecSeen;
+    for (const TiXmlElement* pHw = p_pRoot->FirstChildElement("hardware"); pHw != nullptr;
+         pHw = pHw->NextSiblingElement("hardware")) {
+        const char* szModel = pHw->Attribute("model");
+        if (szModel == nullptr) continue;
+        const char* szCode = pHw->Attribute("code");
+        for (const TiXmlElement* pEarlier : vecSeen) {
+            if (strcmp(pEarlier->Attribute("model"), szModel) != 0) continue;
+            const char* szEarlierCode = pEarlier->Attribute("code");
+            if (szEarlierCode != nullptr && (szCode == nullptr || strcmp(szEarlierCode, szCode) != 0)) continue;
+            p_objContext.add(p_stSource, pHw, Rule::kHardwareDuplicate,
+                             hardwareLabel(pHw) + " is never read: the host takes " + hardwareLabel(pEarlier) +
+                                 " at line " + std::to_string(pEarlier->Row()) + " first for " +
+                                 (szEarlierCode == nullptr ? "every code of the model" : "this model and code"));
+            break;
+        }
+        vecSeen.push_back(pHw);
+    }
+}
+
+void checkModuleDuplicates(const Source& p_stSource, const TiXmlElement* p_pHardware, LintContext& p_objContext) {
+    std::map<std::string, int> mapLines;
+    for (const TiXmlElement* pModule = p_pHardware->FirstChildElement("module"); pModule != nullptr;
+         pModule = pModule->NextSiblingElement("module")) {
+        const char* szId = pModule->Attribute("id");
+        if (szId == nullptr) continue;
+        const auto itFirst = mapLines.emplace(szId, pModule->Row());
+        if (itFirst.second) continue;
+        p_objContext.add(p_stSource, attributeOrElement(pModule, "id"), Rule::kModuleDuplicate,
+                         "module id " + quoted(szId) + " again under " + hardwareLabel(p_pHardware) +
+                             " (first at line " + std::to_string(itFirst.first->second) +
+                             "): two channels claim one sensor module");
+    }
 }
 
 bool isModuleConfigRoot(const TiXmlElement* p_pRoot) {
@@ -186,6 +282,7 @@ const TiXmlElement* matchingHardware(const TiXmlElement* p_pRoot, const MachineI
 
 void lintMachineInfo(Source& p_stSource, LintContext& p_objContext) {
     scanMachineLines(p_stSource, p_objContext);
+    checkMissingFields(p_stSource, p_objContext);
     // The host's own parser decides what the library gets.
     const std::string strPath = p_objContext.sandbox().write(
         "/tmp/machineinfo-" + std::to_string(p_stSource.nIndex) + ".ini", p_stSource.pInput->strText);
@@ -202,11 +299,14 @@ void lintModuleConfig(Source& p_stSource, LintContext& p_objContext) {
                                                 "> is not <moduleConfig>: the host reads no module");
         return;
     }
+    checkHardwareDuplicates(p_stSource, pRoot, p_objContext);
     for (const TiXmlElement* pHw = pRoot->FirstChildElement("hardware"); pHw != nullptr;
-         pHw = pHw->NextSiblingElement("hardware"))
+         pHw = pHw->NextSiblingElement("hardware")) {
+        checkModuleDuplicates(p_stSource, pHw, p_objContext);
         for (const TiXmlElement* pModule = pHw->FirstChildElement("module"); pModule != nullptr;
              pModule = pModule->NextSiblingElement("module"))
             checkModule(p_stSource, pModule, p_objContext);
+    }
 }
 
 void lintDevice(const Source& p_stMachine, const Source& p_stModules, LintContext& p_objContext) {

@@ -6,6 +6,7 @@
 
 #include "IaRecords.h"
 #include "LintContext.h"
+#include "SchemaCheck.h"
 #include "StyleRules.h"
 #include "XmlUtil.h"
 #include "platform/IaSim.h"
@@ -73,6 +74,14 @@ std::unique_ptr<Source> readSource(size_t p_nIndex, const LintInput& p_stInput, 
         pSource->eKind = FileKind::kMachineInfo;
         return pSource;
     }
+    // The library's own bounds decide before any parser sees the text.
+    const int nDepth = xmlNestingDepth(p_stInput.strText.c_str());
+    if (nDepth > kXmlNestingMax) {
+        reportTooDeep(*pSource, nDepth, p_objContext);
+        return pSource;
+    }
+    // TOO WIDE: the library's bound on attributes per element (XmlUtil) is
+    // checked here, beside the nesting bound, once the library has one.
     // Columns count characters, a tab as one.
     pSource->objDoc.SetTabSize(1);
     pSource->bParsed = parseXmlText(pSource->objDoc, p_stInput.strText.c_str(), TIXML_ENCODING_UTF8);
@@ -116,8 +125,8 @@ void collectModuleDetails(const Sources& p_vecSources, LintContext& p_objContext
     }
 }
 
-// The style file the library merges a diversity file of this name into, by
-// the library's own table of file sets.
+// The style the library merges a diversity file of this name into, by its
+// own table of file sets; "" for a name the library does not load.
 std::string partnerStyleName(const std::string& p_strDiversityName) {
     for (int nType = 0; nType < kDeviceTypeScan; ++nType) {
         for (int nChannel = 1; nChannel <= 2; ++nChannel) {
@@ -138,15 +147,113 @@ const Source* styleFor(const Source& p_stDiversity, const Sources& p_vecSources)
     for (const auto& pSource : p_vecSources) {
         if (pSource->eKind != FileKind::kStyle) continue;
         if (!strPartner.empty() && baseName(pSource->pInput->strName) == strPartner) return pSource.get();
-        vecStyles.push_back(pSource.get());
+        if (!pSource->bContext) vecStyles.push_back(pSource.get());
     }
     return vecStyles.size() == 1 ? vecStyles[0] : nullptr;
+}
+
+bool haveNamed(const Sources& p_vecSources, FileKind p_eKind, const std::string& p_strName) {
+    for (const auto& pSource : p_vecSources)
+        if (pSource->eKind == p_eKind && baseName(pSource->pInput->strName) == p_strName) return true;
+    return false;
+}
+
+bool haveKind(const Sources& p_vecSources, FileKind p_eKind) {
+    for (const auto& pSource : p_vecSources)
+        if (pSource->eKind == p_eKind) return true;
+    return false;
+}
+
+bool isRegularFile(const std::string& p_strPath) {
+    std::error_code objError;
+    return fs::is_regular_file(p_strPath, objError);
+}
+
+// Files of the data directory that the inputs' checks need and the inputs do
+// not give (the style a diversity file merges into, the module configuration
+// machine information is matched in), read once for the run.
+class ContextFiles {
+public:
+    ContextFiles(const LintSetup& p_stSetup, Sources& p_vecSources, LintContext& p_objContext)
+        : m_stSetup(p_stSetup), m_vecSources(p_vecSources), m_objContext(p_objContext) {}
+
+    void gather() {
+        const size_t nInputs = m_vecSources.size();
+        for (size_t i = 0; i < nInputs; ++i) {
+            const Source& stSource = *m_vecSources[i];
+            const std::string strName = baseName(stSource.pInput->strName);
+            if (stSource.eKind == FileKind::kDiversity) {
+                const std::string strStyle = partnerStyleName(strName);
+                if (!strStyle.empty() && !haveNamed(m_vecSources, FileKind::kStyle, strStyle))
+                    load("/style/" + strStyle, FileKind::kStyle);
+            }
+        }
+        if (haveKind(m_vecSources, FileKind::kMachineInfo) && !haveKind(m_vecSources, FileKind::kModuleConfig))
+            load(kDataModuleConfig, FileKind::kModuleConfig);
+    }
+
+private:
+    void load(const std::string& p_strSub, FileKind p_eKind) {
+        const std::string strPath = m_stSetup.strDataDir + p_strSub;
+        LintInput stInput;
+        if (!isRegularFile(strPath) || !readContextFile(strPath, stInput.strText)) return;
+        stInput.strName = strPath;
+        stInput.eKind = p_eKind;
+        m_vecInputs.push_back(std::make_unique<LintInput>(std::move(stInput)));
+        auto pSource = readSource(m_vecSources.size(), *m_vecInputs.back(), m_objContext);
+        pSource->bContext = true;
+        m_vecSources.push_back(std::move(pSource));
+    }
+
+    static bool readContextFile(const std::string& p_strPath, std::string& p_strText) {
+        return readXmlFile(p_strPath.c_str(), p_strText);
+    }
+
+    static constexpr const char* kDataModuleConfig = "/moduleConfig/moduleConfig.xml";
+
+    const LintSetup& m_stSetup;
+    Sources& m_vecSources;
+    LintContext& m_objContext;
+    // The texts the context sources point at, alive as long as the run.
+    std::vector<std::unique_ptr<LintInput>> m_vecInputs;
+};
+
+// The style and diversity files each channel of the device loads, present as
+// an input or in the data directory.
+void checkDeviceFiles(const Source& p_stMachine, const Sources& p_vecSources, const LintSetup& p_stSetup,
+                      LintContext& p_objContext) {
+    if (!p_stMachine.bMachineRead) return;
+    const int nType = p_stMachine.objMachine.getDeviceType();
+    const int nLine = p_stMachine.stMachineLines.nDeviceType > 0 ? p_stMachine.stMachineLines.nDeviceType : 1;
+    for (int nChannel = 1; nChannel <= deviceChannels(nType); ++nChannel) {
+        const char* szStyle = nullptr;
+        const char* szDiversity = nullptr;
+        sysConfStyleFiles(nType, nChannel, &szStyle, &szDiversity);
+        const struct {
+            std::string strName;
+            FileKind eKind;
+            const char* szSub;
+            const char* szCost;
+        } astFiles[] = {
+            {baseName(szStyle), FileKind::kStyle, "/style/", "the channel gets an empty style and no parameter"},
+            {baseName(szDiversity), FileKind::kDiversity, "/styleDiversity/", "no model difference is merged"},
+        };
+        for (const auto& stFile : astFiles) {
+            if (haveNamed(p_vecSources, stFile.eKind, stFile.strName) ||
+                isRegularFile(p_stSetup.strDataDir + stFile.szSub + stFile.strName))
+                continue;
+            p_objContext.add(p_stMachine, nLine, 1, Rule::kStyleFileMissing,
+                             "device type " + std::to_string(nType) + " loads " + stFile.strName + " on channel " +
+                                 std::to_string(nChannel) + ", which is neither given nor in " +
+                                 p_stSetup.strDataDir + stFile.szSub + ": " + stFile.szCost);
+        }
+    }
 }
 
 void lintEachFile(Sources& p_vecSources, LintContext& p_objContext) {
     // Diversity files last: they are checked against the styles' tabs.
     for (auto& pSource : p_vecSources) {
-        if (pSource->bXml && !pSource->bParsed) continue;
+        if ((pSource->bXml && !pSource->bParsed) || pSource->bContext) continue;
         switch (pSource->eKind) {
         case FileKind::kMachineInfo: lintMachineInfo(*pSource, p_objContext); break;
         case FileKind::kModuleConfig: lintModuleConfig(*pSource, p_objContext); break;
@@ -196,14 +303,26 @@ LintResult lint(const std::vector<LintInput>& p_vecInputs, const LintSetup& p_st
     if (!p_stSetup.strIaProfile.empty() && !loadIaCommands(p_stSetup.strIaProfile, objContext, stResult.strFailure))
         return stResult;
 
+    std::string strSchemaError;
+    if (!schemasReady(strSchemaError)) {
+        stResult.strFailure = strSchemaError;
+        return stResult;
+    }
+
     Sources vecSources;
     for (size_t i = 0; i < p_vecInputs.size(); ++i) vecSources.push_back(readSource(i, p_vecInputs[i], objContext));
+    // The schema first: what it reports, the other checks take as read.
+    for (const auto& pSource : vecSources)
+        if (pSource->bParsed) checkSchema(*pSource, objContext);
+    ContextFiles objContextFiles(p_stSetup, vecSources, objContext);
+    if (p_stSetup.bContext) objContextFiles.gather();
     collectModuleDetails(vecSources, objContext);
     lintEachFile(vecSources, objContext);
 
     const Source* pMachine = sourceAt(vecSources, p_stSetup.nMachineInfo, FileKind::kMachineInfo);
     const Source* pModules = sourceAt(vecSources, p_stSetup.nModuleConfig, FileKind::kModuleConfig);
     lintDevices(vecSources, pMachine, pModules, objContext);
+    if (p_stSetup.bContext && pMachine != nullptr) checkDeviceFiles(*pMachine, vecSources, p_stSetup, objContext);
 
     if (p_stSetup.bExplain && pMachine != nullptr && pModules != nullptr && pModules->bParsed) {
         ExplainInputs stInputs{pMachine, pModules, {}, p_stSetup.strIaProfile, p_stSetup.strDataDir};

@@ -34,6 +34,11 @@ struct LintSetup {
     // (<dir>/style/, <dir>/styleDiversity/).
     std::string strDataDir;
     bool bExplain = false;
+    // Check each file in its context from the data directory (--data or
+    // --profile): a diversity file against the style it merges into, machine
+    // information against the module configuration, a style against the
+    // diversity file merged into it, and the device type's files present.
+    bool bContext = false;
 };
 
 struct LintResult {

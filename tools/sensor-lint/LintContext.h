@@ -33,11 +33,13 @@ struct Source {
     FileKind eKind = FileKind::kAuto;
     bool bXml = false;     // read as XML (parsed or not)
     bool bParsed = false;  // well formed
+    bool bContext = false;  // read from the data directory for another file's checks
     TiXmlDocument objDoc;
     // Machine information as the host reads it.
     bool bMachineRead = false;
     MachineInfo objMachine;
     MachineLines stMachineLines;
+    std::vector<std::string> vecUnknownKeys;  // keys of the machine information none of its fields
 };
 
 class LintContext {

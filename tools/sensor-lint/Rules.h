@@ -37,6 +37,17 @@ enum class Rule {
     kDetailMalformed,
     kDetailFieldShadowed,
     kMaxSchemeRange,
+    kXmlTooDeep,
+    kSchemaElement,
+    kSchemaAttribute,
+    kSchemaValue,
+    kRangeInverted,
+    kValueOutOfRange,
+    kOptionsOverIaList,
+    kModuleDuplicate,
+    kHardwareDuplicate,
+    kMachineInfoKeyMissing,
+    kStyleFileMissing,
 };
 
 struct RuleInfo {
@@ -44,12 +55,16 @@ struct RuleInfo {
     const char* szName;
     Severity eSeverity;
     const char* szSummary;
+    // What --explain-rule adds: why it matters and how to fix it.
+    const char* szFix;
 };
 
 extern const RuleInfo g_astRules[];
 extern const size_t g_nRuleCount;
 
 const RuleInfo& ruleInfo(Rule p_eRule);
+// The rule of that name, nullptr for none.
+const RuleInfo* ruleNamed(const char* p_szName);
 const char* severityName(Severity p_eSeverity);
 
 }  // namespace sensorlint

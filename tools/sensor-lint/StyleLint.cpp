@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "KeyCmdMap.h"
+#include "IaRecords.h"
 #include "LintContext.h"
+#include "Names.h"
 #include "SensorDefs.h"
 #include "SensorFile.h"
 #include "StyleRules.h"
@@ -67,7 +69,10 @@ private:
         const u32 nKey = static_cast<u32>(atoi(szId));
         checkId(p_pParam, szId, nKey);
         const std::vector<int> vecOptions = checkOptions(p_pParam, nKey);
+        checkRange(p_pParam, nKey, vecOptions);
         const char* szValue = p_pParam->Attribute("value");
+        // A misspelt "value" is the schema pass's finding, with the name to use.
+        if (szValue == nullptr && hasMisspeltAttribute(p_pParam, "value")) return;
         if (szValue == nullptr) {
             add(p_pParam, Rule::kValueMissing,
                 "id " + keyLabel(nKey) + " has no \"value\": the key drops out of the factory set, and every "
@@ -81,6 +86,43 @@ private:
             return;
         }
         checkDefault(p_pParam, nKey, atoi(szValue), vecOptions);
+    }
+
+    // "min" and "max" as the page reads them, and the factory value between.
+    void checkRange(const TiXmlElement* p_pParam, u32 p_nKey, const std::vector<int>& p_vecOptions) {
+        if (p_vecOptions.size() > static_cast<size_t>(IA_ITEM_MAX))
+            add(p_pParam, Rule::kOptionsOverIaList,
+                "id " + keyLabel(p_nKey) + " has " + std::to_string(p_vecOptions.size()) +
+                    " options; the IA library lists at most " + std::to_string(IA_ITEM_MAX) +
+                    " values of a key, so the dynamic style cannot keep them all");
+        const char* szMin = p_pParam->Attribute("min");
+        const char* szMax = p_pParam->Attribute("max");
+        if (!isDecimal(szMin, true) || !isDecimal(szMax, true)) return;
+        const int nMin = atoi(szMin);
+        const int nMax = atoi(szMax);
+        if (nMin > nMax) {
+            add(attributeOrElement(p_pParam, "min"), Rule::kRangeInverted,
+                "\"min\" " + std::to_string(nMin) + " of id " + keyLabel(p_nKey) + " is above its \"max\" " +
+                    std::to_string(nMax) + ": the page's control has no value to offer");
+            return;
+        }
+        const char* szValue = p_pParam->Attribute("value");
+        if (!isDecimal(szValue, true)) return;
+        const int nValue = atoi(szValue);
+        // A value the dynamic style replaces is the sensor's, not the style's.
+        if (isOverrideKey(static_cast<int>(p_nKey)) && nValue == kStyleValueKeepsDefault) return;
+        if (nValue >= nMin && nValue <= nMax) return;
+        const bool bBelow = nValue < nMin;
+        add(attributeOrElement(p_pParam, "value"), Rule::kValueOutOfRange,
+            "\"value\" " + std::to_string(nValue) + " of id " + keyLabel(p_nKey) + " is " +
+                (bBelow ? "below its \"min\" " + std::to_string(nMin) : "above its \"max\" " + std::to_string(nMax)) +
+                ": the page refuses the factory value");
+    }
+
+    static bool hasMisspeltAttribute(const TiXmlElement* p_pElement, const char* p_szName) {
+        for (const TiXmlAttribute* pAttr = p_pElement->FirstAttribute(); pAttr != nullptr; pAttr = pAttr->Next())
+            if (nearestName(pAttr->Name(), {p_szName}) == p_szName) return true;
+        return false;
     }
 
     void checkId(const TiXmlElement* p_pParam, const char* p_szId, u32 p_nKey) {
@@ -312,7 +354,8 @@ void checkAction(Source& p_stSource, TiXmlElement* p_pAction, std::set<std::stri
     const char* szAction = p_pAction->Value();
     if (!isOneOf(szAction, kActions)) {
         p_objContext.add(p_stSource, p_pAction, Rule::kActionUnknown,
-                         "action <" + std::string(szAction) + "> is none of Modify, AddAfter, Delete: the merge ignores it");
+                         "action <" + std::string(szAction) + "> is none of Modify, AddAfter, Delete: the merge ignores it" +
+                             didYouMean(nearestName(szAction, {"Modify", "AddAfter", "Delete"}), "<", ">"));
         return;
     }
     const char* szTabKey = p_pAction->Attribute("tab_key");
@@ -322,7 +365,9 @@ void checkAction(Source& p_stSource, TiXmlElement* p_pAction, std::set<std::stri
     else if (p_bKnowTabs && p_setTabKeys.count(szTabKey) == 0)
         p_objContext.add(p_stSource, attributeOrElement(p_pAction, "tab_key"), Rule::kTabKeyUnknown,
                          std::string(szAction) + " names tab " + quoted(szTabKey) +
-                             ", which no tab of the style carries: it changes nothing");
+                             ", which no tab of the style carries: it changes nothing" +
+                             didYouMean(nearestName(szTabKey, std::vector<std::string>(p_setTabKeys.begin(),
+                                                                                       p_setTabKeys.end()))));
 
     if (!isOneOf(szAction, kInsertingActions)) return;
     TiXmlElement* pTab = p_pAction->FirstChildElement();

@@ -46,8 +46,9 @@ CliRun runLint(const std::vector<std::string>& p_vecArgs) {
 std::vector<std::string> fixtureArgs(const std::vector<std::string>& p_vecArgs) {
     std::vector<std::string> vecOut;
     for (const std::string& strArg : p_vecArgs) {
-        const bool bPlain = strArg.rfind("--", 0) != 0 && (vecOut.empty() || (vecOut.back() != "--profile" &&
-                                                                              vecOut.back() != "--format"));
+        const bool bPlain = strArg.rfind("--", 0) != 0 &&
+                            (vecOut.empty() || (vecOut.back() != "--profile" && vecOut.back() != "--format" &&
+                                                vecOut.back() != "--explain-rule"));
         vecOut.push_back(bPlain ? kFixtures + strArg : strArg);
     }
     return vecOut;
@@ -123,6 +124,23 @@ const std::vector<RuleCase> kRuleCases = {
     {"detail-malformed", {"detail-malformed.xml"}, "detail-malformed.xml", 5, {}},
     {"detail-field-shadowed", {"detail-field-shadowed.xml"}, "detail-field-shadowed.xml", 5, {}},
     {"max-scheme-range", {"max-scheme-range.xml"}, "max-scheme-range.xml", 5, {}},
+    {"xml-too-deep", {"xml-too-deep.xml"}, "xml-too-deep.xml", 67, {}},
+    {"schema-element", {"schema-element.xml"}, "schema-element.xml", 16, {}},
+    {"schema-attribute", {"schema-attribute.xml"}, "schema-attribute.xml", 16, {}},
+    {"schema-value", {"schema-value.xml"}, "schema-value.xml", 16, {}},
+    {"range-inverted", {"range-inverted.xml"}, "range-inverted.xml", 16, {}},
+    {"value-out-of-range", {"value-out-of-range.xml"}, "value-out-of-range.xml", 16, {}},
+    {"options-over-ia-list", {"options-over-ia-list.xml"}, "options-over-ia-list.xml", 16, {}},
+    {"module-duplicate", {"module-duplicate.xml"}, "module-duplicate.xml", 6, {}},
+    {"hardware-duplicate", {"hardware-duplicate.xml"}, "hardware-duplicate.xml", 7, {}},
+    {"machineinfo-key-missing", {"machineinfo-key-missing.ini"}, "machineinfo-key-missing.ini", 1, {}},
+    // A data directory without the thermal channel's files.
+    {"style-file-missing",
+     {"--data", "style-file-missing", "--machineinfo", "ok/machineinfo-dual.ini", "--module-config",
+      "ok/moduleConfig.xml"},
+     "ok/machineinfo-dual.ini",
+     3,
+     {}},
 };
 
 class RuleFixture : public ::testing::TestWithParam<RuleCase> {};
@@ -138,6 +156,8 @@ TEST_P(RuleFixture, FiresOnItsFixtureAtItsLineAndNothingElseFires) {
         const std::string strRule = objFinding["rule"];
         if (strRule == stCase.szRule && objFinding["file"] == strFile && objFinding["line"] == stCase.nLine)
             bFound = true;
+        EXPECT_GT(objFinding["line"].get<int>(), 0) << objFinding.dump();
+        EXPECT_GT(objFinding["column"].get<int>(), 0) << objFinding.dump();
         const bool bAllowed = strRule == stCase.szRule ||
                               std::find(stCase.vecAlso.begin(), stCase.vecAlso.end(), strRule) != stCase.vecAlso.end();
         EXPECT_TRUE(bAllowed) << "unexpected finding: " << objFinding.dump();
@@ -178,7 +198,10 @@ TEST(DataFiles, EveryProfileWithTheStylesIsCleanUnderWerror) {
         const CliRun stRun = runLint(vecArgs);
         EXPECT_EQ(0, stRun.nExit) << objEntry.path();
         EXPECT_EQ("", stRun.strOut) << objEntry.path();
-        EXPECT_EQ("", stRun.strErr) << objEntry.path();
+        // The device's two files and the styles.
+        EXPECT_EQ("sensor-lint: " + std::to_string(dataStyles().size() + 2) + " files checked: 0 errors, 0 warnings\n",
+                  stRun.strErr)
+            << objEntry.path();
     }
 }
 
@@ -250,7 +273,11 @@ TEST_P(ExitStatus, IsTheDocumentedOne) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, ExitStatus,
     ::testing::Values(ExitCase{"clean", {"ok/Style.xml"}, 0}, ExitCase{"error", {"value-missing.xml"}, 1},
-                      ExitCase{"warning", {"id-unknown.xml"}, 0}, ExitCase{"warning_werror", {"--werror", "id-unknown.xml"}, 1},
+                      ExitCase{"warning", {"tab-missing-key.xml"}, 0},
+                      ExitCase{"warning_werror", {"--werror", "tab-missing-key.xml"}, 1},
+                      ExitCase{"unknown_id_is_an_error", {"id-unknown.xml"}, 1},
+                      ExitCase{"explain_rule", {"--explain-rule", "range-inverted"}, 0},
+                      ExitCase{"explain_unknown_rule", {"--explain-rule", "range-inverse"}, 2},
                       ExitCase{"missing_file", {"no-such-file.xml"}, 2},
                       ExitCase{"missing_beside_clean", {"ok/Style.xml", "no-such-file.xml"}, 2},
                       ExitCase{"missing_beside_error", {"value-missing.xml", "no-such-file.xml"}, 2},
@@ -282,6 +309,161 @@ TEST(Cli, TheLibraryIsLeftOnTheRootItHad) {
     const std::string strBefore = NorvFileRoot::get();
     runLint({"--profile", "dome", "--explain"});
     EXPECT_EQ(strBefore, NorvFileRoot::get());
+}
+
+// ---- the mistakes people make, and what the message says ----
+
+struct MistakeCase {
+    const char* szName;
+    std::vector<std::string> vecArgs;  // as for fixtureArgs
+    const char* szFile;
+    int nLine;
+    int nColumn;
+    const char* szRule;
+    const char* szSeverity;
+    std::vector<std::string> vecPhrases;  // in the message
+};
+
+std::ostream& operator<<(std::ostream& p_objOut, const MistakeCase& p_stCase) { return p_objOut << p_stCase.szName; }
+
+// The project's data directory, from the fixtures.
+const char* const kDataFromFixtures = "../../../../data";
+
+const std::vector<MistakeCase> kMistakeCases = {
+    {"min_above_max", {"range-inverted.xml"}, "range-inverted.xml", 16, 51, "range-inverted", "error",
+     {"\"min\" 100 of id 2353 (KEY_CONTRAST) is above its \"max\" 0"}},
+    {"misspelt_attribute", {"schema-attribute.xml"}, "schema-attribute.xml", 16, 69, "schema-attribute", "error",
+     {"unknown attribute \"nmae\" on <param>", "did you mean \"name\"?"}},
+    {"page_type", {"schema-value.xml"}, "schema-value.xml", 16, 37, "schema-value", "error",
+     {"\"type\" \"slidr\"", "none of button, combo, hidden, slider, spin", "did you mean \"slider\"?"}},
+    {"misspelt_element", {"schema-element.xml"}, "schema-element.xml", 16, 9, "schema-element", "error",
+     {"unknown element <parma> in <tab>", "did you mean <param>?"}},
+    {"duplicate_module", {"module-duplicate.xml"}, "module-duplicate.xml", 6, 17, "module-duplicate", "error",
+     {"module id \"3\" again", "first at line 5"}},
+    {"machineinfo_without_code_alone", {"machineinfo-key-missing.ini"}, "machineinfo-key-missing.ini", 1, 1,
+     "machineinfo-key-missing", "error", {"no hardwareCode line"}},
+    {"diversity_in_context_of_data", {"--data", kDataFromFixtures, "context/StyleDiversity.xml"},
+     "context/StyleDiversity.xml", 4, 15, "tab-key-unknown", "error", {"\"imgae\"", "did you mean \"image\"?"}},
+    {"diversity_in_context_of_profile", {"--profile", "bullet", "context/StyleDiversity.xml"},
+     "context/StyleDiversity.xml", 4, 15, "tab-key-unknown", "error", {"did you mean \"image\"?"}},
+    {"machineinfo_in_context_of_data", {"--data", kDataFromFixtures, "hardware-unmatched.ini"},
+     "hardware-unmatched.ini", 4, 1, "hardware-unmatched", "error", {"code \"Z9\""}},
+    {"misspelt_value_is_named", {"value-misspelt.xml"}, "value-misspelt.xml", 16, 26, "schema-attribute", "error",
+     {"unknown attribute \"vaule\"", "did you mean \"value\"?"}},
+    {"unknown_id_is_an_error", {"id-unknown.xml"}, "id-unknown.xml", 17, 16, "id-unknown", "error", {"id 4242"}},
+    {"too_deep_by_its_cause", {"xml-too-deep.xml"}, "xml-too-deep.xml", 67, 1, "xml-too-deep", "error",
+     {"nest 65 levels deep", "at most 64"}},
+    {"range_says_which_bound", {"schema-range.xml"}, "schema-range.xml", 5, 17, "schema-value", "error",
+     {"\"id\" \"4294967296\" on <module> is above the largest allowed, 4294967295"}},
+    {"max_scheme_says_which_bound", {"max-scheme-range.xml"}, "max-scheme-range.xml", 5, 24, "max-scheme-range",
+     "error", {"below the 2 the day/night rule needs"}},
+    {"malformed_with_the_parsers_position", {"xml-malformed-libxml.xml"}, "xml-malformed-libxml.xml", 15, 27,
+     "xml-malformed", "error", {"AttValue"}},
+    {"misspelt_machine_key", {"machineinfo-key-unknown.ini"}, "machineinfo-key-unknown.ini", 4, 1,
+     "machineinfo-key-unknown", "warning", {"did you mean \"hardwareModel\"?"}},
+    {"device_type_lists_its_values", {"device-type-invalid.ini"}, "device-type-invalid.ini", 3, 1,
+     "device-type-invalid", "error", {"(accepted: 1, 4, 8, 9, 11, 13, 14, 15, 16, 17, 18, 19, 20, 22, 23, 104)"}},
+};
+
+class Mistake : public ::testing::TestWithParam<MistakeCase> {};
+
+TEST_P(Mistake, IsTheOneFindingAndItsMessageLeadsToTheFix) {
+    const MistakeCase& stCase = GetParam();
+    int nExit = -1;
+    const json objReport = runJson(fixtureArgs(stCase.vecArgs), nExit);
+    ASSERT_EQ(1u, objReport["findings"].size()) << objReport.dump(2);
+    const json& objFinding = objReport["findings"][0];
+    EXPECT_EQ(kFixtures + stCase.szFile, objFinding["file"]);
+    EXPECT_EQ(stCase.nLine, objFinding["line"]);
+    EXPECT_EQ(stCase.nColumn, objFinding["column"]);
+    EXPECT_EQ(stCase.szRule, objFinding["rule"]);
+    EXPECT_EQ(stCase.szSeverity, objFinding["severity"]);
+    const std::string strMessage = objFinding["message"];
+    for (const std::string& strPhrase : stCase.vecPhrases)
+        EXPECT_NE(std::string::npos, strMessage.find(strPhrase)) << strMessage;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lint, Mistake, ::testing::ValuesIn(kMistakeCases));
+
+TEST(Mistake, WithoutItsContextTheDiversityFileCannotBeCheckedAgainstItsStyle) {
+    int nExit = -1;
+    const json objReport = runJson(fixtureArgs({"context/StyleDiversity.xml"}), nExit);
+    EXPECT_EQ(0u, objReport["findings"].size()) << objReport.dump(2);
+}
+
+// ---- a run's end: the summary line, and files that cannot be read ----
+
+TEST(Summary, ACleanRunEndsWithOneLineOnStandardError) {
+    const CliRun stRun = runLint(fixtureArgs({"ok/Style.xml", "ok/StyleDiversity.xml"}));
+    EXPECT_EQ(0, stRun.nExit);
+    EXPECT_EQ("", stRun.strOut);
+    EXPECT_EQ("sensor-lint: 2 files checked: 0 errors, 0 warnings\n", stRun.strErr);
+}
+
+TEST(Summary, CountsFindingsBySeverityAndQuietDropsIt) {
+    const CliRun stRun = runLint(fixtureArgs({"range-inverted.xml", "tab-missing-key.xml"}));
+    EXPECT_EQ("sensor-lint: 2 files checked: 1 error, 1 warning\n", stRun.strErr);
+    const CliRun stQuiet = runLint(fixtureArgs({"--quiet", "range-inverted.xml", "tab-missing-key.xml"}));
+    EXPECT_EQ("", stQuiet.strErr);
+    EXPECT_EQ(stRun.strOut, stQuiet.strOut);
+}
+
+TEST(Summary, ExplainRuleGivesTheRulesLevelAndFix) {
+    const CliRun stRun = runLint({"--explain-rule", "module-duplicate"});
+    EXPECT_EQ(0u, stRun.strOut.find("module-duplicate (error): two modules with one \"id\""));
+    EXPECT_NE(std::string::npos, stRun.strOut.find("\nFix: "));
+    const CliRun stUnknown = runLint({"--explain-rule", "module-duplicat"});
+    EXPECT_NE(std::string::npos, stUnknown.strErr.find("did you mean \"module-duplicate\"?"));
+}
+
+// A private directory for files that cannot be fixtures.
+class UnreadableFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string strTemplate = (fs::temp_directory_path() / "sensor-lint-test-XXXXXX").string();
+        ASSERT_NE(nullptr, mkdtemp(&strTemplate[0]));
+        m_strDir = strTemplate;
+    }
+    void TearDown() override {
+        std::error_code objError;
+        fs::permissions(m_strDir + "/locked.xml", fs::perms::owner_all, objError);
+        fs::remove_all(m_strDir, objError);
+    }
+    // The cause on standard error, exit status 2, the other file still checked.
+    void expectCause(const std::string& p_strPath, const std::string& p_strCause) {
+        const CliRun stRun = runLint({p_strPath, kFixtures + "range-inverted.xml"});
+        EXPECT_EQ(2, stRun.nExit);
+        EXPECT_NE(std::string::npos, stRun.strErr.find("sensor-lint: " + p_strPath + ": " + p_strCause)) << stRun.strErr;
+        EXPECT_NE(std::string::npos, stRun.strOut.find("[range-inverted]"));
+        EXPECT_NE(std::string::npos, stRun.strErr.find("1 file checked (1 unreadable)")) << stRun.strErr;
+    }
+    std::string m_strDir;
+};
+
+TEST_F(UnreadableFile, ASymlinkLoopIsNamedAsOne) {
+    fs::create_symlink(m_strDir + "/b.xml", m_strDir + "/a.xml");
+    fs::create_symlink(m_strDir + "/a.xml", m_strDir + "/b.xml");
+    expectCause(m_strDir + "/a.xml", "a loop of symbolic links");
+}
+
+TEST_F(UnreadableFile, ADirectoryIsNoRegularFile) { expectCause(m_strDir, "not a regular file (a directory)"); }
+
+TEST_F(UnreadableFile, AMissingFileIsNamedAsMissing) { expectCause(m_strDir + "/none.xml", "no such file"); }
+
+TEST_F(UnreadableFile, AFileBeyondTheLibrarysBoundIsTooLarge) {
+    const std::string strPath = m_strDir + "/large.xml";
+    { std::ofstream objOut(strPath); }
+    fs::resize_file(strPath, 4 * 1024 * 1024 + 1);
+    expectCause(strPath, "too large: 4194305 bytes, more than the 4194304 the library reads");
+}
+
+TEST_F(UnreadableFile, PermissionDeniedIsNamed) {
+    const std::string strPath = m_strDir + "/locked.xml";
+    { std::ofstream objOut(strPath) ; objOut << "<sensor/>"; }
+    fs::permissions(strPath, fs::perms::none);
+    std::ifstream objProbe(strPath);
+    if (objProbe.is_open()) GTEST_SKIP() << "this user reads files without permission (root)";
+    expectCause(strPath, "permission denied");
 }
 
 // ---- explanation ----
