@@ -3,6 +3,8 @@
 // the explanation of a device.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -461,9 +463,34 @@ TEST_F(UnreadableFile, PermissionDeniedIsNamed) {
     const std::string strPath = m_strDir + "/locked.xml";
     { std::ofstream objOut(strPath) ; objOut << "<sensor/>"; }
     fs::permissions(strPath, fs::perms::none);
-    std::ifstream objProbe(strPath);
-    if (objProbe.is_open()) GTEST_SKIP() << "this user reads files without permission (root)";
-    expectCause(strPath, "permission denied");
+    if (geteuid() != 0) {
+        expectCause(strPath, "permission denied");
+        return;
+    }
+    // Root reads any file: the lint runs in a child that has given up root.
+    fs::permissions(m_strDir, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    int anPipe[2];
+    ASSERT_EQ(0, pipe(anPipe));
+    const pid_t nChild = fork();
+    ASSERT_GE(nChild, 0);
+    if (nChild == 0) {
+        close(anPipe[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+        const CliRun stRun = runLint({strPath, kFixtures + "range-inverted.xml"});
+        const std::string strReport = std::to_string(stRun.nExit) + "\n" + stRun.strErr;
+        _exit(write(anPipe[1], strReport.data(), strReport.size()) == static_cast<ssize_t>(strReport.size()) ? 0 : 101);
+    }
+    close(anPipe[1]);
+    std::string strReport;
+    char szBuffer[4096];
+    for (ssize_t n = read(anPipe[0], szBuffer, sizeof(szBuffer)); n > 0; n = read(anPipe[0], szBuffer, sizeof(szBuffer)))
+        strReport.append(szBuffer, static_cast<size_t>(n));
+    close(anPipe[0]);
+    int nStatus = 0;
+    ASSERT_EQ(nChild, waitpid(nChild, &nStatus, 0));
+    ASSERT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << "child status " << nStatus;
+    EXPECT_EQ(0u, strReport.rfind("2\n", 0)) << strReport;
+    EXPECT_NE(std::string::npos, strReport.find("sensor-lint: " + strPath + ": permission denied")) << strReport;
 }
 
 // ---- explanation ----
