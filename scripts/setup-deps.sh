@@ -10,7 +10,7 @@ packages=(
   cmake g++ make pkg-config binutils dpkg-dev
   libtinyxml-dev libreadline-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libcpp-httplib-dev chromium chromium-driver python3-selenium
+  libmicrohttpd-dev chromium chromium-driver python3-selenium
 )
 native=$(dpkg --print-architecture)
 

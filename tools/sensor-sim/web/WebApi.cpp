@@ -125,21 +125,8 @@ std::string twoDigits(int p_nValue) {
 
 }  // namespace
 
-std::string routePattern(const char* p_szPath) {
-    std::string strPattern;
-    for (const char* p = p_szPath; *p != '\0'; ++p) {
-        if (*p != '{') {
-            strPattern += *p;
-            continue;
-        }
-        strPattern += "([^/]+)";
-        while (*p != '\0' && *p != '}') ++p;
-        if (*p == '\0') break;
-    }
-    return strPattern;
-}
-
-bool routeMatches(const char* p_szPath, const std::string& p_strPath) {
+bool routeMatches(const char* p_szPath, const std::string& p_strPath, std::vector<std::string>* p_pCaptures) {
+    std::vector<std::string> vecCaptures;
     size_t nPos = 0;
     for (const char* p = p_szPath; *p != '\0'; ++p) {
         if (*p != '{') {
@@ -149,11 +136,14 @@ bool routeMatches(const char* p_szPath, const std::string& p_strPath) {
         }
         const size_t nEnd = std::min(p_strPath.find('/', nPos), p_strPath.size());
         if (nEnd == nPos) return false;  // a segment is never empty
+        vecCaptures.push_back(p_strPath.substr(nPos, nEnd - nPos));
         nPos = nEnd;
         while (*p != '\0' && *p != '}') ++p;
         if (*p == '\0') break;
     }
-    return nPos == p_strPath.size();
+    if (nPos != p_strPath.size()) return false;
+    if (p_pCaptures != nullptr) *p_pCaptures = std::move(vecCaptures);
+    return true;
 }
 
 ApiReply errorReply(int p_nStatus, const std::string& p_strMessage) {

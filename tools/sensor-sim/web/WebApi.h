@@ -46,10 +46,9 @@ struct ApiRoute {
 
 // Every route of the API, in the order GET /api lists them.
 const std::vector<ApiRoute>& apiRoutes();
-// The regular expression of a route's path, for the HTTP library.
-std::string routePattern(const char* p_szPath);
-// Whether p_strPath is a path of the route's form.
-bool routeMatches(const char* p_szPath, const std::string& p_strPath);
+// Whether p_strPath is a path of the route's form; its {NAME} segments, in
+// order, into p_pCaptures when it is given.
+bool routeMatches(const char* p_szPath, const std::string& p_strPath, std::vector<std::string>* p_pCaptures);
 
 // A 4xx answer with its JSON error.
 ApiReply errorReply(int p_nStatus, const std::string& p_strMessage);
