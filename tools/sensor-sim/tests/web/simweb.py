@@ -13,6 +13,7 @@ import os
 import re
 import shlex
 import signal
+import socket
 import struct
 import subprocess
 import tempfile
@@ -139,7 +140,11 @@ class Sim:
                 body = body.encode("utf-8")
             if body is None and method == "POST":
                 body = b""
-            connection.request(method, path, body=body, headers=headers or {})
+            headers = dict(headers or {})
+            # Every change is sent as JSON, as the page sends it.
+            if method == "POST":
+                headers.setdefault("Content-Type", "application/json")
+            connection.request(method, path, body=body, headers=headers)
             response = connection.getresponse()
             return Reply(response.status, dict(response.getheaders()), response.read())
         finally:
@@ -167,6 +172,39 @@ class Sim:
 
     def channel(self, channel):
         return self.get("/api/channels")["channels"][channel - 1]
+
+    def raw(self, data, seconds=10, source="127.0.0.1"):
+        """Sends bytes as they are on one connection and reads until the server closes it (or seconds pass)."""
+        with socket.create_connection((self.host, self.port), timeout=seconds, source_address=(source, 0)) as sock:
+            sock.sendall(data)
+            received = b""
+            deadline = time.monotonic() + seconds
+            while time.monotonic() < deadline:
+                try:
+                    chunk = sock.recv(65536)
+                except (socket.timeout, ConnectionResetError):
+                    break
+                if not chunk:
+                    break
+                received += chunk
+            return received
+
+    def head(self, path="/api/clock", method="GET", host=None):
+        """A request head with this server's own Host, for raw()."""
+        return f"{method} {path} HTTP/1.1\r\nHost: {host or f'{self.host}:{self.port}'}\r\n".encode()
+
+    # ---- the process ----
+
+    def status_field(self, name):
+        """A field of /proc/PID/status of the server, in its own unit (VmRSS in kB)."""
+        with open(f"/proc/{self.process.pid}/status", encoding="ascii") as stream:
+            for line in stream:
+                if line.startswith(name + ":"):
+                    return int(line.split()[1])
+        raise AssertionError(f"no {name} in /proc/{self.process.pid}/status")
+
+    def open_fds(self):
+        return len(os.listdir(f"/proc/{self.process.pid}/fd"))
 
     # ---- files ----
 
