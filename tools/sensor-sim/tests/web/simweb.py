@@ -54,12 +54,13 @@ class Reply:
 class Sim:
     """One sensor-sim --serve process; start() again after stop() is a restart on the same root."""
 
-    def __init__(self, profile="dual", root=None, extra=()):
+    def __init__(self, profile="dual", root=None, extra=(), address="127.0.0.1:0"):
         self.program = os.environ["SENSOR_SIM"]
         self.profile = profile
         self._own_root = root is None
         self.root = root or tempfile.mkdtemp(prefix="sensor-sim-web-")
         self.extra = list(extra)
+        self.address = address
         self.process = None
         self.url = None
         self.lines = []
@@ -69,7 +70,7 @@ class Sim:
 
     def start(self):
         command = shlex.split(os.environ.get("SIM_EMULATOR", "")) + [
-            self.program, "--profile", self.profile, "--root", self.root, "--serve", "127.0.0.1:0"] + self.extra
+            self.program, "--profile", self.profile, "--root", self.root, "--serve", self.address] + self.extra
         self.lines = []
         self.url = None
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
