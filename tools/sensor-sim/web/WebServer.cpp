@@ -177,7 +177,7 @@ private:
 
     // ---- the front: connections until their first head is whole and sound ----
     void acceptAll();
-    void examine(int p_nFd);
+    void examine(int p_nFd, uint32_t p_nEvents);
     void refuse(int p_nFd, int p_nStatus, const std::string& p_strMessage, const HeadCheck& p_stHead);
     void drain(int p_nFd);
     void closePending(int p_nFd);
@@ -311,7 +311,7 @@ bool Server::run() {
             if (nFd == m_nListen)
                 acceptAll();
             else
-                examine(nFd);
+                examine(nFd, aEvents[i].events);
         }
         expire();
     }
@@ -356,7 +356,7 @@ void Server::acceptAll() {
 
 // The head is looked at where the kernel keeps it (MSG_PEEK): the HTTP
 // library reads it from the socket only once it is whole and sound.
-void Server::examine(int p_nFd) {
+void Server::examine(int p_nFd, uint32_t p_nEvents) {
     const auto itPending = m_mapPending.find(p_nFd);
     if (itPending == m_mapPending.end()) return;
     if (itPending->second.closing) {
@@ -376,8 +376,7 @@ void Server::examine(int p_nFd) {
     }
     if (stHead.verdict == HeadCheck::Verdict::Incomplete) {
         // A client that stopped sending before its head was whole.
-        char cByte = 0;
-        if (recv(p_nFd, &cByte, 1, MSG_PEEK | MSG_DONTWAIT) == 0) closePending(p_nFd);
+        if ((p_nEvents & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0) closePending(p_nFd);
         return;
     }
     const Pending stPending = itPending->second;
