@@ -13,11 +13,14 @@ a request to having read its whole answer, client work included.
 """
 
 import argparse
+import concurrent.futures
 import http.client
 import json
 import multiprocessing
 import os
+import socket
 import sys
+import threading
 import time
 import xml.etree.ElementTree as ElementTree
 
@@ -50,7 +53,8 @@ def client(host, port, channel, key, low, high, seconds, requests, results):
             value = low + (value - low + 7) % (high - low + 1)
             body = json.dumps([[key, value]])
             start = time.perf_counter()
-            connection.request("POST", f"/api/channels/{channel}/params", body=body)
+            connection.request("POST", f"/api/channels/{channel}/params", body=body,
+                               headers={"Content-Type": "application/json"})
             answer = json.loads(connection.getresponse().read())
             sets.append(time.perf_counter() - start)
             if answer.get("result") != 0:
@@ -110,6 +114,81 @@ def percentile(samples, fraction):
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))] if ordered else 0.0
 
 
+def timed_get(host, port, source, timeout):
+    """One GET /api/clock on a connection of its own from source: (seconds, status or None)."""
+    start = time.perf_counter()
+    try:
+        with socket.create_connection((host, port), timeout=timeout, source_address=(source, 0)) as sock:
+            sock.sendall(f"GET /api/clock HTTP/1.1\r\nHost: {host}:{port}\r\nConnection: close\r\n\r\n".encode())
+            answer = b""
+            while chunk := sock.recv(65536):
+                answer += chunk
+        return time.perf_counter() - start, int(answer.split()[1]) if answer.startswith(b"HTTP/") else None
+    except OSError:
+        return time.perf_counter() - start, None
+
+
+def hostile(sim, seconds):
+    """Slow clients, long lines and a burst of connections, all on loopback; rows of figures."""
+    rows = []
+    memory = lambda: (sim.status_field("VmRSS"), sim.open_fds())  # noqa: E731
+    rows.append(("before", *memory(), ""))
+    # 40 connections drip a header byte every half second (from 127.0.0.2 to .5)
+    # while a client asks once every 50 ms.
+    stop = threading.Event()
+
+    def drip(source):
+        try:
+            with socket.create_connection((sim.host, sim.port), timeout=5, source_address=(source, 0)) as sock:
+                sock.sendall(f"GET /api/clock HTTP/1.1\r\nHost: {sim.host}:{sim.port}\r\n".encode())
+                while not stop.wait(0.5):
+                    sock.sendall(b"X")
+        except OSError:
+            pass
+
+    drippers = [threading.Thread(target=drip, args=(f"127.0.0.{2 + i % 4}",), daemon=True) for i in range(40)]
+    for thread in drippers:
+        thread.start()
+    samples = []
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and len(samples) < 400:
+        samples.append(timed_get(sim.host, sim.port, "127.0.0.1", 5))
+        time.sleep(0.05)
+    stop.set()
+    for thread in drippers:
+        thread.join(10)
+    served = [t for t, status in samples if status == 200]
+    rows.append(("40 slow clients: others answered", *memory(),
+                 f"{len(served)}/{len(samples)}, p99 {percentile(served, 0.99) * 1e3:.1f} ms"))
+    # Four lines of 20 MiB at once.
+
+    def endless(prefix):
+        try:
+            with socket.create_connection((sim.host, sim.port), timeout=10) as sock:
+                sock.sendall(prefix)
+                for _ in range(320):
+                    sock.sendall(b"c" * 65536)
+                answer = sock.recv(64)
+        except OSError as error:
+            return type(error).__name__
+        return answer.split(b"\r\n")[0].decode("latin-1")
+
+    head = f"GET /api/clock HTTP/1.1\r\nHost: {sim.host}:{sim.port}\r\nX: ".encode()
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        answers = list(pool.map(endless, [b"GET /", b"GET /", head, head]))
+    peak = sim.status_field("VmHWM")
+    rows.append(("4 lines of 20 MiB", *memory(), f"{'; '.join(sorted(set(answers)))}; peak RSS {peak} kB"))
+    # 1,000 connections at once, 50 from each of 20 addresses, one GET each.
+    started = time.perf_counter()
+    with concurrent.futures.ThreadPoolExecutor(1000) as pool:
+        burst = list(pool.map(lambda i: timed_get(sim.host, sim.port, f"127.0.1.{1 + i % 20}", 30), range(1000)))
+    elapsed = time.perf_counter() - started
+    ok = sorted(t for t, status in burst if status == 200)
+    rows.append(("1,000 connections at once", *memory(),
+                 f"{len(ok)}/1000 answered in {elapsed:.2f} s, p99 {percentile(ok, 0.99) * 1e3:.0f} ms"))
+    return rows
+
+
 def run(arguments):
     os.environ["SENSOR_SIM"] = arguments.sim
     sim = Sim("dual").start()
@@ -140,6 +219,7 @@ def run(arguments):
         failures += [outcome[5] for outcome in outcomes if outcome[0] == "error"]
         outcomes = [outcome for outcome in outcomes if outcome[0] not in ("page", "error")]
 
+        hostile_rows = hostile(sim, min(arguments.seconds, 3)) if arguments.hostile else []
         for channel in (1, 2):
             answer = sim.post(f"/api/channels/{channel}/flush")
             if not answer["written"]:
@@ -170,6 +250,12 @@ def run(arguments):
     for name, samples in rows:
         print(f"| {name} | {len(samples)} | {percentile(samples, 0.50) * 1e3:.2f} | "
               f"{percentile(samples, 0.99) * 1e3:.2f} | {max(samples, default=0) * 1e3:.2f} |")
+    if hostile_rows:
+        print()
+        print("| hostile clients | RSS (kB) | fds | outcome |")
+        print("| --- | ---: | ---: | --- |")
+        for name, rss, fds, outcome in hostile_rows:
+            print(f"| {name} | {rss} | {fds} | {outcome} |")
     for failure in failures:
         print("FAILED:", failure)
     print("every last value read back and in the flushed files" if not failures else f"{len(failures)} failures")
@@ -182,6 +268,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=5.0, help="how long the clients run at most")
     parser.add_argument("--requests", type=int, default=20000, help="requests per client at most")
     parser.add_argument("--clients", type=int, default=8)
+    parser.add_argument("--no-hostile", dest="hostile", action="store_false",
+                        help="leave out the slow clients, long lines and the burst of connections")
     return run(parser.parse_args())
 
 

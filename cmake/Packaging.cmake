@@ -50,8 +50,8 @@ set(CPACK_DEBIAN_SIMULATOR_PACKAGE_DEPENDS
 if(READLINE_LIB)
   string(APPEND CPACK_DEBIAN_SIMULATOR_PACKAGE_DEPENDS ", libreadline8")
 endif()
-# sensor-sim's web server (--serve) links the distribution's cpp-httplib.
-string(APPEND CPACK_DEBIAN_SIMULATOR_PACKAGE_DEPENDS ", libcpp-httplib0.11")
+# sensor-sim's web server (--serve) links the distribution's libmicrohttpd.
+string(APPEND CPACK_DEBIAN_SIMULATOR_PACKAGE_DEPENDS ", libmicrohttpd12")
 set(CPACK_COMPONENT_SIMULATOR_DESCRIPTION "Camera simulator, device-file linter and platform stand-ins of libcalvetta
  sensor-sim plays the camera's main process around libcalvetta.so; sensor-lint
  checks style, diversity, machine information and module configuration files;

@@ -10,7 +10,7 @@ packages=(
   cmake g++ make pkg-config binutils dpkg-dev
   libtinyxml-dev libxml2-dev libxml2-utils libreadline-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libcpp-httplib-dev chromium chromium-driver python3-selenium libfaketime
+  libmicrohttpd-dev chromium chromium-driver python3-selenium libfaketime
 )
 native=$(dpkg --print-architecture)
 

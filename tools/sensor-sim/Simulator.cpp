@@ -753,31 +753,37 @@ void Simulator::cmdSet(const Command& p_stCmd, Outcome& p_stOut) {
 // What the library will do with values the sensor page would never send: it
 // takes them all the same, so the simulator says so before the call.
 void Simulator::warnAboutSet(const std::string& p_strPairs, bool p_bNosave, Outcome& p_stOut) {
-    const int nCh = m_nChannel;
-    ISensorController* pCtrl = controller(nCh);
-    const StyleKeys& objStyle = styleOf(nCh);
-    const int nSum = schemeSum(nCh);
-    const bool bFactory = currentScheme(nCh) == nSum;
+    for (const std::string& strWarning : setWarnings(m_nChannel, styleOf(m_nChannel), pairsOf(p_strPairs), p_bNosave))
+        warn(p_stOut, strWarning);
+}
+
+std::vector<std::string> Simulator::setWarnings(int p_nChannel, const StyleKeys& p_objStyle,
+                                                const std::vector<std::pair<int, int>>& p_vecPairs, bool p_bNosave) {
+    std::vector<std::string> vecWarnings;
+    ISensorController* pCtrl = controller(p_nChannel);
+    const int nSum = schemeSum(p_nChannel);
+    const bool bFactory = currentScheme(p_nChannel) == nSum;
     if (bFactory && !p_bNosave)
-        warn(p_stOut, "the factory set is current (scheme " + std::to_string(nSum) +
-                          "): the values are applied but not kept, and flush writes nothing");
-    for (const std::pair<int, int>& stPair : pairsOf(p_strPairs)) {
+        vecWarnings.push_back("the factory set is current (scheme " + std::to_string(nSum) +
+                              "): the values are applied but not kept, and flush writes nothing");
+    for (const std::pair<int, int>& stPair : p_vecPairs) {
         const int nKey = stPair.first;
-        const std::string strKey = "key " + describeKey(nKey, &objStyle);
-        if (findMapKey(nKey) == nullptr && objStyle.find(nKey) == nullptr)
-            warn(p_stOut, strKey + ": no map entry and the style does not hold it; the library sends it to the IA "
-                                   "library as command " + std::to_string(nKey));
-        const std::string strProblem = objStyle.valueProblem(nKey, stPair.second);
+        const std::string strKey = "key " + describeKey(nKey, &p_objStyle);
+        if (findMapKey(nKey) == nullptr && p_objStyle.find(nKey) == nullptr)
+            vecWarnings.push_back(strKey + ": no map entry and the style does not hold it; the library sends it to "
+                                           "the IA library as command " + std::to_string(nKey));
+        const std::string strProblem = p_objStyle.valueProblem(nKey, stPair.second);
         if (!strProblem.empty())
-            warn(p_stOut, strKey + ": " + std::to_string(stPair.second) + " is " + strProblem +
-                              "; the page never sends it, the library takes it as it is");
+            vecWarnings.push_back(strKey + ": " + std::to_string(stPair.second) + " is " + strProblem +
+                                  "; the page never sends it, the library takes it as it is");
         // Every set of a channel holds the same keys; the factory set is the
         // one no thread writes while this one reads.
         u32 nStored = 0;
         const bool bStored = pCtrl->getKeyValFromCache(static_cast<u32>(nSum), static_cast<u32>(nKey), nStored) >= 0;
         if (!bStored && !bFactory && !p_bNosave)
-            warn(p_stOut, strKey + ": the current scheme does not store it; the value is applied but not kept");
+            vecWarnings.push_back(strKey + ": the current scheme does not store it; the value is applied but not kept");
     }
+    return vecWarnings;
 }
 
 void Simulator::cmdChannels() {

@@ -141,6 +141,12 @@ public:
     void useSystemClock();
     bool clockFixed() const { return m_bClockFixed.load(); }
 
+    // What the library will do with values the sensor page would never send:
+    // it takes them all the same, so the simulator says so before the call.
+    // From any thread; p_objStyle is the channel's style.
+    std::vector<std::string> setWarnings(int p_nChannel, const StyleKeys& p_objStyle,
+                                         const std::vector<std::pair<int, int>>& p_vecPairs, bool p_bNosave);
+
 private:
     // Lines of the command being run.
     void say(const char* p_szFormat, ...) __attribute__((format(printf, 2, 3)));

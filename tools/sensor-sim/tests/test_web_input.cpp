@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "HttpHead.h"
 #include "WebInput.h"
 
 using namespace sensorsim::web;
@@ -116,3 +117,53 @@ TEST(ObjectBody, OnlyTheNamedFieldsAndIntegersInRange) {
 }
 
 }  // namespace
+
+// ---- request heads ----
+
+struct HeadCase {
+    const char* name;
+    std::string head;
+    HeadCheck::Verdict verdict;
+    int status;
+};
+
+class HeadCheckCase : public ::testing::TestWithParam<HeadCase> {};
+
+TEST_P(HeadCheckCase, VerdictAndStatus) {
+    const HeadCase& stCase = GetParam();
+    const HeadCheck stCheck = checkHead(stCase.head.data(), stCase.head.size(), kMaxBodyBytes);
+    EXPECT_EQ(stCheck.verdict, stCase.verdict) << stCheck.message;
+    EXPECT_EQ(stCheck.status, stCase.status) << stCheck.message;
+    if (stCheck.verdict == HeadCheck::Verdict::Complete) {
+        EXPECT_EQ(stCheck.length, stCase.head.find("\r\n\r\n") + 4);
+    }
+}
+
+const std::string kLine = "POST /api/clock HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n";
+INSTANTIATE_TEST_SUITE_P(
+    Heads, HeadCheckCase,
+    ::testing::Values(
+        HeadCase{"whole", kLine + "Content-Length: 2\r\n\r\n{}", HeadCheck::Verdict::Complete, 0},
+        HeadCase{"same_lengths", kLine + "Content-Length: 2\r\nContent-Length: 2\r\n\r\n",
+                 HeadCheck::Verdict::Complete, 0},
+        HeadCase{"chunked", kLine + "Transfer-Encoding: Chunked\r\n\r\n", HeadCheck::Verdict::Complete, 0},
+        HeadCase{"half", kLine + "Content-Le", HeadCheck::Verdict::Incomplete, 0},
+        HeadCase{"long_line_so_far", "GET /" + std::string(8000, 'a'), HeadCheck::Verdict::Incomplete, 0},
+        HeadCase{"long_line", "GET /" + std::string(8200, 'a'), HeadCheck::Verdict::Refused, 414},
+        HeadCase{"long_header", kLine + "X: " + std::string(8200, 'b'), HeadCheck::Verdict::Refused, 431},
+        HeadCase{"gzip", kLine + "Transfer-Encoding: gzip\r\n\r\n", HeadCheck::Verdict::Refused, 501},
+        HeadCase{"both", kLine + "Transfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\n",
+                 HeadCheck::Verdict::Refused, 400},
+        HeadCase{"differing", kLine + "Content-Length: 2\r\nContent-Length: 3\r\n\r\n", HeadCheck::Verdict::Refused,
+                 400},
+        HeadCase{"negative", kLine + "Content-Length: -1\r\n\r\n", HeadCheck::Verdict::Refused, 400},
+        HeadCase{"above_64_bits", kLine + "Content-Length: 18446744073709551616\r\n\r\n",
+                 HeadCheck::Verdict::Refused, 400},
+        HeadCase{"above_the_body_bound", kLine + "Content-Length: 65537\r\n\r\n", HeadCheck::Verdict::Refused, 413},
+        HeadCase{"no_colon", kLine + "NoColon\r\n\r\n", HeadCheck::Verdict::Refused, 400},
+        HeadCase{"folded", kLine + "X: a\r\n b\r\n\r\n", HeadCheck::Verdict::Refused, 400},
+        HeadCase{"nul", kLine + std::string("X: a\0b\r\n\r\n", 10), HeadCheck::Verdict::Refused, 400},
+        HeadCase{"bare_lf", kLine + "X: a\n\r\n", HeadCheck::Verdict::Refused, 400},
+        HeadCase{"no_host", "GET / HTTP/1.1\r\n\r\n", HeadCheck::Verdict::Refused, 400},
+        HeadCase{"version", "GET / HTTP/2.0\r\nHost: a\r\n\r\n", HeadCheck::Verdict::Refused, 400}),
+    [](const ::testing::TestParamInfo<HeadCase>& p_stInfo) { return std::string(p_stInfo.param.name); });

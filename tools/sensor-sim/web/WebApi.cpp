@@ -101,7 +101,10 @@ bool optionalInt(const json& p_objBody, const char* p_szName, long long p_nMin, 
 }
 
 json callJson(uint64_t p_nSeq, const iasim::Call& p_stCall) {
+    // The key's name beside its number, where the library's map has one.
+    const MapKey* pKey = findMapKey(p_stCall.cmd);
     return {{"seq", p_nSeq},          {"channel", p_stCall.channel + 1}, {"cmd", p_stCall.cmd},
+            {"name", pKey != nullptr ? pKey->name : std::string()},
             {"opt", p_stCall.opt},    {"option", iaOptionName(p_stCall.opt)},
             {"call", iaCallWord(p_stCall)}, {"result", p_stCall.result}};
 }
@@ -125,21 +128,8 @@ std::string twoDigits(int p_nValue) {
 
 }  // namespace
 
-std::string routePattern(const char* p_szPath) {
-    std::string strPattern;
-    for (const char* p = p_szPath; *p != '\0'; ++p) {
-        if (*p != '{') {
-            strPattern += *p;
-            continue;
-        }
-        strPattern += "([^/]+)";
-        while (*p != '\0' && *p != '}') ++p;
-        if (*p == '\0') break;
-    }
-    return strPattern;
-}
-
-bool routeMatches(const char* p_szPath, const std::string& p_strPath) {
+bool routeMatches(const char* p_szPath, const std::string& p_strPath, std::vector<std::string>* p_pCaptures) {
+    std::vector<std::string> vecCaptures;
     size_t nPos = 0;
     for (const char* p = p_szPath; *p != '\0'; ++p) {
         if (*p != '{') {
@@ -149,11 +139,14 @@ bool routeMatches(const char* p_szPath, const std::string& p_strPath) {
         }
         const size_t nEnd = std::min(p_strPath.find('/', nPos), p_strPath.size());
         if (nEnd == nPos) return false;  // a segment is never empty
+        vecCaptures.push_back(p_strPath.substr(nPos, nEnd - nPos));
         nPos = nEnd;
         while (*p != '\0' && *p != '}') ++p;
         if (*p == '\0') break;
     }
-    return nPos == p_strPath.size();
+    if (nPos != p_strPath.size()) return false;
+    if (p_pCaptures != nullptr) *p_pCaptures = std::move(vecCaptures);
+    return true;
 }
 
 ApiReply errorReply(int p_nStatus, const std::string& p_strMessage) {
@@ -198,7 +191,18 @@ const std::vector<ApiRoute>& apiRoutes() {
     return s_vecRoutes;
 }
 
-WebApi::WebApi(Simulator& p_objSim) : m_objSim(p_objSim), m_objFeed(p_objSim.video()), m_nChanges(0) {}
+WebApi::WebApi(Simulator& p_objSim)
+    : m_objSim(p_objSim), m_objFeed(p_objSim.video()), m_nChanges(0), m_vecStyles(p_objSim.channelCount()) {}
+
+const StyleKeys& WebApi::styleOf(int p_nChannel) {
+    const std::lock_guard<std::mutex> objLock(m_objStyleMutex);
+    std::unique_ptr<StyleKeys>& pStyle = m_vecStyles[p_nChannel - 1];
+    if (!pStyle) {
+        pStyle.reset(new StyleKeys());
+        pStyle->parse(m_objSim.controller(p_nChannel)->getUIStyleFile());
+    }
+    return *pStyle;
+}
 
 bool WebApi::channelOf(const ApiRequest& p_stRequest, int& p_nChannel, ApiReply& p_stError) const {
     const std::string strChannel = p_stRequest.captures.empty() ? std::string() : p_stRequest.captures[0];
@@ -316,6 +320,8 @@ ApiReply WebApi::setParams(const ApiRequest& p_stRequest) {
 
     // Only a whole, checked list reaches the library, in its canonical text.
     const std::string strText = parameterString(vecPairs);
+    // The command line's warnings, looked at before the call as it does.
+    const std::vector<std::string> vecWarnings = m_objSim.setWarnings(nChannel, styleOf(nChannel), vecPairs, !bSave);
     const int nResult = m_objSim.controller(nChannel)->setParameters(strText, bSave);
     changed();
     std::vector<int> vecKeys;
@@ -327,6 +333,7 @@ ApiReply WebApi::setParams(const ApiRequest& p_stRequest) {
     objAnswer["save"] = bSave;
     objAnswer["result"] = nResult;
     objAnswer["ok"] = nResult == 0;
+    objAnswer["warnings"] = vecWarnings;
     if (nResult < 0 && nResult != INT_MIN) {
         objAnswer["refusedKey"] = -nResult;
         objAnswer["message"] = "the library refused key " + std::to_string(-nResult) +

@@ -9,10 +9,13 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "KeyCatalog.h"
 #include "LogFeed.h"
 
 namespace sensorsim {
@@ -46,10 +49,9 @@ struct ApiRoute {
 
 // Every route of the API, in the order GET /api lists them.
 const std::vector<ApiRoute>& apiRoutes();
-// The regular expression of a route's path, for the HTTP library.
-std::string routePattern(const char* p_szPath);
-// Whether p_strPath is a path of the route's form.
-bool routeMatches(const char* p_szPath, const std::string& p_strPath);
+// Whether p_strPath is a path of the route's form; its {NAME} segments, in
+// order, into p_pCaptures when it is given.
+bool routeMatches(const char* p_szPath, const std::string& p_strPath, std::vector<std::string>* p_pCaptures);
 
 // A 4xx answer with its JSON error.
 ApiReply errorReply(int p_nStatus, const std::string& p_strMessage);
@@ -87,12 +89,17 @@ private:
     nlohmann::json clockJson() const;
     // The values in force of p_vecKeys, read with getParameters.
     nlohmann::json valuesOf(int p_nChannel, const std::vector<int>& p_vecKeys);
+    // The channel's style as the page gets it, read once: the bounds a set
+    // is checked against.
+    const StyleKeys& styleOf(int p_nChannel);
     // Counts a request that may have changed what a page shows.
     void changed() { ++m_nChanges; }
 
     Simulator& m_objSim;
     LogFeed m_objFeed;
     std::atomic<uint64_t> m_nChanges;
+    std::mutex m_objStyleMutex;
+    std::vector<std::unique_ptr<StyleKeys>> m_vecStyles;
 };
 
 }  // namespace web

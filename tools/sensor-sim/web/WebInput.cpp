@@ -1,5 +1,6 @@
 #include "WebInput.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 
@@ -54,14 +55,74 @@ bool jsonInteger(const json& p_objValue, long long p_nMin, long long p_nMax, lon
     return p_nValue >= p_nMin && p_nValue <= p_nMax;
 }
 
+// The deepest nesting of lists and objects in a JSON text, strings skipped;
+// stops counting above p_nBound.
+size_t jsonDepth(const std::string& p_strText, size_t p_nBound) {
+    size_t nDepth = 0;
+    size_t nDeepest = 0;
+    bool bInString = false;
+    for (size_t i = 0; i < p_strText.size() && nDeepest <= p_nBound; ++i) {
+        const char c = p_strText[i];
+        if (bInString) {
+            if (c == '\\') ++i;
+            else if (c == '"') bInString = false;
+            continue;
+        }
+        if (c == '"') bInString = true;
+        else if (c == '[' || c == '{') nDeepest = std::max(nDeepest, ++nDepth);
+        else if ((c == ']' || c == '}') && nDepth > 0) --nDepth;
+    }
+    return nDeepest;
+}
+
+// The raw text of the p_nIndex-th item (from 0) of the list the text is, as
+// the client wrote it, blanks around it left out.
+std::string rawItem(const std::string& p_strList, size_t p_nIndex) {
+    const auto fnTrimmed = [](std::string p_strText) {
+        p_strText.erase(p_strText.find_last_not_of(" \t\r\n") + 1);
+        return p_strText;
+    };
+    size_t nDepth = 0;
+    size_t nItem = 0;
+    size_t nStart = std::string::npos;
+    bool bInString = false;
+    for (size_t i = 0; i < p_strList.size(); ++i) {
+        const char c = p_strList[i];
+        if (bInString) {
+            if (c == '\\') ++i;
+            else if (c == '"') bInString = false;
+            continue;
+        }
+        if (nDepth == 1 && (c == ',' || c == ']')) {
+            if (nItem == p_nIndex && nStart != std::string::npos) return fnTrimmed(p_strList.substr(nStart, i - nStart));
+            if (c == ',') {
+                ++nItem;
+                continue;
+            }
+        }
+        if (nDepth == 1 && nItem == p_nIndex && nStart == std::string::npos && !isspace(static_cast<unsigned char>(c)))
+            nStart = i;
+        if (c == '"') bInString = true;
+        else if (c == '[' || c == '{') ++nDepth;
+        else if ((c == ']' || c == '}') && nDepth > 0) --nDepth;
+    }
+    return nStart == std::string::npos ? std::string() : fnTrimmed(p_strList.substr(nStart));
+}
+
 bool parseJson(const std::string& p_strBody, json& p_objValue, std::string& p_strProblem) {
+    if (jsonDepth(p_strBody, kMaxJsonDepth) > kMaxJsonDepth) {
+        p_strProblem = "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        return false;
+    }
     try {
         p_objValue = json::parse(p_strBody);
-    } catch (const json::parse_error& objError) {
-        // "[json.exception.parse_error.101] parse error at line 1, column 6: ..."
+    } catch (const json::exception& objError) {
+        // "[json.exception.parse_error.101] parse error at line 1, column 6: ...",
+        // "[json.exception.out_of_range.406] number overflow parsing '1e999'"
         std::string strWhat = objError.what();
         const size_t nStart = strWhat.find("] ");
-        p_strProblem = "malformed JSON: " + (nStart == std::string::npos ? strWhat : strWhat.substr(nStart + 2));
+        p_strProblem = "malformed JSON: " +
+                       printable(nStart == std::string::npos ? strWhat : strWhat.substr(nStart + 2)).substr(0, 200);
         return false;
     }
     return true;
@@ -83,7 +144,7 @@ bool jsonPairs(const std::string& p_strBody, std::vector<std::pair<int, int>>& p
         if (!objPair.is_array() || objPair.size() != 2 || !jsonInteger(objPair[0], INT_MIN, INT_MAX, nKey) ||
             !jsonInteger(objPair[1], INT_MIN, INT_MAX, nValue)) {
             p_strProblem = "pair " + std::to_string(i + 1) + " of the JSON list is not [key, value] with two " +
-                           "integers that fit 32 bits: " + jsonText(objPair).substr(0, 60);
+                           "integers that fit 32 bits: " + printable(rawItem(p_strBody, i)).substr(0, 60);
             return false;
         }
         p_vecPairs.emplace_back(static_cast<int>(nKey), static_cast<int>(nValue));

@@ -15,6 +15,9 @@ namespace web {
 
 // The largest request body the server reads; a longer one is refused whole.
 constexpr size_t kMaxBodyBytes = 64 * 1024;
+// The deepest nesting of lists and objects a JSON body may have: the API's
+// bodies need two. A deeper one is refused before it is parsed.
+constexpr size_t kMaxJsonDepth = 8;
 
 struct ServeAddress {
     std::string host = "127.0.0.1";

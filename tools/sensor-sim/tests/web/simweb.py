@@ -13,6 +13,7 @@ import os
 import re
 import shlex
 import signal
+import socket
 import struct
 import subprocess
 import tempfile
@@ -53,12 +54,13 @@ class Reply:
 class Sim:
     """One sensor-sim --serve process; start() again after stop() is a restart on the same root."""
 
-    def __init__(self, profile="dual", root=None, extra=()):
+    def __init__(self, profile="dual", root=None, extra=(), address="127.0.0.1:0"):
         self.program = os.environ["SENSOR_SIM"]
         self.profile = profile
         self._own_root = root is None
         self.root = root or tempfile.mkdtemp(prefix="sensor-sim-web-")
         self.extra = list(extra)
+        self.address = address
         self.process = None
         self.url = None
         self.lines = []
@@ -68,7 +70,7 @@ class Sim:
 
     def start(self):
         command = shlex.split(os.environ.get("SIM_EMULATOR", "")) + [
-            self.program, "--profile", self.profile, "--root", self.root, "--serve", "127.0.0.1:0"] + self.extra
+            self.program, "--profile", self.profile, "--root", self.root, "--serve", self.address] + self.extra
         self.lines = []
         self.url = None
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -139,7 +141,11 @@ class Sim:
                 body = body.encode("utf-8")
             if body is None and method == "POST":
                 body = b""
-            connection.request(method, path, body=body, headers=headers or {})
+            headers = dict(headers or {})
+            # Every change is sent as JSON, as the page sends it.
+            if method == "POST":
+                headers.setdefault("Content-Type", "application/json")
+            connection.request(method, path, body=body, headers=headers)
             response = connection.getresponse()
             return Reply(response.status, dict(response.getheaders()), response.read())
         finally:
@@ -167,6 +173,39 @@ class Sim:
 
     def channel(self, channel):
         return self.get("/api/channels")["channels"][channel - 1]
+
+    def raw(self, data, seconds=10, source="127.0.0.1"):
+        """Sends bytes as they are on one connection and reads until the server closes it (or seconds pass)."""
+        with socket.create_connection((self.host, self.port), timeout=seconds, source_address=(source, 0)) as sock:
+            sock.sendall(data)
+            received = b""
+            deadline = time.monotonic() + seconds
+            while time.monotonic() < deadline:
+                try:
+                    chunk = sock.recv(65536)
+                except (socket.timeout, ConnectionResetError):
+                    break
+                if not chunk:
+                    break
+                received += chunk
+            return received
+
+    def head(self, path="/api/clock", method="GET", host=None):
+        """A request head with this server's own Host, for raw()."""
+        return f"{method} {path} HTTP/1.1\r\nHost: {host or f'{self.host}:{self.port}'}\r\n".encode()
+
+    # ---- the process ----
+
+    def status_field(self, name):
+        """A field of /proc/PID/status of the server, in its own unit (VmRSS in kB)."""
+        with open(f"/proc/{self.process.pid}/status", encoding="ascii") as stream:
+            for line in stream:
+                if line.startswith(name + ":"):
+                    return int(line.split()[1])
+        raise AssertionError(f"no {name} in /proc/{self.process.pid}/status")
+
+    def open_fds(self):
+        return len(os.listdir(f"/proc/{self.process.pid}/fd"))
 
     # ---- files ----
 

@@ -98,6 +98,10 @@ class BadInput(unittest.TestCase):
             ("GET", "/api/nothing", None, 404, "no route"),
             ("GET", "/nothing.html", None, 404, "no route"),
             ("GET", "/api/channels/1/params/extra", None, 404, "no route"),
+            ("POST", "/api/channels/1/params", "[[34,1e999]]", 400, "number overflow"),
+            ("POST", "/api/channels/1/scheme", '{"scheme": 1e999}', 400, "number overflow"),
+            ("POST", "/api/fail", '{"channel": 1, "cmd": 1e999}', 400, "number overflow"),
+            ("POST", "/api/clock", '{"time": 1e999}', 400, "number overflow"),
             ("POST", "/api/channels/1/params", "(34,61)", 403, "another site",),
         ]
         since = self.sim.latest_call()
@@ -133,7 +137,8 @@ class BadInput(unittest.TestCase):
         connection = http.client.HTTPConnection(self.sim.host, self.sim.port, timeout=60)
         try:
             chunks = (b" " * 8192 if i else b"[[34,64]]" for i in range(10))
-            connection.request("POST", "/api/channels/1/params", body=chunks, encode_chunked=True)
+            connection.request("POST", "/api/channels/1/params", body=chunks, encode_chunked=True,
+                               headers={"Content-Type": "application/json"})
             response = connection.getresponse()
             self.assertEqual(response.status, 413)
             response.read()
@@ -147,6 +152,7 @@ class BadInput(unittest.TestCase):
         connection = http.client.HTTPConnection(self.sim.host, self.sim.port, timeout=60)
         try:
             connection.putrequest("POST", "/api/channels/2/revert")
+            connection.putheader("Content-Type", "application/json")
             connection.endheaders()
             response = connection.getresponse()
             self.assertEqual(response.status, 200)

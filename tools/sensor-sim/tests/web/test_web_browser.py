@@ -9,9 +9,13 @@ Settings from the environment, besides simweb's:
   SIM_WEB_SCREENSHOT      where the screenshot of the page goes
 """
 
+import http.server
 import os
 import shutil
+import socket
+import socketserver
 import tempfile
+import threading
 import unittest
 import xml.etree.ElementTree as ElementTree
 
@@ -28,12 +32,12 @@ BRIGHTNESS, CONTRAST, SATURATION, SCHEME_MODE = 34, 2353, 2337, 8000
 DAY_FILE = "/mnt/mtd/code/config_file/sensor1_0.cfg"
 
 
-def start_browser(profile_dir):
+def start_browser(profile_dir, extra=()):
     options = webdriver.ChromeOptions()
     options.binary_location = os.environ.get("CHROMIUM") or shutil.which("chromium")
     for argument in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     f"--user-data-dir={profile_dir}", "--window-size=1400,1050"):
+                     f"--user-data-dir={profile_dir}", "--window-size=1400,1050", *extra):
         options.add_argument(argument)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
@@ -225,7 +229,7 @@ class SensorPage(BrowserTest):
     def test_day_night_flip_switches_the_scheme_shown(self):
         self.open_page()
         Select(self.control(SCHEME_MODE)).select_by_value("2")
-        self.wait(lambda: self.css("#scheme-rule").text == "day/night", "the day/night rule")
+        self.wait(lambda: self.css("#scheme-rule").text == "DayNight", "the day/night rule")
         self.assertEqual(self.css("#scheme-current").get_attribute("data-scheme"), "0")
         try:
             self.css("#daynight-toggle").click()
@@ -333,6 +337,132 @@ class SensorPage(BrowserTest):
             self.assertEqual(options, [i for i in indices if i in allowed], f"options of key {cmd}")
             pruned += len(options) < len(indices)
         self.assertGreater(pruned, 0, "no option list was pruned by the sensor")
+
+
+# A page of another site, served first under a name that is later made to
+# lead to the simulator's address and port (a rebinding of DNS): its script
+# then asks the simulator as its own origin.
+REBINDING_PAGE = b"""<!DOCTYPE html><html><body><script>
+window.attack = async () => {
+  const set = await fetch("/api/channels/1/params", {method: "POST", body: "[[34,99]]",
+                                                     headers: {"Content-Type": "application/json"}});
+  const read = await fetch("/api/channels");
+  document.body.dataset.result = `${set.status} ${read.status}`;
+};
+</script></body></html>"""
+
+
+class AttackerPage(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(REBINDING_PAGE)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(REBINDING_PAGE)
+
+    def log_message(self, *arguments):
+        pass
+
+
+class AttackerServer(socketserver.ThreadingTCPServer):
+    """Serves the page; when it stops, no connection of the browser to it stays open."""
+    allow_reuse_address = True
+    daemon_threads = True
+
+    def __init__(self):
+        super().__init__(("127.0.0.1", 0), AttackerPage)
+        self.accepted = []
+
+    def get_request(self):
+        connection, address = super().get_request()
+        self.accepted.append(connection)
+        return connection, address
+
+    def stop(self):
+        self.shutdown()
+        self.server_close()
+        for connection in self.accepted:
+            try:
+                connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+
+class HostilePages(BrowserTest):
+    """Pages of other sites, and device texts that try to be pages."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.profile_dir = tempfile.mkdtemp(prefix="sensor-sim-chromium-")
+        cls.driver = start_browser(cls.profile_dir, ["--host-resolver-rules=MAP evil.example 127.0.0.1"])
+
+    def test_a_rebound_name_gets_nothing_from_the_simulator(self):
+        attacker = AttackerServer()
+        port = attacker.server_address[1]
+        threading.Thread(target=attacker.serve_forever, daemon=True).start()
+        try:
+            self.driver.get(f"http://evil.example:{port}/")
+            self.wait(lambda: self.driver.execute_script("return typeof window.attack") == "function", "the page")
+        finally:
+            attacker.stop()
+        # The name now leads to the simulator, on the same port.
+        sim = Sim("bullet", address=f"127.0.0.1:{port}")
+        try:
+            sim.start()
+            before = sim.value(1, BRIGHTNESS)
+            self.driver.execute_script("window.attack()")
+            self.wait(lambda: self.driver.execute_script("return document.body.dataset.result"), "the attack")
+            self.assertEqual(self.driver.execute_script("return document.body.dataset.result"), "421 421")
+            refused = [entry["message"] for entry in self.driver.get_log("browser")]
+            self.assertEqual(len(refused), 2, refused)
+            self.assertTrue(all("421" in message for message in refused), refused)
+            self.assertEqual(sim.value(1, BRIGHTNESS), before)
+            self.assertEqual(sim.stop(), 0, sim.output())
+        finally:
+            sim.cleanup()
+
+    def test_a_style_with_script_and_odd_tab_keys_is_only_data(self):
+        data = tempfile.mkdtemp(prefix="sensor-sim-data-")
+        shutil.copytree(os.environ["SENSOR_SIM_DATA"], data, dirs_exist_ok=True)
+        style_path = os.path.join(data, "style", "Style.xml")
+        with open(style_path, encoding="utf-8") as stream:
+            style = stream.read()
+        # An XHTML script in the style, and a tab key that breaks out of a selector.
+        style = style.replace('<tab key="image" name="Image">',
+                              '<tab key="image&quot;]" name="Image"><h:script xmlns:h="http://www.w3.org/1999/xhtml">'
+                              'document.title = "ran";</h:script>', 1)
+        self.assertIn("h:script", style)
+        with open(style_path, "w", encoding="utf-8") as stream:
+            stream.write(style)
+        self.sim = Sim("bullet", extra=["--data", data]).start()
+        try:
+            self.driver.get(f"{self.sim.url}api/channels/1/style")
+            self.assertNotEqual(self.driver.title, "ran")
+            blocked = [entry["message"] for entry in self.driver.get_log("browser")]
+            self.assertTrue(any("Blocked script execution" in message for message in blocked), blocked)
+            self.open_page()
+            for tab in self.driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]"):
+                if tab.get_attribute("data-tab") == 'image"]':
+                    tab.click()
+            for _ in range(2):
+                self.control(BRIGHTNESS).send_keys(Keys.ARROW_RIGHT)
+            self.wait(lambda: self.unsaved_count() == 1, "the flush count")
+            unsaved = {tab.get_attribute("data-tab"): tab.get_attribute("data-unsaved")
+                       for tab in self.driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]")}
+            self.assertEqual(unsaved['image"]'], "1")
+            # The IA log names the key; the bar names the rule as the Scheme tab does.
+            self.wait(lambda: any("KEY_BRIGHTNESS" in item.text for item in
+                                  self.driver.find_elements(By.CSS_SELECTOR, "#ialog li")), "the key's name")
+            self.assertEqual((self.css("#scheme-rule-name").text, self.css("#scheme-rule").text),
+                             ("SchemeMode", "Common"))
+            shot = os.environ.get("SIM_WEB_SCREENSHOT")
+            if shot:
+                self.assertTrue(self.driver.save_screenshot(shot.replace(".png", "-hostile.png")))
+            self.assertEqual(self.sim.stop(), 0, self.sim.output())
+        finally:
+            self.sim.cleanup()
+            shutil.rmtree(data, ignore_errors=True)
 
 
 class EveryProfile(BrowserTest):

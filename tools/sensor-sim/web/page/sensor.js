@@ -8,6 +8,7 @@
   const POLL_MS = 1000;
   const LOG_LINES = 300;
   const DAY_NIGHT_CMD = 153;
+  const SCHEME_MODE_KEY = 8000; // the scheme rule: fixed, timed, day/night
 
   const $ = (id) => document.getElementById(id);
 
@@ -256,9 +257,12 @@
         control.note.textContent = state.text || missing;
       }
     }
+    // A tab's key is the style's text: compared, never made into a selector.
+    const panels = Array.from(document.querySelectorAll("#panels [role=tabpanel]"));
     for (const tab of document.querySelectorAll("#tabs [role=tab]")) {
-      const panel = `#panels [data-tab="${tab.dataset.tab}"]`;
-      tab.dataset.unsaved = String(document.querySelectorAll(`${panel} .control[data-state="unsaved"]`).length);
+      const panel = panels.find((p) => p.dataset.tab === tab.dataset.tab);
+      const count = panel ? panel.querySelectorAll('.control[data-state="unsaved"]').length : 0;
+      tab.dataset.unsaved = String(count);
     }
     const hidden = page.hiddenKeys.filter((key) => stateOf(key).state === "unsaved").length;
     const flush = $("flush");
@@ -400,7 +404,10 @@
     page.info = info;
     $("scheme-current").textContent = schemeLabel(info.scheme, info.schemes);
     $("scheme-current").dataset.scheme = String(info.scheme);
-    $("scheme-rule").textContent = info.ruleName;
+    // The rule by the name the Scheme tab gives it, where the style has one.
+    const rule = page.controls.find((c) => c.key === SCHEME_MODE_KEY);
+    $("scheme-rule-name").textContent = rule ? rule.label : "SchemeMode";
+    $("scheme-rule").textContent = rule && info.rule !== null ? optionName(rule, info.rule) : info.ruleName;
     $("scheme-file").textContent = info.file || "no file";
     $("mode-auto").checked = info.mode !== 0;
     const select = $("scheme-select");
@@ -503,8 +510,9 @@
     const calls = await api("GET", `/api/ialog?since=${page.ialogSeq}`);
     for (const call of calls.calls) {
       const poll = call.cmd === DAY_NIGHT_CMD && call.option === "get";
+      const name = call.name ? ` ${call.name}` : "";
       const item = element("li", { "data-call": call.call, "data-channel": String(call.channel) },
-        `ch${call.channel} ${call.option === "set" ? "set " : ""}${call.call}`);
+        `ch${call.channel} ${call.option === "set" ? "set " : ""}${call.call}${name}`);
       item.classList.toggle("failed", call.result !== 0);
       item.classList.toggle("poll", poll);
       appendLog($("ialog"), item);
