@@ -11,6 +11,7 @@ packages=(
   libtinyxml-dev libreadline-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcpp-httplib-dev chromium chromium-driver python3-selenium
+  lintian help2man abigail-tools
 )
 native=$(dpkg --print-architecture)
 
