@@ -52,6 +52,25 @@ add_custom_command(OUTPUT ${CALVETTA_DEB_CONTROL_DIR}/symbols
                            ${PROJECT_SOURCE_DIR}/tools/abi/symbols.sh VERBATIM)
 add_custom_target(debian-symbols ALL DEPENDS ${CALVETTA_DEB_CONTROL_DIR}/symbols)
 
+# The ABI against the committed baseline of the build's architecture; and
+# that the check sees a change: a baseline that lacks one function fails it.
+if(CALVETTA_BUILD_TESTS)
+  set(CALVETTA_ABI_BASELINE ${PROJECT_SOURCE_DIR}/abi/libcalvetta.so.${CALVETTA_SOVERSION}.${CALVETTA_DEB_ARCH}.abi)
+  add_test(NAME abi_baseline
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tools/abi/check.sh $<TARGET_FILE:calvetta> ${CALVETTA_ABI_BASELINE}
+                   ${PROJECT_SOURCE_DIR})
+  add_test(NAME abi_check_sees_a_lost_function
+           COMMAND bash -c "! bash \"$0\" \"$1\" <(grep -v \"elf-symbol name='_Z10setVersionj'\" \"$2\") \"$3\""
+                   ${PROJECT_SOURCE_DIR}/tools/abi/check.sh $<TARGET_FILE:calvetta> ${CALVETTA_ABI_BASELINE}
+                   ${PROJECT_SOURCE_DIR})
+  add_test(NAME symbols_check_sees_a_lost_symbol
+           COMMAND bash -c "! bash \"$0\" \"$1\" <(grep -v setVersion \"$2\") 1.0 \"$3\" /dev/null"
+                   ${PROJECT_SOURCE_DIR}/tools/abi/symbols.sh $<TARGET_FILE:calvetta>
+                   ${PROJECT_SOURCE_DIR}/packaging/${CALVETTA_DEB_LIB}.symbols ${CALVETTA_DEB_ARCH})
+  set_tests_properties(abi_baseline abi_check_sees_a_lost_function symbols_check_sees_a_lost_symbol
+                       PROPERTIES LABELS unit)
+endif()
+
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${CALVETTA_DEB_LIB})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "${CALVETTA_DEB_RUNTIME_DEPENDS}")
 set(CPACK_COMPONENT_LIBRARY_DESCRIPTION "image-sensor parameter library of the IP-camera firmware

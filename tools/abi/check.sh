@@ -8,11 +8,13 @@
 set -euo pipefail
 lib=$1 baseline=$2 src=$3
 here=$(cd "$(dirname "$0")" && pwd)
-current=$(mktemp "${TMPDIR:-/tmp}/calvetta-abi-XXXXXX")
-trap 'rm -f "$current"' EXIT
-bash "$here/abi.sh" "$lib" "$src" >"$current"
+dir=$(mktemp -d "${TMPDIR:-/tmp}/calvetta-abi-XXXXXX")
+trap 'rm -rf "$dir"' EXIT
+[ -r "$baseline" ] || { echo "no ABI baseline $baseline; make it with: bash $here/update.sh BUILD_DIR"; exit 1; }
+cat "$baseline" >"$dir/baseline.abi"
+bash "$here/abi.sh" "$lib" "$src" >"$dir/current.abi"
 status=0
-report=$(abidiff --harmless "$baseline" "$current" 2>&1) || status=$?
+report=$(abidiff --harmless "$dir/baseline.abi" "$dir/current.abi" 2>&1) || status=$?
 if [ "$status" -ne 0 ] || grep -q . <<<"$report"; then
   echo "$report" | head -80
   echo "the ABI of $lib differs from $baseline (abidiff status $status)."

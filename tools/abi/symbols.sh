@@ -13,11 +13,11 @@ trap 'rm -rf "$dir"' EXIT
 mkdir -p "$dir/debian"
 printf 'Source: calvetta\n\nPackage: %s\nArchitecture: any\n' "$package" >"$dir/debian/control"
 lib=$(realpath "$lib")
-template=$(realpath "$template")
-(cd "$dir" && dpkg-gensymbols -c4 -p"$package" -v"$version" -a"$arch" -e"$lib" -I"$template" \
+cp "$template" "$dir/template"
+(cd "$dir" && dpkg-gensymbols -c4 -p"$package" -v"$version" -a"$arch" -e"$lib" -I"$dir/template" \
    -O"$dir/symbols") || {
   echo "the exports of $lib differ from $template (above); after a deliberate change of the interface:"
   echo "  bash tools/abi/update.sh BUILD_DIR"
   exit 1
 }
-mv "$dir/symbols" "$out"
+cat "$dir/symbols" >"$out"
