@@ -9,7 +9,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME calvetta)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Calvetta firmware team <firmware@calvetta.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Image-sensor parameter library of the IP-camera firmware")
+# Each package's description is its component's: the first line the
+# synopsis, the rest the extended description (CPack indents it). No
+# project-wide summary is set, since CPack would put it before each of them.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_COMPONENTS_ALL library development simulator simulatordev)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -74,16 +76,16 @@ endif()
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${CALVETTA_DEB_LIB})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "${CALVETTA_DEB_RUNTIME_DEPENDS}")
 set(CPACK_COMPONENT_LIBRARY_DESCRIPTION "image-sensor parameter library of the IP-camera firmware
- libcalvetta.so.${CALVETTA_SOVERSION} keeps each camera channel's sensor parameter sets, applies
- them to the image-adjust library and builds the web sensor page.")
+libcalvetta.so.${CALVETTA_SOVERSION} keeps each camera channel's sensor parameter sets, applies
+them to the image-adjust library and builds the web sensor page.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${CALVETTA_DEB_DEV})
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${CALVETTA_DEB_LIB} (= ${CALVETTA_DEB_VERSION}), libtinyxml-dev, pkg-config")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "development files of libcalvetta
- The link libcalvetta.so, the public headers (include/calvetta), the platform
- contract headers, calvetta.pc, the CMake package calvetta::calvetta and the
- example host.")
+The link libcalvetta.so, the public headers (include/calvetta), the platform
+contract headers, calvetta.pc, the CMake package calvetta::calvetta and the
+example host.")
 
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_NAME ${CALVETTA_DEB_SIM})
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_SECTION devel)
@@ -95,19 +97,19 @@ endif()
 # sensor-sim's web server (--serve) links the distribution's cpp-httplib.
 string(APPEND CPACK_DEBIAN_SIMULATOR_PACKAGE_DEPENDS ", libcpp-httplib0.11")
 set(CPACK_COMPONENT_SIMULATOR_DESCRIPTION "camera simulator, device-file linter and platform stand-ins of libcalvetta
- sensor-sim plays the camera's main process around libcalvetta.so; sensor-lint
- checks style, diversity, machine information and module configuration files;
- the stand-ins of the host base library, the IA library and the video module
- (lib/calvetta-sim) with their test controls serve development machines only.")
+sensor-sim plays the camera's main process around libcalvetta.so; sensor-lint
+checks style, diversity, machine information and module configuration files;
+the stand-ins of the host base library, the IA library and the video module
+(lib/calvetta-sim) with their test controls serve development machines only.")
 
 set(CPACK_DEBIAN_SIMULATORDEV_PACKAGE_NAME ${CALVETTA_DEB_SIM_DEV})
 set(CPACK_DEBIAN_SIMULATORDEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_SIMULATORDEV_PACKAGE_DEPENDS
     "${CALVETTA_DEB_SIM} (= ${CALVETTA_DEB_VERSION}), ${CALVETTA_DEB_DEV} (= ${CALVETTA_DEB_VERSION})")
 set(CPACK_COMPONENT_SIMULATORDEV_DESCRIPTION "development files of the platform stand-ins of libcalvetta
- Headers of the stand-ins' test controls (include/calvetta-sim), calvetta-sim.pc
- and the CMake package calvetta-sim with the targets calvetta::norvhost,
- calvetta::iasim and calvetta::videosim, for building a host against the
- stand-ins on a development machine.")
+Headers of the stand-ins' test controls (include/calvetta-sim),
+calvetta-sim.pc and the CMake package calvetta-sim with the targets
+calvetta::norvhost, calvetta::iasim and calvetta::videosim, for building a
+host against the stand-ins on a development machine.")
 
 include(CPack)

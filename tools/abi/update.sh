@@ -25,6 +25,7 @@ for build in "$@"; do
   old=$(cat "$template" 2>/dev/null || true)
   {
     echo "$soname $package #MINVER#"
+    echo "* Build-Depends-Package: libcalvetta-dev"
     nm -D --defined-only "$lib" | awk '{print $3}' | LC_ALL=C sort -u | while read -r sym; do
       demangled=$(c++filt <<<"$sym")
       if [ "$demangled" = "$sym" ]; then
