@@ -52,7 +52,7 @@ add_custom_command(OUTPUT ${CALVETTA_DEB_CONTROL_DIR}/symbols
                            ${CALVETTA_DEB_ARCH} ${CALVETTA_DEB_CONTROL_DIR}/symbols
                    DEPENDS calvetta ${PROJECT_SOURCE_DIR}/packaging/${CALVETTA_DEB_LIB}.symbols
                            ${PROJECT_SOURCE_DIR}/tools/abi/symbols.sh VERBATIM)
-add_custom_target(debian-symbols ALL DEPENDS ${CALVETTA_DEB_CONTROL_DIR}/symbols)
+add_custom_target(debian-symbols ${CALVETTA_DEB_ALL} DEPENDS ${CALVETTA_DEB_CONTROL_DIR}/symbols)
 
 # The ABI against the committed baseline of the build's architecture; and
 # that the check sees a change: a baseline that lacks one function fails it.

@@ -7,7 +7,7 @@
 set -euo pipefail
 prog=$1 data=$2
 shift 2
-root=$(mktemp -d /tmp/calvetta-example-XXXXXX)
+root=$(mktemp -d "${TMPDIR:-/tmp}/calvetta-example-XXXXXX")
 trap 'rm -rf "$root"' EXIT
 for dir in tmp mnt/mtd/log mnt/mtd/code/config_file mnt/mtd/code/factory_setting mnt/mtd/hd1/program/config \
            hd1/moduleConfig/sensorConfig/style hd1/moduleConfig/sensorConfig/styleDiversity; do
