@@ -40,7 +40,7 @@ bash tests/check_exports.sh "$libdir/libcalvetta.so" docs/API.md || fail "instal
 [ "$(readelf -d "$libdir/libcalvetta.so" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')" = "libcalvetta.so.$soversion" ] ||
   fail "SONAME"
 # pkg-config of an installed root: plain flags, the root added by the sysroot.
-pcflags=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs calvetta)
+pcflags=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs calvetta | sed "s/ *$//")
 [ "$pcflags" = "-I/usr/include/calvetta -lcalvetta" ] || fail "pkg-config --cflags --libs calvetta gives: $pcflags"
 
 build_example() {  # name, extra cmake arguments...
@@ -160,7 +160,7 @@ install_debs() {
   # The scratch root holds no distribution: its dependencies are the host's.
   dpkg --root="$root" --force-depends --force-script-chrootless -i "$dir"/*_"$arch".deb >"$work/dpkg-$arch.log" 2>&1 ||
     { cat "$work/dpkg-$arch.log"; fail "dpkg -i for $arch"; }
-  dpkg --root="$root" -s libcalvetta:"$arch" >/dev/null || fail "libcalvetta:$arch not installed"
+  dpkg --root="$root" -s "$libpkg:$arch" >/dev/null || fail "$libpkg:$arch not installed"
   echo "$root"
 }
 
