@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -58,6 +59,20 @@ std::string hexDigest(const std::string& p_strText) {
 }
 
 // Every file below p_strDir but the debug control file, by path, in name order.
+// The host logger stamps each entry with the device's date and time; the
+// test root fixes the time of day, the date stays the machine's. Entries
+// start "YYYY-MM-DD hh:mm:ss ": the date is left out of the digest.
+void maskLogDates(std::string& p_strLog) {
+    for (size_t nLine = 0; nLine < p_strLog.size();) {
+        const bool bStamped = nLine + 10 < p_strLog.size() && p_strLog[nLine + 4] == '-' && p_strLog[nLine + 7] == '-' &&
+                              p_strLog[nLine + 10] == ' ';
+        if (bStamped) p_strLog.replace(nLine, 10, "YYYY-MM-DD");
+        const size_t nEnd = p_strLog.find('\n', nLine);
+        if (std::string::npos == nEnd) break;
+        nLine = nEnd + 1;
+    }
+}
+
 void listFiles(const std::string& p_strRoot, const std::string& p_strRel, std::string& p_strOut) {
     DIR* pDir = opendir((p_strRoot + p_strRel).c_str());
     if (pDir == nullptr) return;
@@ -75,7 +90,8 @@ void listFiles(const std::string& p_strRoot, const std::string& p_strRel, std::s
         if (S_ISDIR(stInfo.st_mode)) {
             listFiles(p_strRoot, strRel, p_strOut);
         } else if (strRel != "/tmp/Debug.sign") {
-            const std::string strContent = readWholeFile(p_strRoot + strRel);
+            std::string strContent = readWholeFile(p_strRoot + strRel);
+            if (0 == strRel.compare(0, strlen("/mnt/mtd/log/"), "/mnt/mtd/log/")) maskLogDates(strContent);
             p_strOut += strRel + " " + std::to_string(strContent.size()) + " " + hexDigest(strContent) + "\n";
         }
     }
