@@ -11,6 +11,7 @@ packages=(
   libtinyxml-dev libxml2-dev libxml2-utils libreadline-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmicrohttpd-dev chromium chromium-driver python3-selenium libfaketime
+  lintian help2man abigail-tools
 )
 native=$(dpkg --print-architecture)
 

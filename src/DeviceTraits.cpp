@@ -46,6 +46,11 @@ const DeviceTraits* findDeviceTraits(int p_nDeviceType) {
     return nullptr;
 }
 
+const DeviceTraits* deviceTraitsTable(unsigned& p_nCount) {
+    p_nCount = sizeof(kDeviceTraits) / sizeof(kDeviceTraits[0]);
+    return kDeviceTraits;
+}
+
 const DeviceTraits& deviceTraits(int p_nDeviceType) {
     const DeviceTraits* pTraits = findDeviceTraits(p_nDeviceType);
     return pTraits != nullptr ? *pTraits : kRejectedDevice;

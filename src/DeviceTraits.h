@@ -25,6 +25,10 @@ struct DeviceTraits {
 // The traits of an accepted device type; null for one the library rejects.
 const DeviceTraits* findDeviceTraits(int p_nDeviceType);
 
+// Every accepted device type's row, in the table's order (the reference's
+// device table is generated from it).
+const DeviceTraits* deviceTraitsTable(unsigned& p_nCount);
+
 // The traits of any device type: a rejected one behaves as a dome without
 // any of the traits.
 const DeviceTraits& deviceTraits(int p_nDeviceType);

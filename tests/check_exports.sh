@@ -1,25 +1,36 @@
 #!/usr/bin/env bash
 # The shared library exports the interface and nothing else, needs no stand-in
 # library, and leaves undefined exactly the host and IA symbols that
-# docs/API.md lists for a firmware build to provide.
+# docs/API.md lists for a firmware build to provide. The members of
+# ISensorController it exports are exactly those the public part of
+# include/ISensorController.h declares.
 #   check_exports.sh LIBRARY API_DOC
 lib="$1"
 doc="$2"
+header=$(dirname "$0")/../include/ISensorController.h
 syms=$(nm -DC --defined-only "$lib") || exit 1
 fail=0
 
-# The exported free functions and globals, from the library's version script
-# (src/libcalvetta.map); every other export is a member of ISensorController.
-map=$(dirname "$0")/../src/libcalvetta.map
-free=$(sed -n '/global:/,/local:/p' "$map" | tr ';' '\n' | sed -e 's/extern "C++"//' -e 's/[{}"*]//g' \
-       -e 's/()//' -e 's/^ *//' -e 's/ *$//' | grep -v -e '^$' -e ':' -e 'ISensorController')
-names=$(echo "$syms" | awk '{$1=""; $2=""; sub(/^  /, ""); print}' | sed 's/(.*//')
-for want in $free 'ISensorController::init' 'ISensorController::setParameters' 'ISensorController::m_nPassKeycmd'; do
+# The exported free functions and globals; every other export is a member of ISensorController.
+free="updateDebugLevel g_nDebugLevel g_bEnAssert g_bShoWBeawayFalg g_bShoWFisheyeRotateFlag keyval_str2st
+keyval_st2str keyval_correct getFileLen loadFromFile saveToFile keyValFromFile keyValToFile getVersion setVersion
+initSysConf uinitSysConf getDetailFieldTou32 getDetailFieldToStr mergeStyle updateStyleTab getDnaStyle doDnaStyle
+doCustomizeStyle getNodebyCmdId getDnaValbyCmdId DeleteNode ModifyNodebyCmdId style2KeyVal getFctData
+setshowBeawayFalg getshowBeawayFalg setshowFisheyeRotateFlag"
+names=$(echo "$syms" | awk '{$1=""; $2=""; sub(/^  /, ""); print}' | sed -e 's/\[abi:[^]]*\]//g' -e 's/(.*//')
+# The public members: every name declared between the class's opening and its
+# first "private:", comments left out.
+public=$(sed -n '/^class CALVETTA_API ISensorController {/,/^private:/p' "$header" | sed 's|//.*||' |
+         grep -oE '(~?[A-Za-z_][A-Za-z0-9_]*\(|static [^;(]* (m_[A-Za-z0-9_]+);)' |
+         sed -E 's/^static .* (m_[A-Za-z0-9_]+);$/\1/; s/\($//' | grep -vx -e 'operator' -e 'ISensorController' |
+         sed 's/^/ISensorController::/' | sort -u)
+public=$(printf '%s\nISensorController::ISensorController\n' "$public" | sort -u)
+[ "$(echo "$public" | wc -l)" -gt 100 ] || { echo "no public members read from $header"; fail=1; }
+for want in $free $public; do
   echo "$names" | grep -qx -- "$want" || { echo "missing export: $want"; fail=1; }
 done
 echo "$names" | while read -r name; do
-  case "$name" in ISensorController::*) continue ;; esac
-  echo "$free" | tr ' \n' '\n\n' | grep -qx -- "$name" || { echo "unexpected export: $name"; exit 1; }
+  echo "$free $public" | tr ' \n' '\n\n' | grep -qx -- "$name" || { echo "unexpected export: $name"; exit 1; }
 done || fail=1
 
 if readelf -d "$lib" | grep -E 'NEEDED.*(norvhost|iasim|videosim)'; then
