@@ -1,5 +1,7 @@
 #include "SensorStorage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -61,10 +63,9 @@ void putLe32(unsigned char* p_pOut, u32 p_nValue) {
     p_pOut[3] = static_cast<unsigned char>(p_nValue >> 24);
 }
 
-// Reads up to p_nBytes of little-endian records into p_pKeyval on a big-endian
-// host. Byte i of the file lands where a straight copy puts it on the target,
-// so a file that ends inside a field replaces only that field's low bytes.
-u32 readRecordsConverted(NorvFile& p_objFile, KeyVal* p_pKeyval, u32 p_nBytes) {
+}  // namespace
+
+u32 readRecordsLittleEndian(NorvFile& p_objFile, KeyVal* p_pKeyval, u32 p_nBytes) {
     unsigned char aBuf[kChunkRecords * sizeof(KeyVal)];
     u32 nDone = 0;
     while (nDone < p_nBytes) {
@@ -83,8 +84,7 @@ u32 readRecordsConverted(NorvFile& p_objFile, KeyVal* p_pKeyval, u32 p_nBytes) {
     return nDone;
 }
 
-// Writes p_nCount records as little-endian on a big-endian host.
-u32 writeRecordsConverted(NorvFile& p_objFile, const KeyVal* p_pKeyval, u32 p_nCount) {
+u32 writeRecordsLittleEndian(NorvFile& p_objFile, const KeyVal* p_pKeyval, u32 p_nCount) {
     unsigned char aBuf[kChunkRecords * sizeof(KeyVal)];
     u32 nDone = 0;
     for (u32 nFirst = 0; nFirst < p_nCount; nFirst += kChunkRecords) {
@@ -101,14 +101,12 @@ u32 writeRecordsConverted(NorvFile& p_objFile, const KeyVal* p_pKeyval, u32 p_nC
     return nDone;
 }
 
-}  // namespace
-
 u32 readRecords(const char* p_szFile, KeyVal* p_pRecords, u32 p_nCount) {
     const char* file_name = p_szFile;
     NorvFile file;
     SNS_ASSERT(file.open(file_name), "file_name(%s)\n", file_name);
     const u32 nWant = static_cast<u32>(sizeof(KeyVal)) * p_nCount;
-    const u32 nSize = kLittleEndianHost ? file.read(p_pRecords, nWant) : readRecordsConverted(file, p_pRecords, nWant);
+    const u32 nSize = kLittleEndianHost ? file.read(p_pRecords, nWant) : readRecordsLittleEndian(file, p_pRecords, nWant);
     SNS_ASSERT_TEXT(nSize == nWant, "nSize == sizeof(KeyVal)*p_nKeyValNum",
                     "file_name(%s) nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n", file_name,
                     static_cast<int>(nSize), static_cast<int>(sizeof(KeyVal)), static_cast<int>(p_nCount));
@@ -140,17 +138,41 @@ struct TempFile {
     bool bOpen;
 };
 
+bool sameFile(int p_nFdA, int p_nFdB) {
+    struct stat stA;
+    struct stat stB;
+    return 0 == fstat(p_nFdA, &stA) && 0 == fstat(p_nFdB, &stB) && stA.st_dev == stB.st_dev &&
+           stA.st_ino == stB.st_ino;
+}
+
+// The temporary file is the library's own: whatever stands at its name (a
+// leftover of a cut, a link to another file) is removed, never written
+// through, and the file is created anew, not following a link. The host's
+// file class then opens the file that was created, and only that one.
+bool createTemp(TempFile& p_stTemp) {
+    ::unlink(p_stTemp.szName);
+    const int nFd = ::open(p_stTemp.szName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (nFd < 0) return false;
+    bool bOpen = p_stTemp.objFile.open(p_stTemp.szName, NorvFile::modeWrite | NorvFile::modeTruncate);
+    FILE* pFile = p_stTemp.objFile.getFileHandle();
+    if (bOpen && (pFile == nullptr || !sameFile(nFd, fileno(pFile)))) {
+        p_stTemp.objFile.close();
+        bOpen = false;
+    }
+    ::close(nFd);
+    return bOpen;
+}
+
 bool openTemp(TempFile& p_stTemp, const char* file_name) {
-    p_stTemp.bOpen = tempNameOf(file_name, p_stTemp.szName, sizeof(p_stTemp.szName)) &&
-                     p_stTemp.objFile.open(p_stTemp.szName, NorvFile::modeWrite | NorvFile::modeTruncate);
+    p_stTemp.bOpen = tempNameOf(file_name, p_stTemp.szName, sizeof(p_stTemp.szName)) && createTemp(p_stTemp);
     return SNS_ASSERT_TEXT(p_stTemp.bOpen, "file.open(file_name, NorvFile::modeWrite | NorvFile::modeTruncate)",
                            "file_name(%s)\n", file_name);
 }
 
-// Flushes the written temporary file and puts it in place of the target, and
-// closes it on the way. Every failed step is an assertion report, so it
-// reaches the error log whatever the debug level (an incomplete write has
-// been reported by the caller's length check).
+// Flushes the written temporary file, puts it in place of the target and
+// flushes the directory, and closes the file on the way. Every failed step is
+// an assertion report, so it reaches the error log whatever the debug level
+// (an incomplete write has been reported by the caller's length check).
 ReplaceResult::Outcome placeTemp(TempFile& p_stTemp, const char* file_name, bool p_bComplete) {
     if (!p_bComplete) {
         p_stTemp.objFile.close();
@@ -163,23 +185,23 @@ ReplaceResult::Outcome placeTemp(TempFile& p_stTemp, const char* file_name, bool
     if (!SNS_ASSERT_TEXT(hostneeds::renameFile(p_stTemp.szName, file_name), "NorvFile::renameFile(szTemp, file_name)",
                          "file_name(%s)\n", file_name))
         return ReplaceResult::kNotRenamed;
+    // Without the directory flush a power cut may still bring back the old
+    // file: the new content is in place but not stored.
+    if (!SNS_ASSERT_TEXT(hostneeds::syncDirectoryOf(file_name), "NorvFile::syncDirectoryOf(file_name)",
+                         "file_name(%s)\n", file_name))
+        return ReplaceResult::kNotDirSynced;
     return ReplaceResult::kReplaced;
 }
 
 // The target keeps its old content unless the temporary file was put in
 // place; a temporary file that was not is removed.
 ReplaceResult finishReplace(TempFile& p_stTemp, const char* file_name, u32 p_nWritten, bool p_bComplete) {
-    ReplaceResult stResult = {ReplaceResult::kNotOpened, p_nWritten, false};
+    ReplaceResult stResult = {ReplaceResult::kNotOpened, p_nWritten};
     if (!p_stTemp.bOpen) return stResult;
     stResult.eOutcome = placeTemp(p_stTemp, file_name, p_bComplete);
-    if (!stResult.replaced()) {
+    if (ReplaceResult::kIncomplete == stResult.eOutcome || ReplaceResult::kNotSynced == stResult.eOutcome ||
+        ReplaceResult::kNotRenamed == stResult.eOutcome)
         ::unlink(p_stTemp.szName);
-        return stResult;
-    }
-    // The new content is in place; without the directory flush a power cut may
-    // still bring back the old file, which is as whole.
-    stResult.bDirSynced = SNS_ASSERT_TEXT(hostneeds::syncDirectoryOf(file_name), "NorvFile::syncDirectoryOf(file_name)",
-                                          "file_name(%s)\n", file_name);
     return stResult;
 }
 
@@ -207,7 +229,7 @@ ReplaceResult replaceWithRecords(const char* p_szTarget, const KeyVal* p_pRecord
     openTemp(stTemp, file_name);
     const u32 nWant = static_cast<u32>(sizeof(KeyVal)) * p_nCount;
     const u32 nSize = kLittleEndianHost ? stTemp.objFile.write(p_pRecords, nWant)
-                                        : writeRecordsConverted(stTemp.objFile, p_pRecords, p_nCount);
+                                        : writeRecordsLittleEndian(stTemp.objFile, p_pRecords, p_nCount);
     const bool bComplete = SNS_ASSERT_TEXT(nSize == nWant, "nSize == sizeof(KeyVal)*p_nKeyValSum",
                                            "nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n",
                                            static_cast<int>(nSize), static_cast<int>(sizeof(KeyVal)),

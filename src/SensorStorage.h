@@ -4,9 +4,11 @@
 // replacement of a file, which says what happened (internal, not exported).
 //
 // Files are replaced, never rewritten in place: the data goes to
-// "<target>.tmp", which is flushed to storage and renamed over the target,
-// and then the directory is flushed. A power cut at any point leaves the
-// target with either its old or its new content in full.
+// "<target>.tmp", a file the replacement creates itself (whatever stood at
+// that name is removed, a link is never followed), which is flushed to
+// storage and renamed over the target, and then the directory is flushed. A
+// power cut at any point leaves the target with either its old or its new
+// content in full; only a replace whose directory flush succeeded is stored.
 #ifndef SENSOR_STORAGE_H
 #define SENSOR_STORAGE_H
 
@@ -17,6 +19,7 @@
 #include "platform/norv_types.h"
 
 class MachineInfo;
+class NorvFile;
 
 namespace storage {
 
@@ -83,6 +86,15 @@ void loadMachineInfo(MachineInfo& p_objInfo);
 // is reported. Returns the bytes read.
 u32 readRecords(const char* p_szFile, KeyVal* p_pRecords, u32 p_nCount);
 
+// The byte-order conversion of big-endian hosts (straight copies serve
+// little-endian ones). Reads up to p_nBytes of little-endian records into
+// p_pRecords: byte i of the file lands where a straight copy puts it on a
+// little-endian host, so a file that ends inside a field replaces only that
+// field's low bytes. Returns the bytes read.
+u32 readRecordsLittleEndian(NorvFile& p_objFile, KeyVal* p_pRecords, u32 p_nBytes);
+// Writes p_nCount records little-endian; returns the bytes written.
+u32 writeRecordsLittleEndian(NorvFile& p_objFile, const KeyVal* p_pRecords, u32 p_nCount);
+
 // ---- power-safe replacement ----
 struct ReplaceResult {
     enum Outcome {
@@ -91,15 +103,17 @@ struct ReplaceResult {
         kIncomplete,  // the write was short
         kNotSynced,   // the temporary file could not be flushed
         kNotRenamed,  // the temporary file could not be put in place
+        kNotDirSynced,  // in place, but the directory could not be flushed: a
+                        // power cut may still bring the old file back
     };
     Outcome eOutcome;
-    u32 nWritten;        // the bytes the write reported
-    bool bDirSynced;     // replaced, and the directory flushed as well
+    u32 nWritten;  // the bytes the write reported
+    // The new content is stored: it survives a power cut.
     bool replaced() const { return kReplaced == eOutcome; }
 };
 // Each failed step is an assertion report; the target then keeps its old
-// content. A failed directory flush is reported too, but the target is
-// replaced (a power cut may still bring the old file back, which is as whole).
+// content (after a failed directory flush: until a power cut it shows the new
+// one, after it either, each whole).
 ReplaceResult replaceWithBytes(const char* p_szTarget, const void* p_pData, INT64 p_nLen);
 ReplaceResult replaceWithRecords(const char* p_szTarget, const KeyVal* p_pRecords, u32 p_nCount);
 
