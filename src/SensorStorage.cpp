@@ -44,7 +44,58 @@ bool resolveReported(const char* p_szCameraPath, std::string& p_strReal) {
 
 void loadMachineInfo(MachineInfo& p_objInfo) {
     const CameraPath objPath(kMachineInfoFile);
-    if (objPath.ok()) SystemInfoParser::parseMachineInfo(objPath.real(), p_objInfo);
+    // A file that is not there to read (a FIFO would block the parser) leaves
+    // the information as a missing file does.
+    if (objPath.ok() && isRegularFile(objPath.real())) SystemInfoParser::parseMachineInfo(objPath.real(), p_objInfo);
+}
+
+// ---- reading ----
+
+namespace {
+
+// A descriptor of p_szFile opened without blocking, or -1 when it is not a
+// regular file that opens for reading.
+int openRegular(const char* p_szFile) {
+    if (p_szFile == nullptr) return -1;
+    const int nFd = ::open(p_szFile, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (nFd < 0) return -1;
+    struct stat stInfo;
+    if (0 != fstat(nFd, &stInfo) || !S_ISREG(stInfo.st_mode)) {
+        ::close(nFd);
+        return -1;
+    }
+    return nFd;
+}
+
+bool sameFile(int p_nFdA, int p_nFdB) {
+    struct stat stA;
+    struct stat stB;
+    return 0 == fstat(p_nFdA, &stA) && 0 == fstat(p_nFdB, &stB) && stA.st_dev == stB.st_dev &&
+           stA.st_ino == stB.st_ino;
+}
+
+}  // namespace
+
+bool isRegularFile(const char* p_szFile) {
+    const int nFd = openRegular(p_szFile);
+    if (nFd < 0) return false;
+    ::close(nFd);
+    return true;
+}
+
+bool openForReading(NorvFile& p_objFile, const char* p_szFile) {
+    p_objFile.close();
+    const int nFd = openRegular(p_szFile);
+    if (nFd < 0) return false;
+    // The file looked at is the one the file class reads.
+    bool bOpen = p_objFile.open(p_szFile, NorvFile::modeRead);
+    FILE* pFile = p_objFile.getFileHandle();
+    if (bOpen && (pFile == nullptr || !sameFile(nFd, fileno(pFile)))) {
+        p_objFile.close();
+        bOpen = false;
+    }
+    ::close(nFd);
+    return bOpen;
 }
 
 // ---- scheme records ----
@@ -104,7 +155,7 @@ u32 writeRecordsLittleEndian(NorvFile& p_objFile, const KeyVal* p_pKeyval, u32 p
 u32 readRecords(const char* p_szFile, KeyVal* p_pRecords, u32 p_nCount) {
     const char* file_name = p_szFile;
     NorvFile file;
-    SNS_ASSERT(file.open(file_name), "file_name(%s)\n", file_name);
+    SNS_ASSERT_TEXT(openForReading(file, file_name), "file.open(file_name)", "file_name(%s)\n", file_name);
     const u32 nWant = static_cast<u32>(sizeof(KeyVal)) * p_nCount;
     const u32 nSize = kLittleEndianHost ? file.read(p_pRecords, nWant) : readRecordsLittleEndian(file, p_pRecords, nWant);
     SNS_ASSERT_TEXT(nSize == nWant, "nSize == sizeof(KeyVal)*p_nKeyValNum",
@@ -137,13 +188,6 @@ struct TempFile {
     char szName[PATH_MAX];
     bool bOpen;
 };
-
-bool sameFile(int p_nFdA, int p_nFdB) {
-    struct stat stA;
-    struct stat stB;
-    return 0 == fstat(p_nFdA, &stA) && 0 == fstat(p_nFdB, &stB) && stA.st_dev == stB.st_dev &&
-           stA.st_ino == stB.st_ino;
-}
 
 // The temporary file is the library's own: whatever stands at its name (a
 // leftover of a cut, a link to another file) is removed, never written

@@ -80,6 +80,16 @@ bool resolveReported(const char* p_szCameraPath, std::string& p_strReal);
 // resolved is reported and leaves it as it was, as a file that cannot be read.
 void loadMachineInfo(MachineInfo& p_objInfo);
 
+// ---- reading ----
+// Whether p_szFile (real path) is a regular file that opens for reading. The
+// look never blocks: a FIFO, a device or a directory at the name is no file
+// to read, as one that cannot be opened.
+bool isRegularFile(const char* p_szFile);
+// Opens p_szFile for reading with the host's file class when it is a regular
+// file (as isRegularFile looks), and only that file: false otherwise, with
+// the file class closed.
+bool openForReading(NorvFile& p_objFile, const char* p_szFile);
+
 // ---- scheme records (little-endian key and value, 8 bytes a record) ----
 // Reads up to p_nCount records into p_pRecords; what the file does not supply
 // keeps its content, byte for byte. A file that cannot be opened or is shorter

@@ -225,7 +225,7 @@ void printXmlDoc(const TiXmlDocument& p_objDoc, std::string& p_strOut) {
 bool readXmlFile(const char* p_szPath, std::string& p_strText) {
     p_strText.clear();
     NorvFile objFile;
-    if (p_szPath == nullptr || !objFile.open(p_szPath, NorvFile::modeRead)) return false;
+    if (p_szPath == nullptr || !storage::openForReading(objFile, p_szPath)) return false;
     const INT64 nLen = objFile.getLength();
     if (nLen < 0 || nLen > kStyleFileMax) return false;
     p_strText.resize(static_cast<size_t>(nLen));
