@@ -316,8 +316,10 @@ private:
     CALVETTA_LOCAL storage::CameraPath schemeFile(u32 p_nScheme) const;
     // Reads a scheme file (real path) into p_pSet of m_nKeyValSum records by
     // position, checked against the factory set's keys; returns the whole
-    // records the file supplied.
+    // records the file supplied. A file whose layout moved is read by key.
     u32 loadSchemeFile(const char* p_szFile, KeyVal* p_pSet);
+    // The same by key, whatever the records' positions; returns m_nKeyValSum.
+    CALVETTA_LOCAL u32 loadSchemeFileByKey(const char* p_szFile, KeyVal* p_pSet);
     // Records the scratch array m_pstKeyValTmp holds (init gives it one at least).
     u32 scratchRecords() const { return m_nKeyValSum > 0 ? m_nKeyValSum : 1; }
     // paramCheck() for callers that hold the mutex.

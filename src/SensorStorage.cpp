@@ -164,6 +164,14 @@ u32 readRecords(const char* p_szFile, KeyVal* p_pRecords, u32 p_nCount) {
     return nSize;
 }
 
+RecordStream::RecordStream(const char* p_szFile) { openForReading(m_objFile, p_szFile); }
+
+u32 RecordStream::next(KeyVal* p_pOut, u32 p_nMax) {
+    const u32 nWant = static_cast<u32>(sizeof(KeyVal)) * p_nMax;
+    const u32 nGot = kLittleEndianHost ? m_objFile.read(p_pOut, nWant) : readRecordsLittleEndian(m_objFile, p_pOut, nWant);
+    return nGot / static_cast<u32>(sizeof(KeyVal));
+}
+
 // ---- power-safe replacement ----
 
 namespace {

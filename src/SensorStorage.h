@@ -16,10 +16,10 @@
 #include <string>
 
 #include "SensorKeyVal.h"
+#include "platform/NorvFile.h"
 #include "platform/norv_types.h"
 
 class MachineInfo;
-class NorvFile;
 
 namespace storage {
 
@@ -95,6 +95,21 @@ bool openForReading(NorvFile& p_objFile, const char* p_szFile);
 // keeps its content, byte for byte. A file that cannot be opened or is shorter
 // is reported. Returns the bytes read.
 u32 readRecords(const char* p_szFile, KeyVal* p_pRecords, u32 p_nCount);
+
+// The whole records of a file in order, a chunk at a time (nothing is
+// allocated). A file that is not a regular file that opens gives none.
+class RecordStream {
+public:
+    explicit RecordStream(const char* p_szFile);
+    RecordStream(const RecordStream&) = delete;
+    RecordStream& operator=(const RecordStream&) = delete;
+    // Reads up to p_nMax whole records into p_pOut; 0 at the end (a partial
+    // record there is not one).
+    u32 next(KeyVal* p_pOut, u32 p_nMax);
+
+private:
+    NorvFile m_objFile;
+};
 
 // The byte-order conversion of big-endian hosts (straight copies serve
 // little-endian ones). Reads up to p_nBytes of little-endian records into
