@@ -163,15 +163,27 @@ void ISensorController::buildMap() {
 
 void ISensorController::loadStoredSchemes(MachineInfo& p_objMachineInfo) {
     std::lock_guard<std::mutex> objStampLock(s_objStampMutex);
+    // A freshly flashed partition may lack the directories of the library's
+    // own files (the reports' log among them).
+    for (const char* szFile : {storage::kErrorLogFile, storage::kVersionFile, storage::kMergedStyleFile})
+        storage::makeDirectoryOf(szFile);
     checkVersionStamp();
     // The device type of the machine as it is now.
     storage::loadMachineInfo(p_objMachineInfo);
     readCapabilityHints(p_objMachineInfo.getDeviceType());
     // One file per user scheme: created when missing, then loaded.
-    for (u32 s = 0; m_ppUserKeyVal != nullptr && s < m_stSysConf.nSchemeSum; ++s) loadScheme(s);
+    bool bStored = m_ppUserKeyVal != nullptr;
+    for (u32 s = 0; m_ppUserKeyVal != nullptr && s < m_stSysConf.nSchemeSum; ++s) {
+        loadScheme(s);
+        const storage::CameraPath objFile = schemeFile(s);
+        if (!objFile.ok() || !storage::isRegularFile(objFile.real())) bStored = false;
+    }
     // The files now have this library's layout.
-    SNS_ASSERT_TEXT(SNS_SUCCESS == setVersion(m_nVersion), "SNS_SUCCESS == setVersion(m_nVersion)",
-                    "m_nVersion(%d)\n", m_nVersion);
+    if (!SNS_ASSERT_TEXT(SNS_SUCCESS == setVersion(m_nVersion), "SNS_SUCCESS == setVersion(m_nVersion)",
+                         "m_nVersion(%d)\n", m_nVersion))
+        bStored = false;
+    m_bSchemesStored = bStored;
+    SNS_ASSERT_TEXT(bStored, "hasStoredSchemes()", "channel(%d) runs without stored schemes\n", m_nCameraID);
 }
 
 void ISensorController::checkVersionStamp() {
@@ -360,6 +372,7 @@ void ISensorController::uinit() {
     m_nLastScheme = -1;
     m_nCurScheme = -1;
     m_nKeyValSum = 0;
+    m_bSchemesStored = false;
 
     clearStatus(SNS_STATUS_UNINITING | SNS_STATUS_INITED);
 }

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "SensorDiag.h"
 #include "SensorHostNeeds.h"
@@ -40,6 +41,28 @@ void CameraPath::resolveReported() {
 
 bool resolveReported(const char* p_szCameraPath, std::string& p_strReal) {
     return SNS_ASSERT(hostneeds::resolve(p_szCameraPath, p_strReal), "camera path(%s)\n", p_szCameraPath);
+}
+
+bool makeDirectoryOf(const char* p_szCameraPath) {
+    // The merged style's name is a pattern; its directory is not.
+    const CameraPath objPath(p_szCameraPath, 1);
+    if (!objPath.ok()) return false;
+    char szDir[CameraPath::kCapacity];
+    snprintf(szDir, sizeof(szDir), "%s", objPath.real());
+    char* pLast = strrchr(szDir, '/');
+    if (pLast == nullptr || pLast == szDir) return true;
+    *pLast = '\0';
+    // Each component from the top; those already there stay as they are.
+    for (char* p = szDir + 1;; ++p) {
+        const bool bEnd = '\0' == *p;
+        if (!bEnd && '/' != *p) continue;
+        *p = '\0';
+        if (0 == mkdir(szDir, 0755)) hostneeds::syncDirectoryOf(szDir);
+        if (bEnd) break;
+        *p = '/';
+    }
+    struct stat stInfo;
+    return 0 == stat(szDir, &stInfo) && S_ISDIR(stInfo.st_mode);
 }
 
 void loadMachineInfo(MachineInfo& p_objInfo) {

@@ -76,6 +76,11 @@ private:
 // fails; reported like CameraPath.
 bool resolveReported(const char* p_szCameraPath, std::string& p_strReal);
 
+// Makes the missing directories of a camera path's directory (the directory
+// that holds each one made flushed, so it survives a power cut); true when
+// the directory is there afterwards.
+bool makeDirectoryOf(const char* p_szCameraPath);
+
 // Parses the machine information file into p_objInfo; a path that cannot be
 // resolved is reported and leaves it as it was, as a file that cannot be read.
 void loadMachineInfo(MachineInfo& p_objInfo);

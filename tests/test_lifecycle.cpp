@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -578,6 +579,50 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         16, {}}),
     [](const testing::TestParamInfo<SchemeFileShift>& p_stInfo) { return std::string(p_stInfo.param.name); });
+
+// A freshly flashed partition lacks the directories of the library's files:
+// init makes them, and every scheme file, the stamp and the flushes are stored.
+TEST(LifecycleStorage, MissingDirectoriesAreMade) {
+    TestRoot objRoot;
+    std::filesystem::remove_all(objRoot.path("/mnt/mtd/code/config_file"));
+    std::filesystem::remove_all(objRoot.path("/mnt/mtd/log"));
+    ControllerFixture fx(objRoot);
+    EXPECT_TRUE(fx.ctrl().hasStoredSchemes());
+    for (u32 s = 0; s < 4; ++s) EXPECT_TRUE(objRoot.exists(fx.schemeFile(s))) << s;
+    EXPECT_TRUE(objRoot.exists("/mnt/mtd/code/config_file/snsversion.cfg"));
+    EXPECT_TRUE(std::filesystem::is_directory(objRoot.path("/mnt/mtd/log")));
+    ASSERT_EQ(SNS_SUCCESS, fx.ctrl().setParameter(KEY_BRIGHTNESS, 61, true));
+    EXPECT_EQ(SNS_SUCCESS, fx.ctrl().flush());
+    EXPECT_EQ(61u, keyValueOf(fx.readScheme(0), KEY_BRIGHTNESS));
+}
+
+// When the files cannot be stored all the same, init still comes up, the
+// host can ask, and the report reaches the error log at the default level.
+TEST(LifecycleStorage, ChannelWithoutStoredSchemesSaysSo) {
+    TestRoot objRoot;
+    objRoot.removeDebugFile();
+    std::filesystem::remove_all(objRoot.path("/mnt/mtd/code/config_file"));
+    std::filesystem::remove_all(objRoot.path("/mnt/mtd/log"));
+    objRoot.write("/mnt/mtd/code/config_file", "not a directory");
+    ControllerFixture fx(objRoot, ControllerOptions().withoutInit());
+    EXPECT_FALSE(fx.ctrl().hasStoredSchemes());
+    bool bInit = false;
+    const std::string strOut = captureOutput([&] { bInit = fx.init(); });
+    EXPECT_TRUE(bInit);
+    EXPECT_TRUE(fx.ctrl().getSensorStatus());
+    EXPECT_FALSE(fx.ctrl().hasStoredSchemes());
+    EXPECT_EQ(1u, countOf(strOut, "channel(1) runs without stored schemes")) << strOut;
+    EXPECT_TRUE(contains(objRoot.read("/mnt/mtd/log/SensorError.log"), "channel(1) runs without stored schemes"));
+    ASSERT_EQ(SNS_SUCCESS, fx.ctrl().setParameter(KEY_BRIGHTNESS, 61, true));
+    captureOutput([&] { EXPECT_EQ(SNS_ERR_NOT_STORED, fx.ctrl().flush()); });
+    EXPECT_FALSE(fx.ctrl().hasStoredSchemes());
+
+    // Once the files can be stored, a flush stores them and says so.
+    objRoot.remove("/mnt/mtd/code/config_file");
+    std::filesystem::create_directories(objRoot.path("/mnt/mtd/code/config_file"));
+    EXPECT_EQ(SNS_SUCCESS, fx.ctrl().flush());
+    EXPECT_TRUE(fx.ctrl().hasStoredSchemes());
+}
 
 std::vector<size_t> allRecordsOf(size_t p_nFirst, size_t p_nCount) {
     std::vector<size_t> vecOut;

@@ -401,7 +401,10 @@
     $("scheme-current").textContent = schemeLabel(info.scheme, info.schemes);
     $("scheme-current").dataset.scheme = String(info.scheme);
     $("scheme-rule").textContent = info.ruleName;
-    $("scheme-file").textContent = info.file || "no file";
+    $("scheme-file").textContent = info.storedSchemes === false
+      ? `${info.file || "no file"} · no stored schemes: values are lost at a restart`
+      : info.file || "no file";
+    $("scheme-file").dataset.stored = String(info.storedSchemes !== false);
     $("mode-auto").checked = info.mode !== 0;
     const select = $("scheme-select");
     if (select.options.length !== info.schemes + 1) {
