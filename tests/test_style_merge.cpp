@@ -176,6 +176,34 @@ TEST(MergeStyle, LinkInTheSavedFilesPlaceIsNotFollowed) {
     EXPECT_EQ(stResult.strText, objRoot.read("/tmp/merge_style_ch1.xml"));
 }
 
+// The saved merged style is read back up to the style bound, the bound
+// itself included; one byte more and the read-back is refused (reported)
+// and the text is empty.
+TEST(MergeStyle, SavedStyleOfExactlyTheBoundIsReadBack) {
+    const std::string strOpen = "<sensor><tab key=\"a\" v=\"1\">";
+    const std::string strClose = "</tab></sensor>";
+    // The bytes the printer adds around the text.
+    size_t nOverhead = 0;
+    {
+        TestRoot objRoot;
+        runMerge(strOpen + "x" + strClose, "", "(lensId=1)");
+        nOverhead = objRoot.readBytes("/tmp/merge_style_ch1.xml").size() - 1;
+    }
+    const size_t nBound = 4 * 1024 * 1024;
+    for (const size_t nSize : {nBound, nBound + 1}) {
+        SCOPED_TRACE(nSize);
+        TestRoot objRoot;
+        const MergeResult stResult = runMerge(strOpen + std::string(nSize - nOverhead, 'x') + strClose, "", "(lensId=1)");
+        ASSERT_EQ(nSize, objRoot.readBytes("/tmp/merge_style_ch1.xml").size());
+        if (nSize == nBound) {
+            EXPECT_EQ(objRoot.read("/tmp/merge_style_ch1.xml"), stResult.strText);
+        } else {
+            EXPECT_EQ("", stResult.strText);
+            EXPECT_TRUE(contains(stResult.strOut, "file_len(4194305)")) << stResult.strOut.substr(0, 2000);
+        }
+    }
+}
+
 TEST(MergeStyle, UnsavedMergeDoesNotReadAStaleFile) {
     TestRoot objRoot;
     // A directory in the output file's place: the save fails, and whatever an
