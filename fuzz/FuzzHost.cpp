@@ -1,6 +1,12 @@
 #include "FuzzHost.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -73,6 +79,49 @@ void layFiles(const FuzzDevice& p_stDevice) {
         fuzzWrite("/mnt/mtd/code/config_file/sensor-thermal" + std::to_string(s) + ".cfg", p_stDevice.schemeFiles[s]);
     }
     if (!p_stDevice.stamp.empty()) fuzzWrite("/mnt/mtd/code/config_file/snsversion.cfg", p_stDevice.stamp);
+}
+
+// The file that a link of the shapes points at; the library may read it
+// through the link but never write it.
+const char kVictim[] = "/mnt/mtd/hd1/victim";
+const char kVictimText[] = "not the library's file";
+
+void shapeFile(char p_cShape, const std::string& p_strCameraPath) {
+    const std::string strPath = NorvFileRoot::path(p_strCameraPath);
+    if ('f' == p_cShape) {
+        unlink(strPath.c_str());
+        mkfifo(strPath.c_str(), 0644);
+    } else if ('l' == p_cShape) {
+        unlink(strPath.c_str());
+        if (0 != symlink(NorvFileRoot::path(kVictim).c_str(), strPath.c_str())) abort();
+    }
+}
+
+// Puts the shapes in place of the laid files.
+void shapeFiles(const FuzzDevice& p_stDevice) {
+    fuzzWrite(kVictim, kVictimText);
+    const std::string strScheme = "/mnt/mtd/code/config_file/sensor" + std::to_string(p_stDevice.channel) + "_";
+    std::vector<std::vector<std::string>> vecNames = {
+        {"/mnt/mtd/code/factory_setting/machineinfo.ini"},
+        std::vector<std::string>(std::begin(kStyleFiles), std::end(kStyleFiles)),
+        std::vector<std::string>(std::begin(kDiversityFiles), std::end(kDiversityFiles)),
+        {strScheme + "0.cfg", "/mnt/mtd/code/config_file/sensor-thermal0.cfg"},
+        {strScheme + "1.cfg", "/mnt/mtd/code/config_file/sensor-thermal1.cfg"},
+        {"/mnt/mtd/code/config_file/snsversion.cfg"},
+        {"/tmp/Debug.sign"},
+        {strScheme + "0.cfg.tmp", "/mnt/mtd/code/config_file/sensor-thermal0.cfg.tmp"},
+        {"/tmp/merge_style_ch" + std::to_string(p_stDevice.channel) + ".xml"}};
+    for (size_t i = 0; i < vecNames.size() && i < p_stDevice.shapes.size(); ++i)
+        for (const std::string& strName : vecNames[i]) shapeFile(p_stDevice.shapes[i], strName);
+}
+
+// The library wrote through a link.
+void checkVictim() {
+    std::ifstream objIn(NorvFileRoot::path(kVictim), std::ios::binary);
+    const std::string strText((std::istreambuf_iterator<char>(objIn)), std::istreambuf_iterator<char>());
+    if (strText == kVictimText) return;
+    fprintf(stderr, "a file written through a link: %s\n", strText.substr(0, 200).c_str());
+    abort();
 }
 
 // One call per line: a letter, then its arguments.
@@ -165,7 +214,7 @@ FuzzDevice splitFuzzInput(const uint8_t* p_pData, size_t p_nSize) {
         if (nSep == std::string::npos) break;
         nStart = nSep + strlen(kSeparator);
     }
-    vecParts.resize(10);
+    vecParts.resize(11);
     FuzzDevice stDevice;
     stDevice.machineInfo = vecParts[0];
     stDevice.moduleConfig = vecParts[1];
@@ -177,6 +226,7 @@ FuzzDevice splitFuzzInput(const uint8_t* p_pData, size_t p_nSize) {
     stDevice.iaAnswers.assign(vecParts[7].begin(), vecParts[7].end());
     stDevice.calls = vecParts[8];
     stDevice.channel = (!vecParts[9].empty() && vecParts[9][0] == '2') ? 2 : 1;
+    stDevice.shapes = vecParts[10];
     return stDevice;
 }
 
@@ -187,6 +237,10 @@ void runFuzzDevice(const FuzzDevice& p_stDevice) {
     setshowBeawayFalg(true);
     setshowFisheyeRotateFlag(true);
     layFiles(p_stDevice);
+    // The host reads its configuration before the shapes are in place: its
+    // parsers are not the library's.
+    const ModuleConfigure objConfig = moduleConfigure(p_stDevice);
+    shapeFiles(p_stDevice);
     updateDebugLevel();
     iasim::answerFromBytes(p_stDevice.iaAnswers);
 
@@ -194,7 +248,7 @@ void runFuzzDevice(const FuzzDevice& p_stDevice) {
     ISensorController* pCtrl = new ISensorController();
     pCtrl->setChannelID(p_stDevice.channel);
     pCtrl->setVideoStreamModule(&objVideo);
-    pCtrl->init(moduleConfigure(p_stDevice));
+    pCtrl->init(objConfig);
 
     std::istringstream objCalls(p_stDevice.calls);
     std::string strLine;
@@ -206,4 +260,5 @@ void runFuzzDevice(const FuzzDevice& p_stDevice) {
     delete pCtrl;
     ISensorController::m_nPassKeycmd = -1;
     ISensorController::m_nChanneldDosomething = -1;
+    checkVictim();
 }

@@ -49,6 +49,8 @@ const std::string& fuzzRoot() {
 }
 
 void fuzzWrite(const std::string& p_strCameraPath, const std::string& p_strContent) {
+    // Whatever an input put at the name (a FIFO, a link) goes first.
+    unlink((fuzzRoot() + p_strCameraPath).c_str());
     std::ofstream objOut(fuzzRoot() + p_strCameraPath, std::ios::binary | std::ios::trunc);
     objOut << p_strContent;
 }

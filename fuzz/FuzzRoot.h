@@ -7,7 +7,7 @@
 
 // Creates the root (camera directory skeleton) on first use and returns it.
 const std::string& fuzzRoot();
-// Writes a file below the root.
+// Writes a file below the root, in place of whatever stood at the name.
 void fuzzWrite(const std::string& p_strCameraPath, const std::string& p_strContent);
 // Removes every file the library or an earlier input left below the root, so
 // each input starts from the same empty camera.

@@ -118,6 +118,14 @@ public:
     // SNS_ERR_END_TIME or SNS_ERR_WINDOW for an invalid time window (nothing
     // written); SNS_ERR_NOT_STORED when the file could not be replaced.
     int flush();
+    // Whether the channel's schemes are stored: true after an init that made
+    // or found every scheme file and wrote the version stamp, and after each
+    // flush that stored its file; false before init, after uinit, when init
+    // could not store them (its directories could not be made, say: the
+    // channel then runs on the schemes in memory, which a restart loses; init
+    // still returns true and reports it), and after a flush that returned
+    // SNS_ERR_NOT_STORED.
+    bool hasStoredSchemes() const;
     int restore(int p_nKey);
     bool restoreAeMode();
     bool resetToLastParameters();
@@ -286,6 +294,8 @@ private:
     // The zoom/focus lock of m_objZoomFocusParam, for the IA gateway: the
     // direct lens calls reach it without the mutex that guards the object.
     std::atomic<bool> m_bLensLocked;
+    // hasStoredSchemes(); read without the mutex.
+    std::atomic<bool> m_bSchemesStored;
     // Taken inside m_objMutex by every host call, only tried by a sensor pass
     // of the thread (src/ControllerLock.h).
     std::mutex m_objPassGate;
@@ -316,8 +326,10 @@ private:
     CALVETTA_LOCAL storage::CameraPath schemeFile(u32 p_nScheme) const;
     // Reads a scheme file (real path) into p_pSet of m_nKeyValSum records by
     // position, checked against the factory set's keys; returns the whole
-    // records the file supplied.
+    // records the file supplied. A file whose layout moved is read by key.
     u32 loadSchemeFile(const char* p_szFile, KeyVal* p_pSet);
+    // The same by key, whatever the records' positions; returns m_nKeyValSum.
+    CALVETTA_LOCAL u32 loadSchemeFileByKey(const char* p_szFile, KeyVal* p_pSet);
     // Records the scratch array m_pstKeyValTmp holds (init gives it one at least).
     u32 scratchRecords() const { return m_nKeyValSum > 0 ? m_nKeyValSum : 1; }
     // paramCheck() for callers that hold the mutex.

@@ -29,9 +29,12 @@ CALVETTA_API int saveToFile(char* file_name, char* data, INT64 p_nLen);
 // content. SNS_SUCCESS in every case (failures are reported).
 CALVETTA_API int keyValFromFile(char* file_name, KeyVal* p_pKeyval, u32 p_nKeyValNum);
 // Replaces the file with p_nKeyValSum records, power-safe. SNS_SUCCESS when the
-// file now holds them; SNS_ERR_NOT_STORED (reported) when it keeps its old content.
+// file now holds them and its directory was synced; SNS_ERR_NOT_STORED
+// (reported) otherwise: it keeps its old content, or after a failed directory
+// sync shows the new one until a power cut may bring the old one back.
 CALVETTA_API int keyValToFile(char* file_name, KeyVal* p_pKeyval, u32 p_nKeyValSum);
-// Version stamp "/mnt/mtd/code/config_file/snsversion.cfg": 0 on success, -1 on failure.
+// Version stamp "/mnt/mtd/code/config_file/snsversion.cfg": 0 on success, -1 on
+// failure (for setVersion: the stamp is not stored, its directory sync included).
 CALVETTA_API int getVersion(u32* p_pnVersion);
 CALVETTA_API int setVersion(u32 p_nVersion);
 

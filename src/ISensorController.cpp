@@ -60,6 +60,7 @@ ISensorController::ISensorController()
       m_objNotInForce(),
       m_bMergedStyleSaved(false),
       m_bLensLocked(false),
+      m_bSchemesStored(false),
       m_astRecordsByKey(),
       m_nRecordsByKey(0),
       m_anRecordSlots(),

@@ -7,8 +7,8 @@
 // scheme window (start hour and minute, end hour and minute).
 //
 // Every set holds the factory set's keys in the factory set's order: the sets
-// are made as copies of it, and a scheme file's record that does not carry
-// the factory key of its position is replaced by the factory record. Only
+// are made as copies of it, and a scheme file whose records do not carry the
+// factory keys at their positions is read by key into that layout. Only
 // values change afterwards. So one index of the factory set's keys, sorted,
 // finds the first record of a key in any set, as a search of that set would.
 //

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -163,8 +164,14 @@ constexpr size_t kControlFileRead = 256;
 // file into p_szText (NUL-terminated, p_nLen bytes).
 ControlFile readPresentControlFile(const char* p_szPath, char (&p_szText)[kControlFileRead + 1], size_t& p_nLen) {
     // A file that is there but cannot be opened keeps the levels.
-    const int nFd = ::open(p_szPath, O_RDONLY | O_CLOEXEC);
+    const int nFd = ::open(p_szPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (nFd < 0) return ControlFile::kUnreadable;
+    // Only a regular file holds levels: a FIFO would block every trace.
+    struct stat stInfo;
+    if (0 != fstat(nFd, &stInfo) || !S_ISREG(stInfo.st_mode)) {
+        ::close(nFd);
+        return ControlFile::kUnreadable;
+    }
     p_nLen = 0;
     bool bFailed = false;
     while (p_nLen < kControlFileRead) {
@@ -226,7 +233,7 @@ void takeLevelsFrom(char* p_szText, size_t p_nLen) {
 // A control file longer than the buffer: its lines, however long.
 void takeLevelsFromLongFile(const char* p_szPath) {
     NorvFile objFile;
-    if (!objFile.open(p_szPath, NorvFile::modeRead)) return;
+    if (!storage::openForReading(objFile, p_szPath)) return;
     const std::string strLevel = NorvFile::ReadOneLine(objFile.getFileHandle());
     const std::string strAssert = NorvFile::ReadOneLine(objFile.getFileHandle());
     takeLevels(isEmptyLine(strLevel), atoi(strLevel.c_str()), isEmptyLine(strAssert), atoi(strAssert.c_str()));

@@ -9,7 +9,7 @@
 
 INT64 getFileLen(const char* file_name) {
     NorvFile file;
-    SNS_ASSERT(file.open(file_name), "file_name(%s)", file_name);
+    SNS_ASSERT_TEXT(storage::openForReading(file, file_name), "file.open(file_name)", "file_name(%s)", file_name);
     return file.getLength();
 }
 
@@ -18,7 +18,7 @@ int loadFromFile(const char* file_name, char* data, INT64 p_nLen) {
     // A negative count would become a read of up to 4 GiB into the buffer.
     if (p_nLen < 0) return -1;
     NorvFile file;
-    if (!file.open(file_name, NorvFile::modeRead)) return -1;
+    if (!storage::openForReading(file, file_name)) return -1;
     const u32 nRead = file.read(data, static_cast<u32>(p_nLen));
     if (static_cast<INT64>(nRead) != p_nLen) return -1;
     return static_cast<int>(nRead);

@@ -43,11 +43,13 @@ int ISensorController::flush() {
 
     // A file without a path that fits is not stored, as one that cannot be written.
     const storage::CameraPath objFile = schemeFile(static_cast<u32>(m_nCurScheme));
-    if (!objFile.ok()) return SNS_ERR_NOT_STORED;
-    return storage::replaceWithRecords(objFile.real(), m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum).replaced()
-               ? SNS_SUCCESS
-               : SNS_ERR_NOT_STORED;
+    const bool bStored = objFile.ok() &&
+                         storage::replaceWithRecords(objFile.real(), m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum).replaced();
+    m_bSchemesStored = bStored;
+    return bStored ? SNS_SUCCESS : SNS_ERR_NOT_STORED;
 }
+
+bool ISensorController::hasStoredSchemes() const { return m_bSchemesStored.load(); }
 
 int ISensorController::restore(int p_nKey) {
     ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <bitset>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -162,15 +163,27 @@ void ISensorController::buildMap() {
 
 void ISensorController::loadStoredSchemes(MachineInfo& p_objMachineInfo) {
     std::lock_guard<std::mutex> objStampLock(s_objStampMutex);
+    // A freshly flashed partition may lack the directories of the library's
+    // own files (the reports' log among them).
+    for (const char* szFile : {storage::kErrorLogFile, storage::kVersionFile, storage::kMergedStyleFile})
+        storage::makeDirectoryOf(szFile);
     checkVersionStamp();
     // The device type of the machine as it is now.
     storage::loadMachineInfo(p_objMachineInfo);
     readCapabilityHints(p_objMachineInfo.getDeviceType());
     // One file per user scheme: created when missing, then loaded.
-    for (u32 s = 0; m_ppUserKeyVal != nullptr && s < m_stSysConf.nSchemeSum; ++s) loadScheme(s);
+    bool bStored = m_ppUserKeyVal != nullptr;
+    for (u32 s = 0; m_ppUserKeyVal != nullptr && s < m_stSysConf.nSchemeSum; ++s) {
+        loadScheme(s);
+        const storage::CameraPath objFile = schemeFile(s);
+        if (!objFile.ok() || !storage::isRegularFile(objFile.real())) bStored = false;
+    }
     // The files now have this library's layout.
-    SNS_ASSERT_TEXT(SNS_SUCCESS == setVersion(m_nVersion), "SNS_SUCCESS == setVersion(m_nVersion)",
-                    "m_nVersion(%d)\n", m_nVersion);
+    if (!SNS_ASSERT_TEXT(SNS_SUCCESS == setVersion(m_nVersion), "SNS_SUCCESS == setVersion(m_nVersion)",
+                         "m_nVersion(%d)\n", m_nVersion))
+        bStored = false;
+    m_bSchemesStored = bStored;
+    SNS_ASSERT_TEXT(bStored, "hasStoredSchemes()", "channel(%d) runs without stored schemes\n", m_nCameraID);
 }
 
 void ISensorController::checkVersionStamp() {
@@ -292,23 +305,53 @@ u32 ISensorController::loadSchemeFile(const char* p_szFile, KeyVal* p_pSet) {
     const u32 nBytesRead = storage::readRecords(p_szFile, p_pSet, m_nKeyValSum);
     const u32 nWhole = nBytesRead / sizeof(KeyVal) < m_nKeyValSum ? nBytesRead / sizeof(KeyVal) : m_nKeyValSum;
 
-    // Nothing in the file marks its layout but the keys, read by position: a
-    // record that does not carry the factory set's key there would shadow
-    // that key for good (and fill the window positions with garbage).
-    u32 nReplaced = 0;
-    for (u32 i = 0; i < nWhole; ++i) {
-        if (p_pSet[i].key != m_pFctKeyVal[i].key) {
-            p_pSet[i] = m_pFctKeyVal[i];
-            ++nReplaced;
-        }
-    }
+    // Nothing in the file marks its layout but the keys: a record that does
+    // not carry the factory set's key at its position would shadow that key
+    // for good (and fill the window positions with garbage). Such a file is
+    // read again by key.
+    for (u32 i = 0; i < nWhole; ++i)
+        if (p_pSet[i].key != m_pFctKeyVal[i].key) return loadSchemeFileByKey(p_szFile, p_pSet);
     // A partial last record mixes the file's bytes with the factory record's.
+    u32 nReplaced = 0;
     if (nWhole < m_nKeyValSum && 0 != nBytesRead % sizeof(KeyVal)) {
         p_pSet[nWhole] = m_pFctKeyVal[nWhole];
         ++nReplaced;
     }
     SNS_ASSERT_TEXT(0 == nReplaced, "0 == nReplaced", "file_name(%s) nReplaced(%u)\n", p_szFile, nReplaced);
     return nWhole;
+}
+
+u32 ISensorController::loadSchemeFileByKey(const char* p_szFile, KeyVal* p_pSet) {
+    // An older layout or records inserted or dropped: every factory key takes
+    // the value of the file's first record of that key wherever it stands (a
+    // key the factory set has twice, its records in order), the factory value
+    // where the file has none; the set is in the factory layout, which the next
+    // flush stores. Records past twice the largest set are not looked at.
+    memcpy(p_pSet, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
+    std::bitset<SNS_FCT_KEYVAL_MAX> objTaken;
+    const ParameterSets objSets = sets();
+    u32 nMoved = 0;
+    u32 nPosition = 0;
+    storage::RecordStream objStream(p_szFile);
+    KeyVal astChunk[32];
+    for (u32 nGot; nPosition < 2 * SNS_FCT_KEYVAL_MAX && (nGot = objStream.next(astChunk, 32)) > 0;) {
+        for (u32 j = 0; j < nGot; ++j, ++nPosition) {
+            bool bTaken = false;
+            objSets.forEachPosition(astChunk[j].key, [&](u32 p_nPos) {
+                if (bTaken || p_nPos >= m_nKeyValSum || objTaken.test(p_nPos)) return;
+                bTaken = true;
+                objTaken.set(p_nPos);
+                p_pSet[p_nPos].value = astChunk[j].value;
+                if (p_nPos != nPosition) ++nMoved;
+            });
+        }
+    }
+    const u32 nFilled = m_nKeyValSum - static_cast<u32>(objTaken.count());
+    if (0 == nMoved)
+        SNS_ASSERT_TEXT(0 == nFilled, "0 == nReplaced", "file_name(%s) nReplaced(%u)\n", p_szFile, nFilled);
+    else
+        SNS_ASSERT_TEXT(false, "0 == nMoved", "file_name(%s) nMoved(%u) nFilled(%u)\n", p_szFile, nMoved, nFilled);
+    return m_nKeyValSum;
 }
 
 void ISensorController::uinit() {
@@ -329,6 +372,7 @@ void ISensorController::uinit() {
     m_nLastScheme = -1;
     m_nCurScheme = -1;
     m_nKeyValSum = 0;
+    m_bSchemesStored = false;
 
     clearStatus(SNS_STATUS_UNINITING | SNS_STATUS_INITED);
 }

@@ -132,7 +132,8 @@ bool mergeStyleSaving(int p_nChannelID, ModuleConfig* p_pstModuleConfig, char** 
     // A camera path the root refuses is not saved, as a failed save.
     std::string strFile;
     const bool bSaved = storage::resolveReported(szCameraFile, strFile) &&
-                        SNS_ASSERT(doc_style.SaveFile(strFile.c_str()), "filename(%s)\n", strFile.c_str());
+                        SNS_ASSERT_TEXT(saveXmlFile(doc_style, strFile.c_str()), "doc_style.SaveFile(strFile.c_str())",
+                                        "filename(%s)\n", strFile.c_str());
 
     std::string strMerged;
     // An unsaved merge needs the text itself; a saved one only for a trace that prints.

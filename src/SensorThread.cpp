@@ -134,7 +134,7 @@ bool ISensorController::sync_fov() {
     std::vector<std::string> vecLines;
     if (objPath.ok()) {
         NorvFile objFile;
-        objFile.open(objPath.real(), NorvFile::modeRead);
+        storage::openForReading(objFile, objPath.real());
         objFile.ReadLines(vecLines);
         objFile.close();
     }

@@ -130,4 +130,10 @@ private:
     std::vector<std::vector<TiXmlElement*>> m_vecLists;  // parallel to m_vecIds
 };
 
+// Saves the document to p_szPath (real path) as TiXmlDocument::SaveFile
+// prints it, through the power-safe replacement (SensorStorage.h): a link or
+// a leftover at the name is replaced, never written through. False, reported,
+// when it is not stored.
+bool saveXmlFile(const TiXmlDocument& p_objDoc, const char* p_szPath);
+
 #endif

@@ -93,8 +93,10 @@ bool buildSysConf(int p_nChannelID, const ModuleConfigure& p_objModuleConfigure,
     MachineInfo objMachineInfo;
     std::string strMachineInfo;
     if (storage::resolveReported(storage::kMachineInfoFile, strMachineInfo))
-        SNS_ASSERT(SystemInfoParser::parseMachineInfo(strMachineInfo.c_str(), objMachineInfo), "file_name(%s)\n",
-                   strMachineInfo.c_str());
+        SNS_ASSERT_TEXT(storage::isRegularFile(strMachineInfo.c_str()) &&
+                            SystemInfoParser::parseMachineInfo(strMachineInfo.c_str(), objMachineInfo),
+                        "SystemInfoParser::parseMachineInfo(strMachineInfo.c_str(), objMachineInfo)", "file_name(%s)\n",
+                        strMachineInfo.c_str());
 
     const int nDeviceType = objMachineInfo.getDeviceType();
     p_stSysConf->nDeviceType = static_cast<u32>(nDeviceType);

@@ -196,6 +196,22 @@ TEST(ResetToLastParameters, ShortOrMissingFileAppliesOnlyWhatItHolds) {
     EXPECT_EQ(71, cachedValue(fx.ctrl(), KEY_BRIGHTNESS));
 }
 
+// A file of one record gives that record back.
+TEST(ResetToLastParameters, OneRecordFileAppliesItsRecord) {
+    TestRoot objRoot;
+    ControllerFixture fx(objRoot);
+    std::vector<KeyVal> vecFile = fx.readScheme(0);
+    ASSERT_EQ(static_cast<u32>(KEY_SCHEME_MODE), vecFile[0].key);
+    const int nStored = static_cast<int>(vecFile[0].value);
+    vecFile.resize(1);
+    fx.writeScheme(0, vecFile);
+    ASSERT_EQ(0, fx.ctrl().setParameter(KEY_SCHEME_MODE, nStored + 1, true));
+    ASSERT_EQ(nStored + 1, cachedValue(fx.ctrl(), KEY_SCHEME_MODE));
+
+    captureOutput([&] { EXPECT_FALSE(fx.ctrl().resetToLastParameters()); });
+    EXPECT_EQ(nStored, cachedValue(fx.ctrl(), KEY_SCHEME_MODE));
+}
+
 TEST(ResetToLastParameters, RefusedRecordDoesNotStopTheReload) {
     TestRoot objRoot;
     ControllerFixture fx(objRoot);
@@ -285,6 +301,7 @@ const char kOtherHardware[] =
 INSTANTIATE_TEST_SUITE_P(Sources, ResetModuleConfig,
                          testing::Values(ReparseCase{"reparsed", "6", kTwoSchemes, 2},
                                          ReparseCase{"copy_at_level_1", "1", kTwoSchemes, 4},
+                                         ReparseCase{"copy_at_level_5", "5", kTwoSchemes, 4},
                                          ReparseCase{"no_entry_for_hardware", "6", kOtherHardware, 4},
                                          ReparseCase{"no_file", "6", nullptr, 4}),
                          [](const testing::TestParamInfo<ReparseCase>& p_stInfo) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -514,6 +515,113 @@ TEST_P(LifecycleSchemeFileKeys, RecordsOutOfPlaceAreReplacedByTheFactoryRecords)
 
     ASSERT_EQ(SNS_SUCCESS, fx.ctrl().flush());
     EXPECT_EQ(vecSet, fx.readScheme(0));
+}
+
+// A file whose layout moved (records inserted, dropped or out of order, the
+// keys all there): each factory key takes its value from the file's first
+// record of that key wherever it stands, the factory value only where the
+// file lacks the key; one report names the file, the records moved and the
+// records filled, and the next flush writes the factory layout.
+struct SchemeFileShift {
+    const char* name;
+    std::function<void(std::vector<KeyVal>&)> shift;
+    size_t moved;
+    std::vector<size_t> filled;  // positions that take the factory record
+};
+void PrintTo(const SchemeFileShift& p_stCase, std::ostream* p_pOs) { *p_pOs << p_stCase.name; }
+
+class LifecycleSchemeFileShift : public testing::TestWithParam<SchemeFileShift> {};
+
+TEST_P(LifecycleSchemeFileShift, EveryValueIsTakenByKey) {
+    const SchemeFileShift& stCase = GetParam();
+    TestRoot objRoot;
+    createFiles(objRoot, ControllerOptions());
+    ControllerFixture fx(objRoot, ControllerOptions().withoutInit());
+    std::vector<KeyVal> vecStored = fx.readScheme(0);
+    const size_t nRecords = vecStored.size();
+    ASSERT_EQ(36u, nRecords);
+    for (size_t i = 5; i < nRecords; ++i) vecStored[i].value += 1000;
+    std::vector<KeyVal> vecFile = vecStored;
+    stCase.shift(vecFile);
+    fx.writeScheme(0, vecFile);
+
+    const std::string strOut = captureOutput([&] { ASSERT_TRUE(fx.init()); });
+    const std::vector<KeyVal> vecFactory = Peer::setCopy(fx.ctrl(), 4);
+    const std::vector<KeyVal> vecSet = Peer::setCopy(fx.ctrl(), 0);
+    ASSERT_EQ(nRecords, vecSet.size());
+    for (size_t i = 0; i < nRecords; ++i) {
+        const bool bFilled = std::find(stCase.filled.begin(), stCase.filled.end(), i) != stCase.filled.end();
+        EXPECT_EQ(bFilled ? vecFactory[i] : vecStored[i], vecSet[i]) << "record " << i;
+    }
+    const std::string strReport = "file_name(" + objRoot.path(fx.schemeFile(0)) + ") nMoved(" +
+                                  std::to_string(stCase.moved) + ") nFilled(" + std::to_string(stCase.filled.size()) +
+                                  ")";
+    EXPECT_EQ(1u, countOf(strOut, strReport)) << strOut;
+    EXPECT_FALSE(contains(strOut, "nReplaced(")) << strOut;
+
+    ASSERT_EQ(SNS_SUCCESS, fx.ctrl().flush());
+    EXPECT_EQ(vecSet, fx.readScheme(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shifts, LifecycleSchemeFileShift,
+    testing::Values(
+        SchemeFileShift{"OneRecordInsertedAtTheFront",
+                        [](std::vector<KeyVal>& v) { v.insert(v.begin(), KeyVal{7777, 5}); }, 36, {}},
+        SchemeFileShift{"OneRecordDropped", [](std::vector<KeyVal>& v) { v.erase(v.begin() + 10); }, 25, {10}},
+        SchemeFileShift{"TwoRecordsSwapped", [](std::vector<KeyVal>& v) { std::swap(v[6], v[7]); }, 2, {}},
+        // A later record of a key the file already gave is not taken.
+        SchemeFileShift{"KeyTwiceFirstWins",
+                        [](std::vector<KeyVal>& v) {
+                            KeyVal stSecond = v[8];
+                            stSecond.value = 1;
+                            v.insert(v.begin() + 20, stSecond);
+                        },
+                        16, {}}),
+    [](const testing::TestParamInfo<SchemeFileShift>& p_stInfo) { return std::string(p_stInfo.param.name); });
+
+// A freshly flashed partition lacks the directories of the library's files:
+// init makes them, and every scheme file, the stamp and the flushes are stored.
+TEST(LifecycleStorage, MissingDirectoriesAreMade) {
+    TestRoot objRoot;
+    std::filesystem::remove_all(objRoot.path("/mnt/mtd/code/config_file"));
+    std::filesystem::remove_all(objRoot.path("/mnt/mtd/log"));
+    ControllerFixture fx(objRoot);
+    EXPECT_TRUE(fx.ctrl().hasStoredSchemes());
+    for (u32 s = 0; s < 4; ++s) EXPECT_TRUE(objRoot.exists(fx.schemeFile(s))) << s;
+    EXPECT_TRUE(objRoot.exists("/mnt/mtd/code/config_file/snsversion.cfg"));
+    EXPECT_TRUE(std::filesystem::is_directory(objRoot.path("/mnt/mtd/log")));
+    ASSERT_EQ(SNS_SUCCESS, fx.ctrl().setParameter(KEY_BRIGHTNESS, 61, true));
+    EXPECT_EQ(SNS_SUCCESS, fx.ctrl().flush());
+    EXPECT_EQ(61u, keyValueOf(fx.readScheme(0), KEY_BRIGHTNESS));
+}
+
+// When the files cannot be stored all the same, init still comes up, the
+// host can ask, and the report reaches the error log at the default level.
+TEST(LifecycleStorage, ChannelWithoutStoredSchemesSaysSo) {
+    TestRoot objRoot;
+    objRoot.removeDebugFile();
+    std::filesystem::remove_all(objRoot.path("/mnt/mtd/code/config_file"));
+    std::filesystem::remove_all(objRoot.path("/mnt/mtd/log"));
+    objRoot.write("/mnt/mtd/code/config_file", "not a directory");
+    ControllerFixture fx(objRoot, ControllerOptions().withoutInit());
+    EXPECT_FALSE(fx.ctrl().hasStoredSchemes());
+    bool bInit = false;
+    const std::string strOut = captureOutput([&] { bInit = fx.init(); });
+    EXPECT_TRUE(bInit);
+    EXPECT_TRUE(fx.ctrl().getSensorStatus());
+    EXPECT_FALSE(fx.ctrl().hasStoredSchemes());
+    EXPECT_EQ(1u, countOf(strOut, "channel(1) runs without stored schemes")) << strOut;
+    EXPECT_TRUE(contains(objRoot.read("/mnt/mtd/log/SensorError.log"), "channel(1) runs without stored schemes"));
+    ASSERT_EQ(SNS_SUCCESS, fx.ctrl().setParameter(KEY_BRIGHTNESS, 61, true));
+    captureOutput([&] { EXPECT_EQ(SNS_ERR_NOT_STORED, fx.ctrl().flush()); });
+    EXPECT_FALSE(fx.ctrl().hasStoredSchemes());
+
+    // Once the files can be stored, a flush stores them and says so.
+    objRoot.remove("/mnt/mtd/code/config_file");
+    std::filesystem::create_directories(objRoot.path("/mnt/mtd/code/config_file"));
+    EXPECT_EQ(SNS_SUCCESS, fx.ctrl().flush());
+    EXPECT_TRUE(fx.ctrl().hasStoredSchemes());
 }
 
 std::vector<size_t> allRecordsOf(size_t p_nFirst, size_t p_nCount) {

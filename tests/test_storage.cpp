@@ -4,6 +4,11 @@
 // library that says it stored something must find it stored after a cut, and
 // a writer cut at any step must leave the old or the new content whole.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 
 #include <ostream>
 #include <string>
@@ -129,6 +134,9 @@ struct Writer {
     // Writes the new content; true when the writer says it is stored.
     bool (*write)(const std::string& p_strReal);
     std::vector<unsigned char> content;  // what it writes
+    // Whether its result tells a stored file from one only written
+    // (saveToFile returns the bytes written).
+    bool tellsStored;
 };
 
 const std::vector<KeyVal> kSet = {{8000, 0}, {8001, 0}, {8002, 0}, {8003, 24}, {8004, 0}, {34, 61}, {2337, 7}};
@@ -142,7 +150,7 @@ const Writer kWriters[] = {
          std::string strPath = p_strReal;
          return SNS_SUCCESS == keyValToFile(&strPath[0], vecSet.data(), static_cast<u32>(vecSet.size()));
      },
-     kSetBytes},
+     kSetBytes, true},
     {"saveToFile", "/tmp/saved.bin",
      [](const std::string& p_strReal) {
          std::string strPath = p_strReal;
@@ -150,8 +158,8 @@ const Writer kWriters[] = {
          return static_cast<int>(vecData.size()) ==
                 saveToFile(&strPath[0], reinterpret_cast<char*>(vecData.data()), static_cast<INT64>(vecData.size()));
      },
-     kBytes},
-    {"setVersion", kStamp, [](const std::string&) { return 0 == setVersion(0x01020304u); }, {4, 3, 2, 1}},
+     kBytes, false},
+    {"setVersion", kStamp, [](const std::string&) { return 0 == setVersion(0x01020304u); }, {4, 3, 2, 1}, true},
 };
 
 void PrintTo(const Writer& p_stWriter, std::ostream* p_pOut) { *p_pOut << p_stWriter.name; }
@@ -170,24 +178,22 @@ TEST_P(WriterTest, StoredContentSurvivesTheCut) {
 }
 
 // A cut at any step of the replacement leaves the old or the new content in
-// full, and the new content when the writer said it stored it and the
-// directory was synced (a failed directory sync is reported, and the writer
-// still counts the file as replaced).
+// full, and the new content whenever the writer said it stored it: a failed
+// directory sync is not stored.
 TEST_P(WriterTest, CutAtAnyStepLeavesOneWholeContent) {
     const Writer& w = GetParam();
     const std::vector<unsigned char> vecOld = {'o', 'l', 'd'};
     struct Cut {
         const char* name;
         void (*arm)();
-        bool dirSyncDone;
     };
     const Cut aCuts[] = {
-        {"first byte", [] { NorvFileFaults::cutAfterBytes(1); }, false},
-        {"write", [] { NorvFileFaults::cutAtStep(NorvFileFaults::stepWrite); }, false},
-        {"sync", [] { NorvFileFaults::cutAtStep(NorvFileFaults::stepSync); }, false},
-        {"rename", [] { NorvFileFaults::cutAtStep(NorvFileFaults::stepRename); }, false},
-        {"directory sync", [] { NorvFileFaults::cutAtStep(NorvFileFaults::stepDirSync); }, false},
-        {"none", [] {}, true},
+        {"first byte", [] { NorvFileFaults::cutAfterBytes(1); }},
+        {"write", [] { NorvFileFaults::cutAtStep(NorvFileFaults::stepWrite); }},
+        {"sync", [] { NorvFileFaults::cutAtStep(NorvFileFaults::stepSync); }},
+        {"rename", [] { NorvFileFaults::cutAtStep(NorvFileFaults::stepRename); }},
+        {"directory sync", [] { NorvFileFaults::cutAtStep(NorvFileFaults::stepDirSync); }},
+        {"none", [] {}},
     };
     for (const Cut& stCut : aCuts) {
         SCOPED_TRACE(stCut.name);
@@ -200,7 +206,7 @@ TEST_P(WriterTest, CutAtAnyStepLeavesOneWholeContent) {
         NorvFileFaults::reset();
         const std::vector<unsigned char> vecAfter = m_objRoot.readBytes(w.file);
         EXPECT_TRUE(vecAfter == vecOld || vecAfter == w.content) << std::string(vecAfter.begin(), vecAfter.end());
-        if (bStored && stCut.dirSyncDone) {
+        if (bStored && w.tellsStored) {
             EXPECT_EQ(w.content, vecAfter);
         }
         if (!bStored) {
@@ -209,10 +215,86 @@ TEST_P(WriterTest, CutAtAnyStepLeavesOneWholeContent) {
     }
 }
 
+// One step failing alone (an I/O error, the power stays on) is not stored;
+// before the rename nothing is put in place and the temporary file goes.
+TEST_P(WriterTest, StepThatFailsAloneIsNotStored) {
+    const Writer& w = GetParam();
+    const std::vector<unsigned char> vecOld = {'o', 'l', 'd'};
+    const struct {
+        const char* name;
+        NorvFileFaults::Step step;
+    } aSteps[] = {{"write", NorvFileFaults::stepWrite},
+                  {"sync", NorvFileFaults::stepSync},
+                  {"rename", NorvFileFaults::stepRename},
+                  {"directory sync", NorvFileFaults::stepDirSync}};
+    for (const auto& stStep : aSteps) {
+        SCOPED_TRACE(stStep.name);
+        m_objRoot.writeBytes(w.file, vecOld);
+        NorvPowerLoss::cut();
+        NorvFileFaults::failAtStep(stStep.step);
+        bool bStored = true;
+        const std::string strOut = captureOutput([&] { bStored = w.write(m_objRoot.path(w.file)); });
+        if (w.tellsStored || NorvFileFaults::stepWrite == stStep.step) {
+            EXPECT_FALSE(bStored) << strOut;
+        }
+        EXPECT_FALSE(NorvFileFaults::powerIsCut());
+        EXPECT_FALSE(m_objRoot.exists(std::string(w.file) + ".tmp"));
+        if (NorvFileFaults::stepDirSync != stStep.step) {
+            EXPECT_EQ(vecOld, m_objRoot.readBytes(w.file));
+        }
+        NorvPowerLoss::cut();
+        EXPECT_EQ(vecOld, m_objRoot.readBytes(w.file));
+        NorvFileFaults::reset();
+    }
+}
+
+// Whatever stands at the temporary name (a link to another file, a leftover)
+// is not written through: the writer makes its own file there.
+TEST_P(WriterTest, LinkAtTheTemporaryNameIsNotFollowed) {
+    const Writer& w = GetParam();
+    m_objRoot.write(w.file, "old content");
+    m_objRoot.write("/tmp/victim", "victim");
+    const std::string strTemp = m_objRoot.path(std::string(w.file) + ".tmp");
+    ASSERT_EQ(0, symlink(m_objRoot.path("/tmp/victim").c_str(), strTemp.c_str()));
+    bool bStored = false;
+    const std::string strOut = captureOutput([&] { bStored = w.write(m_objRoot.path(w.file)); });
+    EXPECT_TRUE(bStored) << strOut;
+    EXPECT_EQ("victim", m_objRoot.read("/tmp/victim"));
+    struct stat stInfo;
+    ASSERT_EQ(0, lstat(m_objRoot.path(w.file).c_str(), &stInfo));
+    EXPECT_TRUE(S_ISREG(stInfo.st_mode));
+    EXPECT_EQ(w.content, m_objRoot.readBytes(w.file));
+    EXPECT_FALSE(m_objRoot.exists(std::string(w.file) + ".tmp"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, WriterTest, testing::ValuesIn(kWriters),
                          [](const testing::TestParamInfo<Writer>& p_stInfo) {
                              return std::string(p_stInfo.param.name);
                          });
+
+// A flush whose directory sync failed (alone, or at a cut) is not stored, and
+// the power loss brings the old value back.
+TEST_F(EmulatedStorage, FlushWithAFailedDirectorySyncIsNotStored) {
+    for (const bool bCut : {false, true}) {
+        SCOPED_TRACE(bCut ? "cut" : "failed alone");
+        ControllerFixture fx(m_objRoot);
+        ASSERT_EQ(SNS_SUCCESS, fx.ctrl().setParameter(KEY_BRIGHTNESS, 40, true));
+        ASSERT_EQ(SNS_SUCCESS, fx.ctrl().flush());
+        NorvPowerLoss::cut();
+        ASSERT_EQ(SNS_SUCCESS, fx.ctrl().setParameter(KEY_BRIGHTNESS, 41, true));
+        if (bCut)
+            NorvFileFaults::cutAtStep(NorvFileFaults::stepDirSync);
+        else
+            NorvFileFaults::failAtStep(NorvFileFaults::stepDirSync);
+        int nFlush = SNS_SUCCESS;
+        const std::string strOut = captureOutput([&] { nFlush = fx.ctrl().flush(); });
+        EXPECT_EQ(SNS_ERR_NOT_STORED, nFlush);
+        EXPECT_TRUE(contains(strOut, "NorvFile::syncDirectoryOf(file_name)")) << strOut;
+        NorvPowerLoss::cut();
+        NorvFileFaults::reset();
+        EXPECT_EQ(40u, keyValueOf(fx.readScheme(0), KEY_BRIGHTNESS));
+    }
+}
 
 // A flushed value is what the controller finds after the power came back.
 TEST_F(EmulatedStorage, FlushedSchemeIsLoadedAfterACut) {
@@ -227,6 +309,86 @@ TEST_F(EmulatedStorage, FlushedSchemeIsLoadedAfterACut) {
     int nVal = 0;
     ASSERT_TRUE(fx.ctrl().getParameter(KEY_BRIGHTNESS, nVal));
     EXPECT_EQ(77, nVal);
+}
+
+// ---- the temporary name ----
+
+// A directory below the root whose path, with a file name of p_nLen - (its
+// length + 1) bytes, makes a path of exactly p_nLen bytes.
+std::string pathOfLength(const TestRoot& p_objRoot, size_t p_nLen) {
+    std::string strDir = p_objRoot.dir();
+    while (strDir.size() + 1 + 200 + 1 + 100 < p_nLen) {
+        strDir += "/" + std::string(200, 'd');
+        if (0 != mkdir(strDir.c_str(), 0755) && EEXIST != errno) return std::string();
+    }
+    const size_t nName = p_nLen - strDir.size() - 1;
+    return strDir + "/" + std::string(nName, 'f');
+}
+
+// "<target>.tmp" must fit a path buffer with its terminator; one byte longer
+// and the replace refuses before touching anything (a cut name would be
+// another file).
+TEST(TemporaryName, FitsExactlyOrIsRefused) {
+    TestRoot objRoot;
+    const struct {
+        size_t nTempLen;
+        bool bStored;
+    } aCases[] = {{PATH_MAX - 1, true}, {PATH_MAX, false}};
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.nTempLen);
+        std::string strTarget = pathOfLength(objRoot, c.nTempLen - 4);
+        ASSERT_EQ(c.nTempLen - 4, strTarget.size());
+        std::vector<KeyVal> vecSet = {{8000, 0}, {34, 50}};
+        int nRet = SNS_SUCCESS;
+        const std::string strOut = captureOutput([&] { nRet = keyValToFile(&strTarget[0], vecSet.data(), 2); });
+        EXPECT_EQ(c.bStored ? SNS_SUCCESS : SNS_ERR_NOT_STORED, nRet) << strOut;
+        EXPECT_EQ(c.bStored, 0 == access(strTarget.c_str(), F_OK));
+        // Nothing under the cut name either.
+        const std::string strCut = strTarget + ".tm";
+        EXPECT_NE(0, access(strCut.c_str(), F_OK));
+    }
+}
+
+// ---- the byte order of the records ----
+
+// The conversion that big-endian hosts use, run here on its own: the file's
+// bytes are little-endian whatever the host.
+TEST(RecordByteOrder, ConversionReadsAndWritesLittleEndian) {
+    TestRoot objRoot;
+    // More records than one chunk of the conversion, and a partial last one.
+    const u32 kCount = 150;
+    std::vector<unsigned char> vecBytes;
+    for (u32 i = 0; i < kCount; ++i)
+        for (u32 b = 0; b < 8; ++b) vecBytes.push_back(static_cast<unsigned char>(i * 8 + b));
+    vecBytes.push_back(0xA1);
+    vecBytes.push_back(0xA2);
+    vecBytes.push_back(0xA3);
+    vecBytes.push_back(0xA4);
+    vecBytes.push_back(0xA5);
+    objRoot.writeBytes("/tmp/records", vecBytes);
+
+    std::vector<KeyVal> vecRead(kCount + 1, KeyVal{0xEEEEEEEEu, 0xDDDDDDDDu});
+    NorvFile objIn;
+    ASSERT_TRUE(objIn.open(objRoot.path("/tmp/records").c_str(), NorvFile::modeRead));
+    const u32 nBytes = static_cast<u32>(vecBytes.size());
+    EXPECT_EQ(nBytes, storage::readRecordsLittleEndian(objIn, vecRead.data(), (kCount + 1) * 8));
+    objIn.close();
+    for (u32 i = 0; i < kCount; ++i) {
+        const u32 nBase = (i * 8) & 0xFF;
+        auto byteAt = [&](u32 b) { return static_cast<u32>((nBase + b) & 0xFF); };
+        ASSERT_EQ(byteAt(0) | byteAt(1) << 8 | byteAt(2) << 16 | byteAt(3) << 24, vecRead[i].key) << i;
+        ASSERT_EQ(byteAt(4) | byteAt(5) << 8 | byteAt(6) << 16 | byteAt(7) << 24, vecRead[i].value) << i;
+    }
+    // A file that ends inside a field replaces only its low bytes.
+    EXPECT_EQ(0xA4A3A2A1u, vecRead[kCount].key);
+    EXPECT_EQ(0xDDDDDDA5u, vecRead[kCount].value);
+
+    NorvFile objOut;
+    ASSERT_TRUE(objOut.open(objRoot.path("/tmp/written").c_str(), NorvFile::modeWrite | NorvFile::modeTruncate));
+    EXPECT_EQ(kCount * 8, storage::writeRecordsLittleEndian(objOut, vecRead.data(), kCount));
+    objOut.close();
+    vecBytes.resize(kCount * 8);
+    EXPECT_EQ(vecBytes, objRoot.readBytes("/tmp/written"));
 }
 
 }  // namespace

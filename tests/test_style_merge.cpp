@@ -1,6 +1,8 @@
 // Style diversity merge: condition matching, the three tab actions, their
 // order, and the saved merged style.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <tinyxml.h>
 
 #include <cstdlib>
@@ -157,6 +159,49 @@ TEST(MergeStyle, EmptyStyleStaysEmpty) {
     const MergeResult stResult = runMerge("", "<m lensId=\"1\"><Delete tab_key=\"a\"/></m>", "(lensId=1)");
     EXPECT_EQ("", stResult.strText);
     EXPECT_TRUE(objRoot.exists("/tmp/merge_style_ch1.xml"));
+}
+
+// A link in the saved file's place (in the world-writable /tmp) is replaced,
+// never written through.
+TEST(MergeStyle, LinkInTheSavedFilesPlaceIsNotFollowed) {
+    TestRoot objRoot;
+    objRoot.write("/tmp/victim", "victim");
+    ASSERT_EQ(0, symlink(objRoot.path("/tmp/victim").c_str(), objRoot.path("/tmp/merge_style_ch1.xml").c_str()));
+    const MergeResult stResult = runMerge(kBaseStyle, "<m lensId=\"1\"><Delete tab_key=\"c\"/></m>", "(lensId=1)");
+    EXPECT_EQ("a:1,b:1", tabsOf(stResult.strText));
+    EXPECT_EQ("victim", objRoot.read("/tmp/victim"));
+    struct stat stInfo;
+    ASSERT_EQ(0, lstat(objRoot.path("/tmp/merge_style_ch1.xml").c_str(), &stInfo));
+    EXPECT_TRUE(S_ISREG(stInfo.st_mode));
+    EXPECT_EQ(stResult.strText, objRoot.read("/tmp/merge_style_ch1.xml"));
+}
+
+// The saved merged style is read back up to the style bound, the bound
+// itself included; one byte more and the read-back is refused (reported)
+// and the text is empty.
+TEST(MergeStyle, SavedStyleOfExactlyTheBoundIsReadBack) {
+    const std::string strOpen = "<sensor><tab key=\"a\" v=\"1\">";
+    const std::string strClose = "</tab></sensor>";
+    // The bytes the printer adds around the text.
+    size_t nOverhead = 0;
+    {
+        TestRoot objRoot;
+        runMerge(strOpen + "x" + strClose, "", "(lensId=1)");
+        nOverhead = objRoot.readBytes("/tmp/merge_style_ch1.xml").size() - 1;
+    }
+    const size_t nBound = 4 * 1024 * 1024;
+    for (const size_t nSize : {nBound, nBound + 1}) {
+        SCOPED_TRACE(nSize);
+        TestRoot objRoot;
+        const MergeResult stResult = runMerge(strOpen + std::string(nSize - nOverhead, 'x') + strClose, "", "(lensId=1)");
+        ASSERT_EQ(nSize, objRoot.readBytes("/tmp/merge_style_ch1.xml").size());
+        if (nSize == nBound) {
+            EXPECT_EQ(objRoot.read("/tmp/merge_style_ch1.xml"), stResult.strText);
+        } else {
+            EXPECT_EQ("", stResult.strText);
+            EXPECT_TRUE(contains(stResult.strOut, "file_len(4194305)")) << stResult.strOut.substr(0, 2000);
+        }
+    }
 }
 
 TEST(MergeStyle, UnsavedMergeDoesNotReadAStaleFile) {

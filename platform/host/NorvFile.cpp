@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -23,6 +24,9 @@ struct FaultState {
     INT64 nBytesLeft = 0;
     NorvFileFaults::Step eStep = NorvFileFaults::stepNone;
     int nStepCallsLeft = 0;
+    // A step that fails alone, not a cut.
+    NorvFileFaults::Step eFailStep = NorvFileFaults::stepNone;
+    int nFailCallsLeft = 0;
 };
 
 FaultState& faults() {
@@ -35,6 +39,14 @@ bool cutsAtThisStep(FaultState& p_stState, NorvFileFaults::Step p_eStep) {
     if (NorvFileFaults::stepNone == p_stState.eStep || p_eStep != p_stState.eStep) return false;
     if (--p_stState.nStepCallsLeft > 0) return false;
     p_stState.bCut = true;
+    return true;
+}
+
+// Counts one call of p_eStep; true when this call fails alone.
+bool failsAtThisStep(FaultState& p_stState, NorvFileFaults::Step p_eStep) {
+    if (NorvFileFaults::stepNone == p_stState.eFailStep || p_eStep != p_stState.eFailStep) return false;
+    if (--p_stState.nFailCallsLeft > 0) return false;
+    p_stState.eFailStep = NorvFileFaults::stepNone;
     return true;
 }
 
@@ -199,6 +211,13 @@ void NorvFileFaults::cutAtStep(Step p_eStep, int p_nOccurrence) {
     stState.nStepCallsLeft = p_nOccurrence < 1 ? 1 : p_nOccurrence;
 }
 
+void NorvFileFaults::failAtStep(Step p_eStep, int p_nOccurrence) {
+    FaultState& stState = faults();
+    std::lock_guard<std::mutex> objLock(stState.mutex);
+    stState.eFailStep = p_eStep;
+    stState.nFailCallsLeft = p_nOccurrence < 1 ? 1 : p_nOccurrence;
+}
+
 void NorvFileFaults::reset() {
     FaultState& stState = faults();
     std::lock_guard<std::mutex> objLock(stState.mutex);
@@ -207,6 +226,9 @@ void NorvFileFaults::reset() {
     stState.nBytesLeft = 0;
     stState.eStep = stepNone;
     stState.nStepCallsLeft = 0;
+    stState.eFailStep = stepNone;
+    stState.nFailCallsLeft = 0;
+    leaveStepsToLibrary(false);
 }
 
 bool NorvFileFaults::powerIsCut() {
@@ -220,6 +242,10 @@ u32 NorvFileFaults::allowWrite(u32 p_nWanted) {
     std::lock_guard<std::mutex> objLock(stState.mutex);
     if (stState.bCut) return 0;
     if (cutsAtThisStep(stState, stepWrite)) return 0;
+    if (failsAtThisStep(stState, stepWrite)) {
+        errno = EIO;
+        return 0;
+    }
     if (!stState.bByteBudget) return p_nWanted;
     const u32 nAllowed =
         stState.nBytesLeft < static_cast<INT64>(p_nWanted) ? static_cast<u32>(stState.nBytesLeft) : p_nWanted;
@@ -234,5 +260,10 @@ bool NorvFileFaults::allowStep(Step p_eStep) {
     FaultState& stState = faults();
     std::lock_guard<std::mutex> objLock(stState.mutex);
     if (stState.bCut) return false;
-    return !cutsAtThisStep(stState, p_eStep);
+    if (cutsAtThisStep(stState, p_eStep)) return false;
+    if (failsAtThisStep(stState, p_eStep)) {
+        errno = EIO;
+        return false;
+    }
+    return true;
 }

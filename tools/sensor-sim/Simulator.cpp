@@ -797,10 +797,13 @@ void Simulator::cmdChannels() {
         bool bRule = pCtrl->getParameter(KEY_SCHEME_MODE, nRule);
         bool bNight = iasim::value(iaIndex(nChannel), IA_CMD_DN_STATE) != 0;
         std::string strScheme = std::to_string(nScheme) + " (" + schemeName(nScheme, schemeSum(nChannel)) + ")";
-        say("%c ch%d  %-9s scheme %-16s mode %d  rule %-10s %-8s lens %-4s sensor %s", nChannel == m_nChannel ? '*' : ' ',
+        // A channel up without stored schemes loses its values at a restart.
+        const bool bUnstored = pCtrl->getSensorStatus() && !pCtrl->hasStoredSchemes();
+        say("%c ch%d  %-9s scheme %-16s mode %d  rule %-10s %-8s lens %-4s sensor %s%s", nChannel == m_nChannel ? '*' : ' ',
             nChannel, pCtrl->getSensorStatus() ? "inited" : "down", strScheme.c_str(), nMode,
             bRule ? ruleName(nRule).c_str() : "?", isThermal(nChannel) ? "thermal" : "visible",
-            hasLens(nChannel) ? "yes" : "no", bNight ? "night" : "day");
+            hasLens(nChannel) ? "yes" : "no", bNight ? "night" : "day",
+            bUnstored ? "  no stored schemes: values are lost at a restart" : "");
     }
 }
 

@@ -350,6 +350,18 @@ debug_note)
   run --profile bullet --root "$root" -c "channels"
   expect_no_line "Debug.sign"
   ;;
+unstored_schemes)
+  # A root where a scheme file cannot be stored (a directory in its place):
+  # the channel comes up and its status line says that it runs without
+  # stored schemes.
+  run --profile bullet --root "$root" -c "channels"
+  expect_no_line "no stored schemes"
+  rm -f "$cfg/sensor1_2.cfg"
+  mkdir "$cfg/sensor1_2.cfg"
+  run --profile bullet --root "$root" -c "channels"
+  expect_status 0
+  expect_line "no stored schemes: values are lost at a restart"
+  ;;
 control_characters)
   # Echoed input and quoted words show control characters as escapes.
   run --profile bullet --root "$root" -c "$(printf 'echo "a\033[31mb\tc"; bo\007gus')"

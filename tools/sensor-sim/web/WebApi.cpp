@@ -241,6 +241,7 @@ json WebApi::channelJson(int p_nChannel) {
             {"ruleName", bRule ? ruleName(nRule) : "unknown"},
             {"dayNight", bNight ? "night" : "day"},
             {"storable", bStorable},
+            {"storedSchemes", pCtrl->hasStoredSchemes()},
             {"file", bStorable ? json(m_objSim.schemeCameraPath(p_nChannel, nScheme)) : json(nullptr)}};
 }
 

@@ -184,6 +184,7 @@ class Calls(unittest.TestCase):
         self.assertEqual([(c["id"], c["kind"], c["schemes"]) for c in answer["channels"]],
                          [(1, "visible", 4), (2, "thermal", 2)])
         self.assertEqual(answer["channels"][1]["file"], "/mnt/mtd/code/config_file/sensor-thermal0.cfg")
+        self.assertEqual([c["storedSchemes"] for c in answer["channels"]], [True, True])
 
     def test_set_in_both_syntaxes_reaches_the_ia_library_in_order(self):
         for body, values in [("(34,57)(2337,41)", (57, 41)), ([[34, 58], [2337, 42]], (58, 42))]:

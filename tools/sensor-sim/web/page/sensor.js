@@ -408,7 +408,10 @@
     const rule = page.controls.find((c) => c.key === SCHEME_MODE_KEY);
     $("scheme-rule-name").textContent = rule ? rule.label : "SchemeMode";
     $("scheme-rule").textContent = rule && info.rule !== null ? optionName(rule, info.rule) : info.ruleName;
-    $("scheme-file").textContent = info.file || "no file";
+    $("scheme-file").textContent = info.storedSchemes === false
+      ? `${info.file || "no file"} · no stored schemes: values are lost at a restart`
+      : info.file || "no file";
+    $("scheme-file").dataset.stored = String(info.storedSchemes !== false);
     $("mode-auto").checked = info.mode !== 0;
     const select = $("scheme-select");
     if (select.options.length !== info.schemes + 1) {
