@@ -655,6 +655,9 @@ TEST(NorvTimeTest, DeviceTimeFixedOrSystem) {
     EXPECT_EQ(5, NorvDeviceTime::getCurrentTime().minute);
 
     NorvTimeSim::useSystemClock();
+    // Against the system clock itself, whatever start the suite runs from.
+    const char* szStart = getenv("NORV_DEVICE_CLOCK");
+    ASSERT_TRUE(NorvTimeSim::startDeviceClockAt(""));
     for (int nTry = 0; nTry < 3; ++nTry) {
         const time_t nBefore = time(nullptr);
         stNow = NorvDeviceTime::getCurrentTime();
@@ -669,6 +672,7 @@ TEST(NorvTimeTest, DeviceTimeFixedOrSystem) {
         EXPECT_EQ(stLocal.tm_sec, stNow.second);
         break;
     }
+    ASSERT_TRUE(NorvTimeSim::startDeviceClockAt(szStart != nullptr ? szStart : ""));
 }
 
 }  // namespace
@@ -694,4 +698,41 @@ TEST(NorvFileRootPrivateDir, MadeInTmpdirElseTmp) {
         rmdir(strDir.c_str());
     }
     if (szOld != nullptr) setenv("TMPDIR", strOld.c_str(), 1); else unsetenv("TMPDIR");
+}
+
+// The device clock counts in 64 bits on every target: a start past 2038 reads
+// back as itself. NORV_DEVICE_CLOCK, when the suite runs under it, has taken.
+TEST(NorvTimeTest, DeviceClockRunsFromItsStart) {
+    TestRoot objRoot;
+    NorvTimeSim::useSystemClock();
+    const char* szEnvironment = getenv("NORV_DEVICE_CLOCK");
+    const std::string strRestore = szEnvironment != nullptr ? szEnvironment : "";
+    if (!strRestore.empty()) {
+        int nYear = 0;
+        ASSERT_EQ(1, sscanf(strRestore.c_str(), "%d-", &nYear)) << strRestore;
+        EXPECT_EQ(nYear, NorvDeviceTime::getCurrentTime().year) << "NORV_DEVICE_CLOCK=" << strRestore;
+    }
+    struct Case {
+        const char* start;
+        bool accepted;
+        int year, month, day, hour;
+    };
+    for (const Case& stCase : {Case{"2040-02-29 23:59:00", true, 2040, 2, 29, 23},
+                               Case{"2106-02-07 06:28:00", true, 2106, 2, 7, 6},
+                               Case{"2038-01-19 03:14:07", true, 2038, 1, 19, 3}}) {
+        ASSERT_TRUE(NorvTimeSim::startDeviceClockAt(stCase.start)) << stCase.start;
+        const NorvDateTime stNow = NorvDeviceTime::getCurrentTime();
+        EXPECT_EQ(stCase.year, stNow.year) << stCase.start;
+        EXPECT_EQ(stCase.month, stNow.month) << stCase.start;
+        EXPECT_EQ(stCase.day, stNow.day) << stCase.start;
+        EXPECT_EQ(stCase.hour, stNow.hour) << stCase.start;
+    }
+    EXPECT_FALSE(NorvTimeSim::startDeviceClockAt("2040-02-30x"));
+    EXPECT_FALSE(NorvTimeSim::startDeviceClockAt("tomorrow"));
+    EXPECT_TRUE(NorvTimeSim::startDeviceClockAt(""));
+    const time_t nNow = time(nullptr);
+    struct tm stLocal;
+    ASSERT_NE(nullptr, localtime_r(&nNow, &stLocal));
+    EXPECT_EQ(stLocal.tm_year + 1900, NorvDeviceTime::getCurrentTime().year);
+    ASSERT_TRUE(NorvTimeSim::startDeviceClockAt(strRestore));
 }

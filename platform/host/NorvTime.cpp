@@ -3,6 +3,8 @@
 #include "platform/NorvTime.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/NorvHostSim.h"
@@ -15,6 +17,28 @@ std::atomic<unsigned long> s_nWaitCount(0);
 // Fixed clock as minutes since midnight; -1 follows the system clock. One
 // word, so a reader never sees the hour of one setting with the minute of another.
 std::atomic<int> s_nFixedMinutes(-1);
+
+// Seconds the device clock runs ahead of (or behind) the system clock.
+std::atomic<long long> s_nClockOffset(0);
+
+bool parseLocalTime(const std::string& p_strText, time_t& p_nTime) {
+    struct tm stLocal = {};
+    char cEnd = 0;
+    if (sscanf(p_strText.c_str(), "%d-%d-%d %d:%d:%d%c", &stLocal.tm_year, &stLocal.tm_mon, &stLocal.tm_mday,
+               &stLocal.tm_hour, &stLocal.tm_min, &stLocal.tm_sec, &cEnd) != 6)
+        return false;
+    stLocal.tm_year -= 1900;
+    stLocal.tm_mon -= 1;
+    stLocal.tm_isdst = -1;
+    p_nTime = mktime(&stLocal);
+    return p_nTime != static_cast<time_t>(-1);
+}
+
+// NORV_DEVICE_CLOCK, read once when the stand-in is loaded.
+const bool s_bClockFromEnvironment = [] {
+    const char* szStart = getenv("NORV_DEVICE_CLOCK");
+    return szStart != nullptr && NorvTimeSim::startDeviceClockAt(szStart);
+}();
 
 }  // namespace
 
@@ -34,7 +58,7 @@ unsigned long NorvTimeSim::waitCount() { return s_nWaitCount.load(); }
 void NorvTimeSim::resetWaitCount() { s_nWaitCount.store(0); }
 
 NorvDateTime NorvDeviceTime::getCurrentTime() {
-    const time_t nNow = time(nullptr);
+    const time_t nNow = time(nullptr) + static_cast<time_t>(s_nClockOffset.load());
     struct tm stLocal;
     NorvDateTime stOut = {1970, 1, 1, 0, 0, 0};
     if (localtime_r(&nNow, &stLocal) != nullptr) {
@@ -63,3 +87,13 @@ void NorvTimeSim::setFixedTime(int p_nHour, int p_nMinute) {
 }
 
 void NorvTimeSim::useSystemClock() { s_nFixedMinutes.store(-1); }
+
+bool NorvTimeSim::startDeviceClockAt(const std::string& p_strLocalTime) {
+    time_t nStart = 0;
+    if (!parseLocalTime(p_strLocalTime, nStart)) {
+        s_nClockOffset.store(0);
+        return p_strLocalTime.empty();
+    }
+    s_nClockOffset.store(static_cast<long long>(nStart) - static_cast<long long>(time(nullptr)));
+    return true;
+}

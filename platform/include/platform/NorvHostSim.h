@@ -19,6 +19,14 @@ public:
     // wrap into a time of day) until useSystemClock().
     static void setFixedTime(int p_nHour, int p_nMinute);
     static void useSystemClock();
+
+    // The device clock runs from a start of its own: "YYYY-MM-DD HH:MM:SS"
+    // local time becomes "now", and the clock goes on from there at the
+    // system clock's pace ("" or an unreadable text: the system clock). The
+    // environment variable NORV_DEVICE_CLOCK sets it when the stand-in is
+    // loaded, so a whole suite can run at another date (past 2038, say) where
+    // a preloaded fake clock cannot reach the program. False for a bad text.
+    static bool startDeviceClockAt(const std::string& p_strLocalTime);
 };
 
 class GThreadSim {
