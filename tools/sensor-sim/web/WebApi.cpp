@@ -68,6 +68,12 @@ bool queryCount(const ApiRequest& p_stRequest, const char* p_szName, uint64_t p_
     return false;
 }
 
+// ?since=N&limit=N of a log page; false with p_stError set.
+bool pageQuery(const ApiRequest& p_stRequest, uint64_t& p_nSince, uint64_t& p_nLimit, ApiReply& p_stError) {
+    return queryCount(p_stRequest, "since", 0, UINT64_MAX / 2, p_nSince, p_stError) &&
+           queryCount(p_stRequest, "limit", kDefaultLogPage, kMaxLogPage, p_nLimit, p_stError);
+}
+
 // Reads an object body of the given fields; false with p_stError set.
 bool objectBody(const ApiRequest& p_stRequest, const std::vector<std::string>& p_vecFields, json& p_objBody,
                 ApiReply& p_stError) {
@@ -522,9 +528,7 @@ ApiReply WebApi::iaLog(const ApiRequest& p_stRequest) {
     uint64_t nSince = 0;
     uint64_t nLimit = 0;
     ApiReply stError;
-    if (!queryCount(p_stRequest, "since", 0, UINT64_MAX / 2, nSince, stError) ||
-        !queryCount(p_stRequest, "limit", kDefaultLogPage, kMaxLogPage, nLimit, stError))
-        return stError;
+    if (!pageQuery(p_stRequest, nSince, nLimit, stError)) return stError;
     return jsonReply(pageJson(m_objFeed.callsSince(nSince, nLimit), "calls", callJson));
 }
 
@@ -532,9 +536,7 @@ ApiReply WebApi::video(const ApiRequest& p_stRequest) {
     uint64_t nSince = 0;
     uint64_t nLimit = 0;
     ApiReply stError;
-    if (!queryCount(p_stRequest, "since", 0, UINT64_MAX / 2, nSince, stError) ||
-        !queryCount(p_stRequest, "limit", kDefaultLogPage, kMaxLogPage, nLimit, stError))
-        return stError;
+    if (!pageQuery(p_stRequest, nSince, nLimit, stError)) return stError;
     return jsonReply(pageJson(m_objFeed.notificationsSince(nSince, nLimit), "notifications", noteJson));
 }
 
