@@ -49,6 +49,7 @@
 
 #include "ISensorController.h"
 #include "SensorFile.h"
+#include "CameraPaths.h"
 #include "IaRecords.h"
 #include "KeyCmdMap.h"
 #include "SensorHostNeeds.h"
@@ -96,7 +97,7 @@ void noteEvent(EventKind p_eKind) {
 }
 
 bool isControlFile(const char* p_szPath) {
-    static const char kControlFile[] = "/tmp/Debug.sign";
+    static const char* const kControlFile = camerapaths::kDebugControlFile;
     if (p_szPath == nullptr) return false;
     const size_t nLen = strlen(p_szPath);
     const size_t nTail = sizeof(kControlFile) - 1;
@@ -249,15 +250,12 @@ void writeFile(const std::string& p_strCameraPath, const std::string& p_strText)
     objOut << p_strText;
 }
 
-const char kControlFile[] = "/tmp/Debug.sign";
+const char* const kControlFile = camerapaths::kDebugControlFile;
 
 void makeRoot() {
     g_strRoot = NorvFileRoot::makePrivateDir("calvetta-bench");
     if (g_strRoot.empty()) abort();
-    const char* const aszDirs[] = {"/tmp", "/mnt", "/mnt/mtd", "/mnt/mtd/code", "/mnt/mtd/code/config_file",
-                                   "/mnt/mtd/code/factory_setting", "/mnt/mtd/log", "/hd1", "/hd1/moduleConfig",
-                                   "/hd1/moduleConfig/sensorConfig", "/hd1/moduleConfig/sensorConfig/style",
-                                   "/hd1/moduleConfig/sensorConfig/styleDiversity"};
+    const auto& aszDirs = camerapaths::kCameraDirs;
     for (const char* szSub : aszDirs) mkdir((g_strRoot + szSub).c_str(), 0755);
     NorvFileRoot::set(g_strRoot);
     const std::string strData = std::string(CALVETTA_SOURCE_DIR) + "/data/";

@@ -13,6 +13,7 @@
 
 #include "FuzzRoot.h"
 #include "ISensorController.h"
+#include "CameraPaths.h"
 #include "XmlUtil.h"
 #include "platform/IaSim.h"
 #include "platform/MachineInfo.h"
@@ -73,12 +74,11 @@ void layFiles(const FuzzDevice& p_stDevice) {
     for (const char* szFile : kStyleFiles) fuzzWrite(szFile, p_stDevice.style);
     for (const char* szFile : kDiversityFiles) fuzzWrite(szFile, p_stDevice.diversity);
     for (size_t s = 0; s < p_stDevice.schemeFiles.size(); ++s) {
-        fuzzWrite("/mnt/mtd/code/config_file/sensor" + std::to_string(p_stDevice.channel) + "_" + std::to_string(s) +
-                      ".cfg",
-                  p_stDevice.schemeFiles[s]);
-        fuzzWrite("/mnt/mtd/code/config_file/sensor-thermal" + std::to_string(s) + ".cfg", p_stDevice.schemeFiles[s]);
+        const int nScheme = static_cast<int>(s);
+        fuzzWrite(camerapaths::schemeFile(p_stDevice.channel, false, nScheme), p_stDevice.schemeFiles[s]);
+        fuzzWrite(camerapaths::schemeFile(p_stDevice.channel, true, nScheme), p_stDevice.schemeFiles[s]);
     }
-    if (!p_stDevice.stamp.empty()) fuzzWrite("/mnt/mtd/code/config_file/snsversion.cfg", p_stDevice.stamp);
+    if (!p_stDevice.stamp.empty()) fuzzWrite(camerapaths::kVersionFile, p_stDevice.stamp);
 }
 
 // The file that a link of the shapes points at; the library may read it
@@ -196,7 +196,7 @@ void runHostCall(ISensorController& p_objCtrl, const std::string& p_strLine, int
         case 'v': p_objCtrl.getCameraVerInf(strText); break;
         case 'd':
             // The debug level only; the abort switch stays off.
-            fuzzWrite("/tmp/Debug.sign", std::to_string(number(objArgs) & 7) + "\n0\n");
+            fuzzWrite(camerapaths::kDebugControlFile, std::to_string(number(objArgs) & 7) + "\n0\n");
             break;
         default: break;
     }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "CameraPaths.h"
 #include "platform/NorvFileRoot.h"
 #include "platform/NorvTime.h"
 #include "platform/NorvHostSim.h"
@@ -15,21 +16,7 @@
 namespace {
 
 // The camera's directories, parents first.
-const char* const kDirs[] = {"/tmp",
-                             "/mnt",
-                             "/mnt/mtd",
-                             "/mnt/mtd/code",
-                             "/mnt/mtd/code/config_file",
-                             "/mnt/mtd/code/factory_setting",
-                             "/mnt/mtd/log",
-                             "/mnt/mtd/hd1",
-                             "/mnt/mtd/hd1/program",
-                             "/mnt/mtd/hd1/program/config",
-                             "/hd1",
-                             "/hd1/moduleConfig",
-                             "/hd1/moduleConfig/sensorConfig",
-                             "/hd1/moduleConfig/sensorConfig/style",
-                             "/hd1/moduleConfig/sensorConfig/styleDiversity"};
+const auto& kDirs = camerapaths::kCameraDirs;
 
 std::string makeRoot() {
     std::string strRoot = NorvFileRoot::makePrivateDir("calvetta-fuzz");

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr u32 kLightTypeMax = 3;
-constexpr size_t kVersionSize = 50;
+constexpr size_t kVersionSize = IA_CAMERA_VERSION_RECORD_SIZE;
 
 // Sensor self-check record: three request words, then the result word.
 struct SensorCheckRecord {
@@ -25,7 +25,7 @@ struct SensorCheckRecord {
     int nC;
     int nResult;
 };
-static_assert(sizeof(SensorCheckRecord) == 16, "self-check record is four words");
+static_assert(sizeof(SensorCheckRecord) == IA_SENSOR_CHECK_RECORD_SIZE, "self-check record is four words");
 
 // Request word b of 2 reads the result back (IA_CMD_OPT_GET); any other b is
 // sent with IA_CMD_OPT_SET.

@@ -116,9 +116,9 @@ bool ISensorController::applySchemeMode(const KeyVal& stRecord) {
     // Scheme 0 owns the rule; the other user schemes only follow it.
     if (0 != m_nCurScheme) return true;
     const u32 nVal = stRecord.value;
-    m_bTimedScheme = 1 == nVal;
-    m_bDNScheme = 2 == nVal;
-    const u32 nFollow = (1 == nVal || 2 == nVal) ? nVal : 0;
+    m_bTimedScheme = kSchemeRuleTimed == nVal;
+    m_bDNScheme = kSchemeRuleDayNight == nVal;
+    const u32 nFollow = (kSchemeRuleTimed == nVal || kSchemeRuleDayNight == nVal) ? nVal : 0;
     for (u32 s = 1; s < m_stSysConf.nSchemeSum; ++s) setKeyValToCache(s, KEY_SCHEME_MODE, nFollow, true);
     return true;
 }

@@ -57,7 +57,7 @@ void removeByCmdId(XmlIdIndex& p_objIndex, int p_nCmd) {
 
 }  // namespace
 
-bool isOverrideKey(int p_nCmd) { return isStyleOverrideKey(static_cast<u32>(p_nCmd)); }
+// A key whose style value may override the IA default is isStyleOverrideKey (KeyCmdMap.h).
 
 int getDnaStyle(int p_nChannelID, const char* p_szStyle, std::string& p_strDnaStyle, bool p_bShowWDR,
                 bool p_bShowLDC) {
@@ -101,7 +101,7 @@ void annotateCommand(XmlIdIndex& p_objIndex, int p_nChannel, int i, int p_nCmd) 
     int nRet = ia_ioctrl_v2(p_nChannel, static_cast<ia_cmd_e>(nCmd), IA_CMD_OPT_GET_PARAM_RNAGE, &dnaParamList);
     if (!SNS_ASSERT(SNS_SUCCESS == nRet, "cmd(%d) nRet(%d)\n", nCmd, nRet)) return;
     dnaParamList.items_cnt = iaItemCount(dnaParamList);
-    if (isOverrideKey(nCmd)) applyStyleOverride(p_objIndex, nCmd, i, dnaParamList);
+    if (isStyleOverrideKey(static_cast<u32>(nCmd))) applyStyleOverride(p_objIndex, nCmd, i, dnaParamList);
     nRet = annotateElements(p_objIndex, nCmd, &dnaParamList);
     SNS_ASSERT(0 == nRet, "cmd(%d)\n", nCmd);
 }

@@ -158,18 +158,6 @@ std::string shellPrefix() {
     return shellQuote(std::string(stRoot.szText, stRoot.nLen));
 }
 
-std::string shellQuote(const std::string& p_strText) {
-    std::string strOut = "'";
-    for (char c : p_strText) {
-        if ('\'' == c)
-            strOut += "'\\''";
-        else
-            strOut += c;
-    }
-    strOut += '\'';
-    return strOut;
-}
-
 bool syncFile(NorvFile& p_objFile) {
     FILE* pFile = p_objFile.getFileHandle();
     if (pFile == nullptr) return false;

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+#include "ShellQuote.h"
+
 class NorvFile;
 
 namespace hostneeds {
@@ -32,7 +34,7 @@ const char* fileRootText();
 // (rm -rf '<root>'/mnt/mtd/...), so globs in the camera part still work.
 std::string shellPrefix();
 // Single-quotes any text for /bin/sh.
-std::string shellQuote(const std::string& p_strText);
+using shelltext::shellQuote;
 
 // The replacement steps; true on success.
 bool syncFile(NorvFile& p_objFile);

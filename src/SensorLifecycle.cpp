@@ -251,8 +251,8 @@ const KeyVal* ISensorController::lprNightSet() {
 void ISensorController::deriveSchemeRule() {
     u32 nMode = 0;
     if (getKeyValFromCache(0, KEY_SCHEME_MODE, nMode) < 0) return;
-    m_bTimedScheme = 1 == nMode;
-    m_bDNScheme = 2 == nMode;
+    m_bTimedScheme = kSchemeRuleTimed == nMode;
+    m_bDNScheme = kSchemeRuleDayNight == nMode;
 }
 
 void ISensorController::offerFeatures(const MachineInfo& p_objMachineInfo) {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 
+#include "CameraPaths.h"
 #include "SensorKeyVal.h"
 #include "platform/NorvFile.h"
 #include "platform/norv_types.h"
@@ -23,26 +24,8 @@ class MachineInfo;
 
 namespace storage {
 
-// ---- the camera paths ----
-constexpr char kMachineInfoFile[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
-constexpr char kModuleConfigFile[] = "/hd1/moduleConfig/moduleConfig.xml";
-constexpr char kSchemeFile[] = "/mnt/mtd/code/config_file/sensor%d_%d.cfg";             // channel, scheme
-constexpr char kThermalSchemeFile[] = "/mnt/mtd/code/config_file/sensor-thermal%d.cfg";  // scheme
-// What the deletion commands remove: schemes 0 to 3 of a visible channel,
-// every thermal scheme.
-constexpr char kSchemeFilesPattern[] = "/mnt/mtd/code/config*/sensor%d_[0-3].cfg";  // channel
-constexpr char kThermalSchemeFilesPattern[] = "/mnt/mtd/code/config*/sensor-thermal*.cfg";
-constexpr char kVersionFile[] = "/mnt/mtd/code/config_file/snsversion.cfg";
-constexpr char kMergedStyleFile[] = "/tmp/merge_style_ch%d.xml";  // channel
-constexpr char kSyncFovFile[] = "/mnt/mtd/hd1/program/config/sync_fov.ini";
-constexpr char kDebugControlFile[] = "/tmp/Debug.sign";
-constexpr char kErrorLogFile[] = "/mnt/mtd/log/SensorError.log";
-constexpr char kPlainStyleFile[] = "/hd1/moduleConfig/sensorConfig/style/Style.xml";
-constexpr char kPlainDiversityFile[] = "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml";
-constexpr char kDomeStyleFile[] = "/hd1/moduleConfig/sensorConfig/style/Style_dome.xml";
-constexpr char kDomeDiversityFile[] = "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_dome.xml";
-constexpr char kThermalStyleFile[] = "/hd1/moduleConfig/sensorConfig/style/Style_Thermal.xml";
-constexpr char kThermalDiversityFile[] = "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_Thermal.xml";
+// ---- the camera paths (CameraPaths.h) ----
+using namespace camerapaths;
 
 // A camera path and its real path below the host's file root, held in the
 // object (nothing is allocated, so it serves the flush and the sensor pass).

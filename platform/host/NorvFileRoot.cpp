@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "HostNeeds.h"
+#include "ShellQuote.h"
 
 namespace {
 
@@ -54,17 +55,7 @@ std::string NorvFileRoot::shellPrefix() {
     return shellQuote(get());
 }
 
-std::string NorvFileRoot::shellQuote(const std::string& p_strText) {
-    std::string strOut = "'";
-    for (char c : p_strText) {
-        if ('\'' == c)
-            strOut += "'\\''";
-        else
-            strOut += c;
-    }
-    strOut += '\'';
-    return strOut;
-}
+std::string NorvFileRoot::shellQuote(const std::string& p_strText) { return shelltext::shellQuote(p_strText); }
 
 const char* norvhost::fileRoot() { return s_szRoot; }
 

@@ -13,13 +13,15 @@
 #include <mutex>
 #include <sstream>
 
+#include "IaRecords.h"
+#include "SensorDefs.h"
 #include "platform/NorvCallSequence.h"
 
 namespace {
 
 constexpr int kFail = -1;
-constexpr size_t kMaxListed = 16;
-constexpr int kMaxItems = 64;
+constexpr size_t kMaxListed = IA_CMD_LIST_MAX;
+constexpr int kMaxItems = IA_ITEM_MAX;
 
 struct Failure {
     int channel;  // -1: any
@@ -91,14 +93,14 @@ size_t dataSize(int p_nCmd, int p_nOpt) {
     case IA_CMD_OPT_GET: break;
     default: return 0;
     }
-    if (isThresholdCmd(p_nCmd)) return p_nOpt == IA_CMD_OPT_SET ? 12 : 4;
-    if (isTimeCmd(p_nCmd)) return p_nOpt == IA_CMD_OPT_SET ? 16 : 4;
+    if (isThresholdCmd(p_nCmd)) return p_nOpt == IA_CMD_OPT_SET ? IA_DN_THRESHOLD_RECORD_SIZE : 4;
+    if (isTimeCmd(p_nCmd)) return p_nOpt == IA_CMD_OPT_SET ? IA_DN_TIME_RECORD_SIZE : 4;
     switch (p_nCmd) {
     case IA_CMD_DYNAMIC_PARAMS_CMDS_GET: return sizeof(ia_dynamic_params_cmds_st);
-    case IA_CMD_SENSOR_CHECK: return 16;
-    case 178: return 16;
-    case 17: return 12;
-    case 2496: return 50;
+    case IA_CMD_SENSOR_CHECK: return IA_SENSOR_CHECK_RECORD_SIZE;
+    case IA_CMD_IR_LED_INFO: return IA_IR_LED_INFO_RECORD_SIZE;
+    case IA_CMD_AE_INFO: return IA_AE_INFO_RECORD_SIZE;
+    case IA_CMD_CAMERA_VERSION: return IA_CAMERA_VERSION_RECORD_SIZE;
     default: return 4;
     }
 }
@@ -394,7 +396,7 @@ void addDynamicParam(int p_nChannel, int p_nCmd, int p_nDefault, const std::vect
     stAttr.default_val = p_nDefault;
     stAttr.min_val = p_nMin;
     stAttr.max_val = p_nMax;
-    // The record holds 64 items; more are dropped.
+    // The record holds IA_ITEM_MAX items; more are dropped.
     for (size_t i = 0; i < p_vecItems.size() && stAttr.items_cnt < kMaxItems; ++i)
         stAttr.item[stAttr.items_cnt++] = p_vecItems[i];
 

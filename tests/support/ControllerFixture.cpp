@@ -1,5 +1,7 @@
 #include "ControllerFixture.h"
 
+#include "CameraPaths.h"
+
 #include <cstdio>
 #include <sstream>
 
@@ -118,9 +120,9 @@ bool ControllerFixture::thermal() const {
 std::string ControllerFixture::schemeFile(u32 p_nScheme) const {
     char szName[128];
     if (thermal())
-        snprintf(szName, sizeof(szName), "/mnt/mtd/code/config_file/sensor-thermal%u.cfg", p_nScheme);
+        snprintf(szName, sizeof(szName), camerapaths::kThermalSchemeFile, static_cast<int>(p_nScheme));
     else
-        snprintf(szName, sizeof(szName), "/mnt/mtd/code/config_file/sensor%d_%u.cfg", cameraId(), p_nScheme);
+        snprintf(szName, sizeof(szName), camerapaths::kSchemeFile, cameraId(), static_cast<int>(p_nScheme));
     return szName;
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "CameraPaths.h"
 #include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "platform/GThread.h"
@@ -35,15 +36,7 @@ void makeDirs(const std::string& p_strPath) {
     }
 }
 
-const char* const kSkeleton[] = {
-    "/tmp",
-    "/mnt/mtd/code/config_file",
-    "/mnt/mtd/code/factory_setting",
-    "/mnt/mtd/log",
-    "/mnt/mtd/hd1/program/config",
-    "/hd1/moduleConfig/sensorConfig/style",
-    "/hd1/moduleConfig/sensorConfig/styleDiversity",
-};
+const auto& kSkeleton = camerapaths::kCameraDirs;
 
 // Process-wide state that one test may change and the next must not inherit:
 // the style flags and the cross-channel request back to their load values.

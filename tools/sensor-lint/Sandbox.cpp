@@ -8,6 +8,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "CameraPaths.h"
 #include "platform/NorvFileRoot.h"
 
 namespace fs = std::filesystem;
@@ -16,17 +17,10 @@ namespace sensorlint {
 
 namespace {
 
-const char* const kCameraDirs[] = {
-    "/tmp",
-    "/mnt/mtd/code/config_file",
-    "/mnt/mtd/code/factory_setting",
-    "/mnt/mtd/log",
-    "/hd1/moduleConfig/sensorConfig/style",
-    "/hd1/moduleConfig/sensorConfig/styleDiversity",
-};
+const auto& kCameraDirs = camerapaths::kCameraDirs;
 
 // Level -1: no trace and no assertion report prints, and none aborts.
-const char* const kDebugControlFile = "/tmp/Debug.sign";
+const char* const kDebugControlFile = camerapaths::kDebugControlFile;
 const char* const kSilentLevel = "-1\n0\n";
 
 }  // namespace

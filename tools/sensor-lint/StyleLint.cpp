@@ -110,7 +110,7 @@ private:
         if (!isDecimal(szValue, true)) return;
         const int nValue = atoi(szValue);
         // A value the dynamic style replaces is the sensor's, not the style's.
-        if (isOverrideKey(static_cast<int>(p_nKey)) && nValue == kStyleValueKeepsDefault) return;
+        if (isStyleOverrideKey(p_nKey) && nValue == kStyleValueKeepsDefault) return;
         if (nValue >= nMin && nValue <= nMax) return;
         const bool bBelow = nValue < nMin;
         add(attributeOrElement(p_pParam, "value"), Rule::kValueOutOfRange,
@@ -180,7 +180,7 @@ private:
 
     void checkDefault(const TiXmlElement* p_pParam, u32 p_nKey, int p_nValue, const std::vector<int>& p_vecOptions) {
         if (p_vecOptions.empty()) return;
-        const bool bOverride = isOverrideKey(static_cast<int>(p_nKey));
+        const bool bOverride = isStyleOverrideKey(p_nKey);
         if (bOverride && p_nValue == kStyleValueKeepsDefault) return;
         const auto isOption = [&](int p_nOption) {
             return std::find(p_vecOptions.begin(), p_vecOptions.end(), p_nOption) != p_vecOptions.end();

@@ -9,63 +9,24 @@ namespace sensorsim {
 
 namespace {
 
+struct Reader;
+// How a command reads its arguments: true with the command's fields set, or
+// false with the failure in the reader's result.
+using ArgParse = bool (*)(Reader&);
+
+// A command: its name, usage and summary (for help and errors), how it reads
+// its arguments, and the operation it runs.
 struct CommandSpec {
     const char* name;
     CommandId id;
     const char* usage;
     const char* summary;
+    ArgParse parse;
+    CommandRun run;
+    bool needsChannel;  // false: runs even when no channel is up
 };
 
-// The command table, in the order of the help text.
-const CommandSpec kCommands[] = {
-    {"help", CommandId::Help, "help [COMMAND]", "list the commands, or show one command's usage"},
-    {"quit", CommandId::Quit, "quit", "uinit and destroy the controllers and leave (also: exit)"},
-    {"echo", CommandId::Echo, "echo [TEXT...]", "print a line (narration in scripts)"},
-    {"channels", CommandId::Channels, "channels",
-     "list the channels: status, scheme, mode, rule, thermal, lens, day/night"},
-    {"channel", CommandId::Channel, "channel [N]", "select channel N (1-based), or show the selected one"},
-    {"set", CommandId::Set, "set (KEY,VALUE)... [nosave] | set KEY VALUE [nosave]",
-     "setParameters on the selected channel; nosave applies without storing in the scheme"},
-    {"get", CommandId::Get, "get (KEY,...) | get KEY...", "getParameters on the selected channel"},
-    {"all", CommandId::All, "all", "getAllParameters: the whole current set"},
-    {"scheme", CommandId::Scheme, "scheme [N]", "setParamScheme(N), or show the current scheme"},
-    {"mode", CommandId::Mode, "mode [N]", "setParamMode(N) (0 stops automatic switching), or show the mode"},
-    {"flush", CommandId::Flush, "flush", "store the current scheme in its file"},
-    {"restore", CommandId::Restore, "restore KEY", "apply the stored value of KEY again"},
-    {"revert", CommandId::Revert, "revert", "resetToLastParameters: apply the current scheme's file again"},
-    {"reset", CommandId::Reset, "reset", "resetParameters: factory reset of the channel"},
-    {"mirror", CommandId::Mirror, "mirror N", "setMirrorMode(N): set the mirror code and flush"},
-    {"style", CommandId::Style, "style [FILE]", "getUIStyleFile to the screen, or into FILE"},
-    {"range", CommandId::Range, "range KEY", "getSensorParamRange: default and allowed values"},
-    {"zoom", CommandId::Zoom, "zoom in|out|set POS|get", "zoomIn, zoomOut, setZoomValue, getZoomValue"},
-    {"focus", CommandId::Focus, "focus far|near|set POS|get|mode [N]",
-     "focusFar, focusNear, setFocusValue, getFocusValue, setFocusMode/getFocusMode"},
-    {"iris", CommandId::Iris, "iris up|down|set VALUE|get", "irisUp, irisDown, setIrisValue, getIrisValue"},
-    {"shutter", CommandId::Shutter, "shutter up|down|set INDEX|get",
-     "shutterUp, shutterDown, setShutterValue, getShutterValue"},
-    {"daynight", CommandId::DayNight, "daynight day|night",
-     "the simulated sensor's day/night state for the selected channel"},
-    {"time", CommandId::Time, "time [HH:MM|real]", "fix the device clock, go back to the system clock, or show it"},
-    {"wait", CommandId::Wait, "wait SECONDS", "let the sensor threads run (real time, decimals allowed, at most 3600)"},
-    {"ialog", CommandId::IaLog, "ialog", "IA library calls since the last look"},
-    {"video", CommandId::Video, "video", "video module notifications since the last look"},
-    {"fail", CommandId::Fail, "fail CMD [OPT [RESULT]] | fail clear",
-     "make the IA library refuse CMD on the selected channel (OPT: set get range correct status any or a number; "
-     "RESULT default -1)"},
-    {"debug", CommandId::Debug, "debug LEVEL [ASSERT] | debug off",
-     "write /tmp/Debug.sign (trace level; non-zero ASSERT aborts on a failed check), or remove it"},
-    {"files", CommandId::Files, "files [FILTER]", "the scheme files on disk with their records decoded"},
-    {"restart", CommandId::Restart, "restart [--keep-sensor]",
-     "reboot: uinit and destroy every channel, the simulated sensor and the video module back to their "
-     "initial state, then construct and init again (--keep-sensor: the sensor keeps its state)"},
-    {"keys", CommandId::Keys, "keys [FILTER]",
-     "the keys by number and name: map name, style name, handler, shown on the selected channel's page"},
-    {"expect", CommandId::Expect,
-     "expect get KEY VALUE [within S] | expect scheme N [within S] | expect file SCHEME KEY VALUE|none | "
-     "expect ialog [CALL...] | expect video [KEY=VALUE...] | expect result N|true|false|ok|failed",
-     "check the selected channel; a failed expectation stops a script (exit 1) unless --keep-going. A CALL as "
-     "expect shows what it found: 34=60, 145={1,2,3}, get:153, range:49, 34=11!-1 (answered -1); * ? [...] match"},
-};
+const CommandSpec* findSpec(const std::string& p_strName);
 
 struct Alias {
     const char* alias;
@@ -73,14 +34,6 @@ struct Alias {
 };
 const Alias kAliases[] = {{"exit", "quit"}, {"?", "help"}};
 
-const CommandSpec* findSpec(const std::string& p_strName) {
-    std::string strName = p_strName;
-    for (const Alias& stAlias : kAliases)
-        if (strName == stAlias.alias) strName = stAlias.name;
-    for (const CommandSpec& stSpec : kCommands)
-        if (strName == stSpec.name) return &stSpec;
-    return nullptr;
-}
 
 // Long texts (a request body, say) are cut: a message names the fault, not the text.
 std::string quoted(const std::string& p_strText) {
@@ -317,6 +270,26 @@ bool parseClock(const std::string& p_strText, int& p_nHour, int& p_nMinute) {
 
 namespace {
 
+// The arguments of one command as its parser reads them.
+struct Reader {
+    const CommandSpec& spec;
+    const std::vector<std::string>& args;
+    const KeyNames* names;
+    ParseResult& result;
+
+    Command& cmd() { return result.command; }
+    size_t size() const { return args.size(); }
+    bool fail(const std::string& p_strProblem) {
+        result = failure(spec, p_strProblem);
+        return false;
+    }
+    bool between(size_t p_nMin, size_t p_nMax) { return countIs(spec, args.size(), p_nMin, p_nMax, result); }
+    bool number(const std::string& p_strText, const char* p_szWhat, int& p_nValue) {
+        return numberOrFail(spec, p_strText, p_szWhat, p_nValue, result);
+    }
+    bool key(const std::string& p_strText, int& p_nKey) { return keyOrFail(spec, p_strText, names, p_nKey, result); }
+};
+
 struct SubSpec {
     const char* word;
     SubCommand sub;
@@ -324,30 +297,26 @@ struct SubSpec {
     size_t maxArgs;
 };
 
-// Parses "<sub> [N]" for the lens, iris and shutter commands.
-ParseResult parseSub(const CommandSpec& p_stSpec, const std::vector<std::string>& p_vecArgs, const SubSpec* p_pSubs,
-                     size_t p_nSubs) {
-    ParseResult stResult;
-    if (p_vecArgs.empty()) return failure(p_stSpec, "missing sub-command");
-    for (size_t i = 0; i < p_nSubs; ++i) {
-        if (p_vecArgs[0] != p_pSubs[i].word) continue;
-        size_t nGot = p_vecArgs.size() - 1;
-        if (nGot < p_pSubs[i].minArgs || nGot > p_pSubs[i].maxArgs) {
-            std::string strExpected = p_pSubs[i].maxArgs == 0 ? "no value" : "one value";
-            if (p_pSubs[i].minArgs == 0 && p_pSubs[i].maxArgs == 1) strExpected = "at most one value";
-            return failure(p_stSpec, p_vecArgs[0] + " takes " + strExpected + ", got " + std::to_string(nGot));
+// Reads "<sub> [N]" for the lens, iris and shutter commands.
+template <size_t N>
+bool readSub(Reader& p_objIn, const SubSpec (&p_astSubs)[N]) {
+    if (p_objIn.args.empty()) return p_objIn.fail("missing sub-command");
+    for (const SubSpec& stSub : p_astSubs) {
+        if (p_objIn.args[0] != stSub.word) continue;
+        const size_t nGot = p_objIn.size() - 1;
+        if (nGot < stSub.minArgs || nGot > stSub.maxArgs) {
+            std::string strExpected = stSub.maxArgs == 0 ? "no value" : "one value";
+            if (stSub.minArgs == 0 && stSub.maxArgs == 1) strExpected = "at most one value";
+            return p_objIn.fail(p_objIn.args[0] + " takes " + strExpected + ", got " + std::to_string(nGot));
         }
-        stResult.command.id = p_stSpec.id;
-        stResult.command.sub = p_pSubs[i].sub;
+        p_objIn.cmd().sub = stSub.sub;
         if (nGot == 1) {
-            if (!numberOrFail(p_stSpec, p_vecArgs[1], "number", stResult.command.values[0], stResult))
-                return stResult;
-            stResult.command.valueCount = 1;
+            if (!p_objIn.number(p_objIn.args[1], "number", p_objIn.cmd().values[0])) return false;
+            p_objIn.cmd().valueCount = 1;
         }
-        stResult.ok = true;
-        return stResult;
+        return true;
     }
-    return failure(p_stSpec, "unknown sub-command " + quoted(p_vecArgs[0]));
+    return p_objIn.fail("unknown sub-command " + quoted(p_objIn.args[0]));
 }
 
 // Every word from p_nFrom on, joined by single blanks.
@@ -407,294 +376,373 @@ bool iaCallPattern(const CommandSpec& p_stSpec, const std::string& p_strItem, st
 
 const char* const kResultWords[] = {"true", "false", "ok", "failed"};
 
-ParseResult parseExpect(const CommandSpec& p_stSpec, const std::vector<std::string>& p_vecArgs,
-                        const KeyNames* p_pNames) {
-    ParseResult stResult;
-    Command& stCmd = stResult.command;
-    stCmd.id = p_stSpec.id;
-    if (p_vecArgs.empty()) return failure(p_stSpec, "missing what to expect (get, scheme, file, ialog, video or result)");
-    const std::string& strWhat = p_vecArgs[0];
-    std::vector<std::string> vecRest(p_vecArgs.begin() + 1, p_vecArgs.end());
-    auto restIs = [&](size_t p_nCount) {
-        if (vecRest.size() == p_nCount) return true;
-        stResult = failure(p_stSpec, strWhat + " takes " + plural(p_nCount, "value") + ", got " +
-                                         std::to_string(vecRest.size()));
-        return false;
-    };
-    if (strWhat == "get") {
-        stCmd.sub = SubCommand::Get;
-        if (!takeWithin(p_stSpec, vecRest, stCmd.millis, stResult) || !restIs(2)) return stResult;
-        if (!keyOrFail(p_stSpec, vecRest[0], p_pNames, stCmd.values[0], stResult)) return stResult;
-        if (!numberOrFail(p_stSpec, vecRest[1], "value", stCmd.values[1], stResult)) return stResult;
-        stCmd.valueCount = 2;
-    } else if (strWhat == "scheme") {
-        stCmd.sub = SubCommand::Scheme;
-        if (!takeWithin(p_stSpec, vecRest, stCmd.millis, stResult) || !restIs(1)) return stResult;
-        if (!numberOrFail(p_stSpec, vecRest[0], "scheme", stCmd.values[0], stResult)) return stResult;
-        stCmd.valueCount = 1;
-    } else if (strWhat == "file") {
-        stCmd.sub = SubCommand::File;
-        if (!restIs(3)) return stResult;
-        if (!numberOrFail(p_stSpec, vecRest[0], "scheme", stCmd.values[0], stResult)) return stResult;
-        if (!keyOrFail(p_stSpec, vecRest[1], p_pNames, stCmd.values[1], stResult)) return stResult;
-        stCmd.valueCount = 2;
-        if (vecRest[2] != "none") {
-            if (!numberOrFail(p_stSpec, vecRest[2], "value", stCmd.values[2], stResult)) return stResult;
-            stCmd.valueCount = 3;
-        }
-    } else if (strWhat == "ialog") {
-        stCmd.sub = SubCommand::IaLog;
-        for (const std::string& strItem : vecRest) {
-            std::string strPattern;
-            if (!iaCallPattern(p_stSpec, strItem, strPattern, stResult)) return stResult;
-            stCmd.items.push_back(strPattern);
-        }
-    } else if (strWhat == "video") {
-        stCmd.sub = SubCommand::Video;
-        for (const std::string& strItem : vecRest) {
-            if (strItem.find('=') == std::string::npos)
-                return failure(p_stSpec, "malformed notification " + quoted(strItem) + " (expected KEY=VALUE)");
-            stCmd.items.push_back(strItem);
-        }
-    } else if (strWhat == "result") {
-        stCmd.sub = SubCommand::Result;
-        if (!restIs(1)) return stResult;
-        int nDummy = 0;
-        bool bWord = false;
-        for (const char* szWord : kResultWords) bWord = bWord || vecRest[0] == szWord;
-        if (!bWord && !parseInt(vecRest[0], nDummy))
-            return failure(p_stSpec, "malformed result " + quoted(vecRest[0]) +
-                                         " (expected a decimal integer, true, false, ok or failed)");
-        stCmd.text = vecRest[0];
-    } else {
-        return failure(p_stSpec, "unknown expectation " + quoted(strWhat) +
-                                     " (expected get, scheme, file, ialog, video or result)");
+// ---- expect: what is compared, and how its values read ----
+
+// The values after the word of what is expected.
+struct ExpectReader {
+    Reader& in;
+    const std::string& what;
+    std::vector<std::string> rest;
+    bool restIs(size_t p_nCount) {
+        if (rest.size() == p_nCount) return true;
+        return in.fail(what + " takes " + plural(p_nCount, "value") + ", got " + std::to_string(rest.size()));
     }
-    stResult.ok = true;
-    return stResult;
+    bool within() { return takeWithin(in.spec, rest, in.cmd().millis, in.result); }
+};
+
+bool expectGet(ExpectReader& p_objIn) {
+    Command& stCmd = p_objIn.in.cmd();
+    if (!p_objIn.within() || !p_objIn.restIs(2)) return false;
+    if (!p_objIn.in.key(p_objIn.rest[0], stCmd.values[0])) return false;
+    if (!p_objIn.in.number(p_objIn.rest[1], "value", stCmd.values[1])) return false;
+    stCmd.valueCount = 2;
+    return true;
+}
+
+bool expectScheme(ExpectReader& p_objIn) {
+    Command& stCmd = p_objIn.in.cmd();
+    if (!p_objIn.within() || !p_objIn.restIs(1)) return false;
+    if (!p_objIn.in.number(p_objIn.rest[0], "scheme", stCmd.values[0])) return false;
+    stCmd.valueCount = 1;
+    return true;
+}
+
+bool expectFile(ExpectReader& p_objIn) {
+    Command& stCmd = p_objIn.in.cmd();
+    if (!p_objIn.restIs(3)) return false;
+    if (!p_objIn.in.number(p_objIn.rest[0], "scheme", stCmd.values[0])) return false;
+    if (!p_objIn.in.key(p_objIn.rest[1], stCmd.values[1])) return false;
+    stCmd.valueCount = 2;
+    if (p_objIn.rest[2] == "none") return true;
+    if (!p_objIn.in.number(p_objIn.rest[2], "value", stCmd.values[2])) return false;
+    stCmd.valueCount = 3;
+    return true;
+}
+
+bool expectIaLog(ExpectReader& p_objIn) {
+    for (const std::string& strItem : p_objIn.rest) {
+        std::string strPattern;
+        if (!iaCallPattern(p_objIn.in.spec, strItem, strPattern, p_objIn.in.result)) return false;
+        p_objIn.in.cmd().items.push_back(strPattern);
+    }
+    return true;
+}
+
+bool expectVideo(ExpectReader& p_objIn) {
+    for (const std::string& strItem : p_objIn.rest) {
+        if (strItem.find('=') == std::string::npos)
+            return p_objIn.in.fail("malformed notification " + quoted(strItem) + " (expected KEY=VALUE)");
+        p_objIn.in.cmd().items.push_back(strItem);
+    }
+    return true;
+}
+
+bool expectResult(ExpectReader& p_objIn) {
+    if (!p_objIn.restIs(1)) return false;
+    const std::string& strWord = p_objIn.rest[0];
+    int nDummy = 0;
+    bool bWord = false;
+    for (const char* szWord : kResultWords) bWord = bWord || strWord == szWord;
+    if (!bWord && !parseInt(strWord, nDummy))
+        return p_objIn.in.fail("malformed result " + quoted(strWord) +
+                               " (expected a decimal integer, true, false, ok or failed)");
+    p_objIn.in.cmd().text = strWord;
+    return true;
+}
+
+struct ExpectSpec {
+    const char* word;
+    SubCommand sub;
+    bool (*read)(ExpectReader&);
+};
+const ExpectSpec kExpectations[] = {
+    {"get", SubCommand::Get, expectGet},         {"scheme", SubCommand::Scheme, expectScheme},
+    {"file", SubCommand::File, expectFile},      {"ialog", SubCommand::IaLog, expectIaLog},
+    {"video", SubCommand::Video, expectVideo},   {"result", SubCommand::Result, expectResult},
+};
+
+bool readExpect(Reader& p_objIn) {
+    if (p_objIn.args.empty())
+        return p_objIn.fail("missing what to expect (get, scheme, file, ialog, video or result)");
+    const std::string& strWhat = p_objIn.args[0];
+    for (const ExpectSpec& stSpec : kExpectations) {
+        if (strWhat != stSpec.word) continue;
+        p_objIn.cmd().sub = stSpec.sub;
+        ExpectReader objRest{p_objIn, strWhat, std::vector<std::string>(p_objIn.args.begin() + 1, p_objIn.args.end())};
+        return stSpec.read(objRest);
+    }
+    return p_objIn.fail("unknown expectation " + quoted(strWhat) +
+                        " (expected get, scheme, file, ialog, video or result)");
+}
+
+// ---- the argument readers of the rows ----
+
+bool readNothing(Reader& p_objIn) { return p_objIn.between(0, 0); }
+
+bool readRestart(Reader& p_objIn) {
+    if (!p_objIn.between(0, 1)) return false;
+    if (p_objIn.size() == 0) return true;
+    if (p_objIn.args[0] != "--keep-sensor") return p_objIn.fail("unknown option " + quoted(p_objIn.args[0]));
+    p_objIn.cmd().sub = SubCommand::KeepSensor;
+    return true;
+}
+
+bool readText(Reader& p_objIn) {
+    p_objIn.cmd().text = joinFrom(p_objIn.args, 0);
+    return true;
+}
+
+bool readHelp(Reader& p_objIn) {
+    if (!p_objIn.between(0, 1)) return false;
+    if (p_objIn.size() == 0) return true;
+    if (findSpec(p_objIn.args[0]) == nullptr) return p_objIn.fail("unknown command " + quoted(p_objIn.args[0]));
+    p_objIn.cmd().text = p_objIn.args[0];
+    return true;
+}
+
+// An optional file name or filter.
+bool readName(Reader& p_objIn) {
+    if (!p_objIn.between(0, 1)) return false;
+    if (p_objIn.size() == 0) return true;
+    if (p_objIn.args[0].empty()) return p_objIn.fail("empty name");
+    p_objIn.cmd().text = p_objIn.args[0];
+    return true;
+}
+
+bool readOptionalNumber(Reader& p_objIn) {
+    if (!p_objIn.between(0, 1)) return false;
+    if (p_objIn.size() == 0) return true;
+    if (!p_objIn.number(p_objIn.args[0], "number", p_objIn.cmd().values[0])) return false;
+    p_objIn.cmd().valueCount = 1;
+    return true;
+}
+
+bool readKey(Reader& p_objIn) {
+    if (!p_objIn.between(1, 1) || !p_objIn.key(p_objIn.args[0], p_objIn.cmd().values[0])) return false;
+    p_objIn.cmd().valueCount = 1;
+    return true;
+}
+
+bool readNumber(Reader& p_objIn) {
+    if (!p_objIn.between(1, 1) || !p_objIn.number(p_objIn.args[0], "number", p_objIn.cmd().values[0])) return false;
+    p_objIn.cmd().valueCount = 1;
+    return true;
+}
+
+// "set (k,v)..." as one word: its canonical text.
+bool readPairsWord(Reader& p_objIn, const std::string& p_strWord) {
+    std::string strProblem;
+    if (parseParameterString(p_strWord, p_objIn.cmd().text, strProblem)) return true;
+    // A lone number is most likely "set KEY VALUE" with the value missing.
+    int nDummy = 0;
+    if (parseInt(p_strWord, nDummy) || isNameStart(p_strWord[0]))
+        return p_objIn.fail("missing value after key " + printable(p_strWord));
+    return p_objIn.fail(strProblem);
+}
+
+bool readSet(Reader& p_objIn) {
+    if (!p_objIn.between(1, 3)) return false;
+    size_t nValues = p_objIn.size();
+    if (p_objIn.args[nValues - 1] == "nosave") {
+        p_objIn.cmd().nosave = true;
+        --nValues;
+    }
+    if (nValues == 0) return p_objIn.fail("missing parameters");
+    if (nValues == 1) return readPairsWord(p_objIn, p_objIn.args[0]);
+    if (nValues > 2)
+        return p_objIn.fail("expected at most 2 arguments before nosave, got " + std::to_string(nValues));
+    int nKey = 0;
+    int nValue = 0;
+    if (!p_objIn.key(p_objIn.args[0], nKey) || !p_objIn.number(p_objIn.args[1], "value", nValue)) return false;
+    p_objIn.cmd().text = "(" + std::to_string(nKey) + "," + std::to_string(nValue) + ")";
+    return true;
+}
+
+bool readGet(Reader& p_objIn) {
+    if (!p_objIn.between(1, 64)) return false;
+    std::string& strIds = p_objIn.cmd().text;
+    if (!p_objIn.args[0].empty() && p_objIn.args[0][0] == '(') {
+        if (p_objIn.size() != 1) return p_objIn.fail("an id list takes no further arguments");
+        std::string strProblem;
+        return parseIdList(p_objIn.args[0], strIds, strProblem) || p_objIn.fail(strProblem);
+    }
+    strIds = "(";
+    for (size_t i = 0; i < p_objIn.size(); ++i) {
+        int nKey = 0;
+        if (!p_objIn.key(p_objIn.args[i], nKey)) return false;
+        strIds += (i > 0 ? "," : "") + std::to_string(nKey);
+    }
+    strIds += ")";
+    return true;
+}
+
+const SubSpec kZoomSubs[] = {{"in", SubCommand::In, 0, 0}, {"out", SubCommand::Out, 0, 0},
+                             {"set", SubCommand::Set, 1, 1}, {"get", SubCommand::Get, 0, 0}};
+const SubSpec kFocusSubs[] = {{"far", SubCommand::Far, 0, 0}, {"near", SubCommand::Near, 0, 0},
+                              {"set", SubCommand::Set, 1, 1}, {"get", SubCommand::Get, 0, 0},
+                              {"mode", SubCommand::Mode, 0, 1}};
+// The iris and the shutter step the same way.
+const SubSpec kStepSubs[] = {{"up", SubCommand::Up, 0, 0}, {"down", SubCommand::Down, 0, 0},
+                             {"set", SubCommand::Set, 1, 1}, {"get", SubCommand::Get, 0, 0}};
+bool readZoom(Reader& p_objIn) { return readSub(p_objIn, kZoomSubs); }
+bool readFocus(Reader& p_objIn) { return readSub(p_objIn, kFocusSubs); }
+bool readStep(Reader& p_objIn) { return readSub(p_objIn, kStepSubs); }
+
+bool readDayNight(Reader& p_objIn) {
+    if (!p_objIn.between(1, 1)) return false;
+    if (p_objIn.args[0] == "day")
+        p_objIn.cmd().sub = SubCommand::Day;
+    else if (p_objIn.args[0] == "night")
+        p_objIn.cmd().sub = SubCommand::Night;
+    else
+        return p_objIn.fail("expected day or night, got " + quoted(p_objIn.args[0]));
+    return true;
+}
+
+bool readTime(Reader& p_objIn) {
+    if (!p_objIn.between(0, 1)) return false;
+    if (p_objIn.size() == 0) return true;
+    Command& stCmd = p_objIn.cmd();
+    if (p_objIn.args[0] == "real") {
+        stCmd.sub = SubCommand::Real;
+    } else if (parseClock(p_objIn.args[0], stCmd.values[0], stCmd.values[1])) {
+        stCmd.sub = SubCommand::Set;
+        stCmd.valueCount = 2;
+    } else {
+        return p_objIn.fail("malformed time " + quoted(p_objIn.args[0]) +
+                            " (expected HH:MM, 00:00 to 23:59, or real)");
+    }
+    return true;
+}
+
+bool readWait(Reader& p_objIn) {
+    if (!p_objIn.between(1, 1)) return false;
+    if (parseSeconds(p_objIn.args[0], p_objIn.cmd().millis)) return true;
+    return p_objIn.fail("malformed number of seconds " + quoted(p_objIn.args[0]) +
+                        " (expected 0 to 3600, at most three decimals)");
+}
+
+// "clear" (or "off") alone as the one word.
+bool readLoneWord(Reader& p_objIn, const char* p_szWord, SubCommand p_eSub) {
+    if (p_objIn.size() != 1) return p_objIn.fail(std::string(p_szWord) + " takes no further arguments");
+    p_objIn.cmd().sub = p_eSub;
+    return true;
+}
+
+bool readFail(Reader& p_objIn) {
+    if (!p_objIn.between(1, 3)) return false;
+    if (p_objIn.args[0] == "clear") return readLoneWord(p_objIn, "clear", SubCommand::Clear);
+    Command& stCmd = p_objIn.cmd();
+    if (!p_objIn.number(p_objIn.args[0], "IA command", stCmd.values[0])) return false;
+    stCmd.values[1] = kAnyOption;
+    stCmd.values[2] = -1;
+    if (p_objIn.size() >= 2 && !parseIaOption(p_objIn.args[1], stCmd.values[1]))
+        return p_objIn.fail("malformed IA option " + quoted(p_objIn.args[1]) +
+                            " (expected set, get, range, correct, status, any or a number)");
+    if (p_objIn.size() == 3 && !p_objIn.number(p_objIn.args[2], "result", stCmd.values[2])) return false;
+    stCmd.valueCount = 3;
+    return true;
+}
+
+bool readDebug(Reader& p_objIn) {
+    if (!p_objIn.between(1, 2)) return false;
+    if (p_objIn.args[0] == "off") return readLoneWord(p_objIn, "off", SubCommand::Off);
+    Command& stCmd = p_objIn.cmd();
+    if (!p_objIn.number(p_objIn.args[0], "level", stCmd.values[0])) return false;
+    stCmd.valueCount = 1;
+    if (p_objIn.size() == 1) return true;
+    if (!p_objIn.number(p_objIn.args[1], "assert switch", stCmd.values[1])) return false;
+    stCmd.valueCount = 2;
+    return true;
+}
+
+// The commands, in the order of the help text: one row each.
+const CommandSpec kCommands[] = {
+    {"help", CommandId::Help, "help [COMMAND]", "list the commands, or show one command's usage", readHelp, &CommandRunner::help,
+     false},
+    {"quit", CommandId::Quit, "quit", "uinit and destroy the controllers and leave (also: exit)", readNothing, &CommandRunner::quit,
+     false},
+    {"echo", CommandId::Echo, "echo [TEXT...]", "print a line (narration in scripts)", readText, &CommandRunner::echo, true},
+    {"channels", CommandId::Channels, "channels", "list the channels: status, scheme, mode, rule, thermal, lens, day/night", readNothing,
+     &CommandRunner::channels, true},
+    {"channel", CommandId::Channel, "channel [N]", "select channel N (1-based), or show the selected one", readOptionalNumber,
+     &CommandRunner::channel, true},
+    {"set", CommandId::Set, "set (KEY,VALUE)... [nosave] | set KEY VALUE [nosave]",
+     "setParameters on the selected channel; nosave applies without storing in the scheme", readSet,
+     &CommandRunner::set, true},
+    {"get", CommandId::Get, "get (KEY,...) | get KEY...", "getParameters on the selected channel", readGet, &CommandRunner::get, true},
+    {"all", CommandId::All, "all", "getAllParameters: the whole current set", readNothing, &CommandRunner::all, true},
+    {"scheme", CommandId::Scheme, "scheme [N]", "setParamScheme(N), or show the current scheme", readOptionalNumber,
+     &CommandRunner::scheme, true},
+    {"mode", CommandId::Mode, "mode [N]", "setParamMode(N) (0 stops automatic switching), or show the mode", readOptionalNumber,
+     &CommandRunner::mode, true},
+    {"flush", CommandId::Flush, "flush", "store the current scheme in its file", readNothing, &CommandRunner::flush, true},
+    {"restore", CommandId::Restore, "restore KEY", "apply the stored value of KEY again", readKey, &CommandRunner::restore, true},
+    {"revert", CommandId::Revert, "revert", "resetToLastParameters: apply the current scheme's file again", readNothing,
+     &CommandRunner::revert, true},
+    {"reset", CommandId::Reset, "reset", "resetParameters: factory reset of the channel", readNothing, &CommandRunner::reset, true},
+    {"mirror", CommandId::Mirror, "mirror N", "setMirrorMode(N): set the mirror code and flush", readNumber, &CommandRunner::mirror,
+     true},
+    {"style", CommandId::Style, "style [FILE]", "getUIStyleFile to the screen, or into FILE", readName, &CommandRunner::style, true},
+    {"range", CommandId::Range, "range KEY", "getSensorParamRange: default and allowed values", readKey, &CommandRunner::range, true},
+    {"zoom", CommandId::Zoom, "zoom in|out|set POS|get", "zoomIn, zoomOut, setZoomValue, getZoomValue", readZoom,
+     &CommandRunner::zoom, true},
+    {"focus", CommandId::Focus, "focus far|near|set POS|get|mode [N]",
+     "focusFar, focusNear, setFocusValue, getFocusValue, setFocusMode/getFocusMode", readFocus,
+     &CommandRunner::focus, true},
+    {"iris", CommandId::Iris, "iris up|down|set VALUE|get", "irisUp, irisDown, setIrisValue, getIrisValue", readStep,
+     &CommandRunner::iris, true},
+    {"shutter", CommandId::Shutter, "shutter up|down|set INDEX|get", "shutterUp, shutterDown, setShutterValue, getShutterValue",
+     readStep, &CommandRunner::shutter, true},
+    {"daynight", CommandId::DayNight, "daynight day|night", "the simulated sensor's day/night state for the selected channel",
+     readDayNight, &CommandRunner::dayNight, true},
+    {"time", CommandId::Time, "time [HH:MM|real]", "fix the device clock, go back to the system clock, or show it", readTime,
+     &CommandRunner::time, true},
+    {"wait", CommandId::Wait, "wait SECONDS", "let the sensor threads run (real time, decimals allowed, at most 3600)", readWait,
+     &CommandRunner::wait, true},
+    {"ialog", CommandId::IaLog, "ialog", "IA library calls since the last look", readNothing, &CommandRunner::iaLog, true},
+    {"video", CommandId::Video, "video", "video module notifications since the last look", readNothing, &CommandRunner::video, true},
+    {"fail", CommandId::Fail, "fail CMD [OPT [RESULT]] | fail clear",
+     "make the IA library refuse CMD on the selected channel (OPT: set get range correct status any or a number; "
+     "RESULT default -1)",
+     readFail, &CommandRunner::fail, true},
+    {"debug", CommandId::Debug, "debug LEVEL [ASSERT] | debug off",
+     "write /tmp/Debug.sign (trace level; non-zero ASSERT aborts on a failed check), or remove it", readDebug,
+     &CommandRunner::debug, true},
+    {"files", CommandId::Files, "files [FILTER]", "the scheme files on disk with their records decoded", readName,
+     &CommandRunner::files, true},
+    {"restart", CommandId::Restart, "restart [--keep-sensor]",
+     "reboot: uinit and destroy every channel, the simulated sensor and the video module back to their "
+     "initial state, then construct and init again (--keep-sensor: the sensor keeps its state)",
+     readRestart, &CommandRunner::restart, true},
+    {"keys", CommandId::Keys, "keys [FILTER]",
+     "the keys by number and name: map name, style name, handler, shown on the selected channel's page", readName,
+     &CommandRunner::keys, true},
+    {"expect", CommandId::Expect,
+     "expect get KEY VALUE [within S] | expect scheme N [within S] | expect file SCHEME KEY VALUE|none | "
+     "expect ialog [CALL...] | expect video [KEY=VALUE...] | expect result N|true|false|ok|failed",
+     "check the selected channel; a failed expectation stops a script (exit 1) unless --keep-going. A CALL as "
+     "expect shows what it found: 34=60, 145={1,2,3}, get:153, range:49, 34=11!-1 (answered -1); * ? [...] match",
+     readExpect, &CommandRunner::expect, true},
+};
+
+const CommandSpec* findSpec(const std::string& p_strName) {
+    std::string strName = p_strName;
+    for (const Alias& stAlias : kAliases)
+        if (strName == stAlias.alias) strName = stAlias.name;
+    for (const CommandSpec& stSpec : kCommands)
+        if (strName == stSpec.name) return &stSpec;
+    return nullptr;
 }
 
 ParseResult parseArgs(const CommandSpec& p_stSpec, const std::vector<std::string>& p_vecArgs,
                       const KeyNames* p_pNames) {
     ParseResult stResult;
-    Command& stCmd = stResult.command;
-    stCmd.id = p_stSpec.id;
-    const size_t nArgs = p_vecArgs.size();
-
-    switch (p_stSpec.id) {
-    case CommandId::Quit:
-    case CommandId::Channels:
-    case CommandId::All:
-    case CommandId::Flush:
-    case CommandId::Revert:
-    case CommandId::Reset:
-    case CommandId::IaLog:
-    case CommandId::Video:
-        if (!countIs(p_stSpec, nArgs, 0, 0, stResult)) return stResult;
-        break;
-
-    case CommandId::Restart:
-        if (!countIs(p_stSpec, nArgs, 0, 1, stResult)) return stResult;
-        if (nArgs == 1 && p_vecArgs[0] != "--keep-sensor")
-            return failure(p_stSpec, "unknown option " + quoted(p_vecArgs[0]));
-        if (nArgs == 1) stCmd.sub = SubCommand::KeepSensor;
-        break;
-
-    case CommandId::Expect:
-        return parseExpect(p_stSpec, p_vecArgs, p_pNames);
-
-    case CommandId::Echo:
-        stCmd.text = joinFrom(p_vecArgs, 0);
-        break;
-
-    case CommandId::Help:
-        if (!countIs(p_stSpec, nArgs, 0, 1, stResult)) return stResult;
-        if (nArgs == 1) {
-            if (findSpec(p_vecArgs[0]) == nullptr)
-                return failure(p_stSpec, "unknown command " + quoted(p_vecArgs[0]));
-            stCmd.text = p_vecArgs[0];
-        }
-        break;
-
-    case CommandId::Style:
-    case CommandId::Files:
-    case CommandId::Keys:
-        if (!countIs(p_stSpec, nArgs, 0, 1, stResult)) return stResult;
-        if (nArgs == 1) {
-            if (p_vecArgs[0].empty()) return failure(p_stSpec, "empty name");
-            stCmd.text = p_vecArgs[0];
-        }
-        break;
-
-    case CommandId::Channel:
-    case CommandId::Scheme:
-    case CommandId::Mode:
-        if (!countIs(p_stSpec, nArgs, 0, 1, stResult)) return stResult;
-        if (nArgs == 1) {
-            if (!numberOrFail(p_stSpec, p_vecArgs[0], "number", stCmd.values[0], stResult)) return stResult;
-            stCmd.valueCount = 1;
-        }
-        break;
-
-    case CommandId::Restore:
-    case CommandId::Range:
-        if (!countIs(p_stSpec, nArgs, 1, 1, stResult)) return stResult;
-        if (!keyOrFail(p_stSpec, p_vecArgs[0], p_pNames, stCmd.values[0], stResult)) return stResult;
-        stCmd.valueCount = 1;
-        break;
-
-    case CommandId::Mirror:
-        if (!countIs(p_stSpec, nArgs, 1, 1, stResult)) return stResult;
-        if (!numberOrFail(p_stSpec, p_vecArgs[0], "number", stCmd.values[0], stResult)) return stResult;
-        stCmd.valueCount = 1;
-        break;
-
-    case CommandId::Set: {
-        if (!countIs(p_stSpec, nArgs, 1, 3, stResult)) return stResult;
-        size_t nValues = nArgs;
-        if (p_vecArgs[nArgs - 1] == "nosave") {
-            stCmd.nosave = true;
-            --nValues;
-        }
-        if (nValues == 0) return failure(p_stSpec, "missing parameters");
-        std::string strProblem;
-        if (nValues == 1) {
-            if (!parseParameterString(p_vecArgs[0], stCmd.text, strProblem)) {
-                // A lone number is most likely "set KEY VALUE" with the value missing.
-                int nDummy = 0;
-                if (parseInt(p_vecArgs[0], nDummy) || isNameStart(p_vecArgs[0][0]))
-                    return failure(p_stSpec, "missing value after key " + printable(p_vecArgs[0]));
-                return failure(p_stSpec, strProblem);
-            }
-        } else if (nValues == 2) {
-            int nKey = 0;
-            int nValue = 0;
-            if (!keyOrFail(p_stSpec, p_vecArgs[0], p_pNames, nKey, stResult)) return stResult;
-            if (!numberOrFail(p_stSpec, p_vecArgs[1], "value", nValue, stResult)) return stResult;
-            stCmd.text = "(" + std::to_string(nKey) + "," + std::to_string(nValue) + ")";
-        } else {
-            return failure(p_stSpec, "expected at most 2 arguments before nosave, got " + std::to_string(nValues));
-        }
-        break;
-    }
-
-    case CommandId::Get: {
-        if (!countIs(p_stSpec, nArgs, 1, 64, stResult)) return stResult;
-        std::string strProblem;
-        if (!p_vecArgs[0].empty() && p_vecArgs[0][0] == '(') {
-            if (nArgs != 1) return failure(p_stSpec, "an id list takes no further arguments");
-            if (!parseIdList(p_vecArgs[0], stCmd.text, strProblem)) return failure(p_stSpec, strProblem);
-        } else {
-            stCmd.text = "(";
-            for (size_t i = 0; i < nArgs; ++i) {
-                int nKey = 0;
-                if (!keyOrFail(p_stSpec, p_vecArgs[i], p_pNames, nKey, stResult)) return stResult;
-                if (i > 0) stCmd.text += ",";
-                stCmd.text += std::to_string(nKey);
-            }
-            stCmd.text += ")";
-        }
-        break;
-    }
-
-    case CommandId::Zoom: {
-        static const SubSpec kSubs[] = {{"in", SubCommand::In, 0, 0},
-                                        {"out", SubCommand::Out, 0, 0},
-                                        {"set", SubCommand::Set, 1, 1},
-                                        {"get", SubCommand::Get, 0, 0}};
-        return parseSub(p_stSpec, p_vecArgs, kSubs, sizeof(kSubs) / sizeof(kSubs[0]));
-    }
-    case CommandId::Focus: {
-        static const SubSpec kSubs[] = {{"far", SubCommand::Far, 0, 0},   {"near", SubCommand::Near, 0, 0},
-                                        {"set", SubCommand::Set, 1, 1},   {"get", SubCommand::Get, 0, 0},
-                                        {"mode", SubCommand::Mode, 0, 1}};
-        return parseSub(p_stSpec, p_vecArgs, kSubs, sizeof(kSubs) / sizeof(kSubs[0]));
-    }
-    case CommandId::Iris: {
-        static const SubSpec kSubs[] = {{"up", SubCommand::Up, 0, 0},
-                                        {"down", SubCommand::Down, 0, 0},
-                                        {"set", SubCommand::Set, 1, 1},
-                                        {"get", SubCommand::Get, 0, 0}};
-        return parseSub(p_stSpec, p_vecArgs, kSubs, sizeof(kSubs) / sizeof(kSubs[0]));
-    }
-    case CommandId::Shutter: {
-        static const SubSpec kSubs[] = {{"up", SubCommand::Up, 0, 0},
-                                        {"down", SubCommand::Down, 0, 0},
-                                        {"set", SubCommand::Set, 1, 1},
-                                        {"get", SubCommand::Get, 0, 0}};
-        return parseSub(p_stSpec, p_vecArgs, kSubs, sizeof(kSubs) / sizeof(kSubs[0]));
-    }
-
-    case CommandId::DayNight:
-        if (!countIs(p_stSpec, nArgs, 1, 1, stResult)) return stResult;
-        if (p_vecArgs[0] == "day")
-            stCmd.sub = SubCommand::Day;
-        else if (p_vecArgs[0] == "night")
-            stCmd.sub = SubCommand::Night;
-        else
-            return failure(p_stSpec, "expected day or night, got " + quoted(p_vecArgs[0]));
-        break;
-
-    case CommandId::Time:
-        if (!countIs(p_stSpec, nArgs, 0, 1, stResult)) return stResult;
-        if (nArgs == 1) {
-            if (p_vecArgs[0] == "real") {
-                stCmd.sub = SubCommand::Real;
-            } else if (parseClock(p_vecArgs[0], stCmd.values[0], stCmd.values[1])) {
-                stCmd.sub = SubCommand::Set;
-                stCmd.valueCount = 2;
-            } else {
-                return failure(p_stSpec, "malformed time " + quoted(p_vecArgs[0]) +
-                                             " (expected HH:MM, 00:00 to 23:59, or real)");
-            }
-        }
-        break;
-
-    case CommandId::Wait:
-        if (!countIs(p_stSpec, nArgs, 1, 1, stResult)) return stResult;
-        if (!parseSeconds(p_vecArgs[0], stCmd.millis))
-            return failure(p_stSpec, "malformed number of seconds " + quoted(p_vecArgs[0]) +
-                                         " (expected 0 to 3600, at most three decimals)");
-        break;
-
-    case CommandId::Fail:
-        if (!countIs(p_stSpec, nArgs, 1, 3, stResult)) return stResult;
-        if (p_vecArgs[0] == "clear") {
-            if (nArgs != 1) return failure(p_stSpec, "clear takes no further arguments");
-            stCmd.sub = SubCommand::Clear;
-            break;
-        }
-        if (!numberOrFail(p_stSpec, p_vecArgs[0], "IA command", stCmd.values[0], stResult)) return stResult;
-        stCmd.values[1] = kAnyOption;
-        stCmd.values[2] = -1;
-        if (nArgs >= 2) {
-            if (!parseIaOption(p_vecArgs[1], stCmd.values[1]))
-                return failure(p_stSpec, "malformed IA option " + quoted(p_vecArgs[1]) +
-                                             " (expected set, get, range, correct, status, any or a number)");
-        }
-        if (nArgs == 3 && !numberOrFail(p_stSpec, p_vecArgs[2], "result", stCmd.values[2], stResult))
-            return stResult;
-        stCmd.valueCount = 3;
-        break;
-
-    case CommandId::Debug:
-        if (!countIs(p_stSpec, nArgs, 1, 2, stResult)) return stResult;
-        if (p_vecArgs[0] == "off") {
-            if (nArgs != 1) return failure(p_stSpec, "off takes no further arguments");
-            stCmd.sub = SubCommand::Off;
-            break;
-        }
-        if (!numberOrFail(p_stSpec, p_vecArgs[0], "level", stCmd.values[0], stResult)) return stResult;
-        stCmd.valueCount = 1;
-        if (nArgs == 2) {
-            if (!numberOrFail(p_stSpec, p_vecArgs[1], "assert switch", stCmd.values[1], stResult)) return stResult;
-            stCmd.valueCount = 2;
-        }
-        break;
-
-    case CommandId::None:
-        break;
-    }
+    Reader objIn{p_stSpec, p_vecArgs, p_pNames, stResult};
+    if (!p_stSpec.parse(objIn)) return stResult;
+    stResult.command.id = p_stSpec.id;
+    stResult.command.run = p_stSpec.run;
+    stResult.command.needsChannel = p_stSpec.needsChannel;
     stResult.ok = true;
     return stResult;
 }

@@ -12,6 +12,7 @@
 
 namespace sensorsim {
 
+// Which command a line holds: the identity of its row (CommandParser.cpp).
 enum class CommandId {
     None,  // empty line or comment
     Help,
@@ -77,7 +78,50 @@ enum class SubCommand {
 // Option argument of "fail" meaning every IA option.
 constexpr int kAnyOption = -1;
 
-// A parsed command. Which fields carry meaning depends on id and sub:
+struct Command;
+struct Outcome;
+
+// What the commands run: one operation per command, which the simulator
+// provides. A command's row (CommandParser.cpp) names its operation here.
+class CommandRunner {
+public:
+    virtual ~CommandRunner() = default;
+    virtual void help(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void quit(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void echo(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void channels(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void channel(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void set(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void get(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void all(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void scheme(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void mode(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void flush(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void restore(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void revert(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void reset(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void mirror(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void style(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void range(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void zoom(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void focus(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void iris(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void shutter(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void dayNight(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void time(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void wait(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void iaLog(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void video(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void fail(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void debug(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void files(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void restart(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void keys(const Command& p_stCmd, Outcome& p_stOut) = 0;
+    virtual void expect(const Command& p_stCmd, Outcome& p_stOut) = 0;
+};
+using CommandRun = void (CommandRunner::*)(const Command&, Outcome&);
+
+// A parsed command. Which fields carry meaning depends on the command and sub:
 //   Set      text = canonical parameter string "(k,v)(k,v)", nosave
 //   Get      text = canonical id list "(k,k)"
 //   Channel, Scheme, Mode       values[0] when valueCount is 1 (else: show)
@@ -99,6 +143,8 @@ constexpr int kAnyOption = -1;
 //            wait for the value (0: compared once)
 struct Command {
     CommandId id = CommandId::None;
+    CommandRun run = nullptr;    // its operation; null for None
+    bool needsChannel = true;    // false: it runs when no channel is up
     SubCommand sub = SubCommand::None;
     std::string text;
     int values[3] = {0, 0, 0};

@@ -6,7 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "ISensorController.h"
 #include "SchemeFiles.h"
 #include "Simulator.h"
 
@@ -37,8 +36,7 @@ public:
 
     // The value the channel reads for a key; false when it cannot be read.
     bool value(int p_nChannel, int p_nKey, int& p_nValue) {
-        ISensorController* pCtrl = m_objSim.controller(p_nChannel);
-        return pCtrl != nullptr && pCtrl->getParameter(p_nKey, p_nValue);
+        return m_objSim.controller(p_nChannel) != nullptr && m_objSim.operations().getOne(p_nChannel, p_nKey, p_nValue);
     }
 
     bool valueIs(int p_nChannel, int p_nKey, int p_nWanted) {
@@ -50,9 +48,7 @@ public:
     bool waitForScheme(int p_nChannel, int p_nScheme, int p_nMaxMillis) {
         auto objStart = std::chrono::steady_clock::now();
         while (!g_bInterrupted.load()) {
-            int nScheme = -1;
-            ISensorController* pCtrl = m_objSim.controller(p_nChannel);
-            if (pCtrl != nullptr) pCtrl->getParamScheme(nScheme);
+            const int nScheme = m_objSim.operations().scheme(p_nChannel);
             long nElapsed = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                   std::chrono::steady_clock::now() - objStart)
                                                   .count());
@@ -94,23 +90,113 @@ const int kDayScheme = 0;
 
 }  // namespace
 
+namespace {
+
+// The brightness values the story moves between.
+struct Brightness {
+    int nFactory;
+    int nBright;
+    std::string strFactory;
+    std::string strBright;
+};
+
+void tellStart(Story& p_objStory, Simulator& p_objSim) {
+    p_objStory.tell("---- sensor-sim: built-in demonstration ----");
+    p_objStory.tell("Lines tagged [sim] are the simulator's, \"> \" shows the command it runs; all other lines are");
+    p_objStory.tell("the library's own output. Profile " + p_objSim.profile().strName + ": " +
+                    p_objSim.profile().strDescription + ".");
+    p_objStory.run("channels");
+}
+
+void knownStart(Story& p_objStory) {
+    p_objStory.tell("The root is reused: a factory reset of channel 1 and a day state give the story a known start.");
+    p_objStory.run("channel 1");
+    p_objStory.run("daynight day");
+    p_objStory.run("reset");
+}
+
+void setBrightness(Story& p_objStory, Simulator& p_objSim, const Brightness& p_stB) {
+    p_objStory.tell("1. Brightness (key 34) on channel 1, factory value " + p_stB.strFactory + ", becomes " +
+                    p_stB.strBright + ". The library applies it");
+    p_objStory.tell("   through the IA library and keeps it in the current scheme, 0 (day), in memory only.");
+    p_objStory.run("channel 1");
+    p_objSim.forgetLogs();
+    p_objStory.run("set (34," + p_stB.strBright + ")");
+    p_objStory.run("get (34)");
+    p_objStory.run("ialog");
+    p_objStory.check(p_objStory.valueIs(1, kBrightness, p_stB.nBright), "channel 1 reads brightness " + p_stB.strBright);
+}
+
+void dayNightRule(Story& p_objStory, Simulator& p_objSim) {
+    p_objStory.tell("2. The day/night rule: KEY_SCHEME_MODE (8000) = 2 in scheme 0 lets the sensor thread choose");
+    p_objStory.tell("   scheme 0 by day and scheme 1 by night. It is day, so scheme 0 stays.");
+    p_objStory.run("set (8000,2)");
+    p_objStory.run("wait 1.5");
+    p_objStory.check(p_objSim.operations().scheme(1) == 0, "scheme 0 is still current by day");
+}
+
+void nightFalls(Story& p_objStory, const Brightness& p_stB) {
+    p_objStory.tell("3. Night falls: the simulated sensor reports night. The sensor thread looks about once a second");
+    p_objStory.tell("   and switches to scheme 1.");
+    p_objStory.run("daynight night");
+    p_objStory.check(p_objStory.waitForScheme(1, 1, kSwitchMillis), "the thread switched channel 1 to scheme 1");
+    p_objStory.run("channels");
+    p_objStory.tell("The IA calls since the last look: the switch applied only the keys in which scheme 1 differs from");
+    p_objStory.tell("scheme 0, so brightness is back at scheme 1's " + p_stB.strFactory +
+                    " (the repeated 153 reads are the thread polling the day/night state).");
+    p_objStory.run("ialog");
+    p_objStory.run("get (34)");
+    p_objStory.check(p_objStory.valueIs(1, kBrightness, p_stB.nFactory), "scheme 1 holds brightness " + p_stB.strFactory);
+}
+
+void dayAgain(Story& p_objStory, const Brightness& p_stB) {
+    p_objStory.tell("4. Day again: back to scheme 0, and brightness " + p_stB.strBright + " is applied once more.");
+    p_objStory.run("daynight day");
+    p_objStory.check(p_objStory.waitForScheme(1, 0, kSwitchMillis), "the thread switched channel 1 back to scheme 0");
+    p_objStory.run("ialog");
+    p_objStory.check(p_objStory.valueIs(1, kBrightness, p_stB.nBright),
+                     "channel 1 reads brightness " + p_stB.strBright + " again");
+}
+
+void flushAndRestart(Story& p_objStory, const Brightness& p_stB) {
+    p_objStory.tell("5. flush stores the current scheme, 0, in sensor1_0.cfg: brightness " + p_stB.strBright +
+                    " and the day/night rule.");
+    p_objStory.run("flush");
+    p_objStory.run("files sensor1_0");
+    p_objStory.check(p_objStory.fileValueIs(kDayScheme, kBrightness, p_stB.nBright) &&
+                         p_objStory.fileValueIs(kDayScheme, kSchemeMode, 2),
+                     "sensor1_0.cfg holds (34," + p_stB.strBright + ") and (8000,2)");
+
+    p_objStory.tell("6. Restart: every controller is uinit'ed and destroyed, then constructed and initialised again,");
+    p_objStory.tell("   as after a reboot. init loads the scheme files: the flushed values and the rule are back.");
+    p_objStory.run("restart");
+    p_objStory.run("get (34,8000)");
+    p_objStory.check(p_objStory.valueIs(1, kBrightness, p_stB.nBright) && p_objStory.valueIs(1, kSchemeMode, 2),
+                     "after the restart channel 1 reads brightness " + p_stB.strBright + " and rule 2");
+}
+
+void factoryReset(Story& p_objStory, const Brightness& p_stB) {
+    p_objStory.tell("7. Factory reset of channel 1: its scheme files are deleted and rebuilt from the factory set,");
+    p_objStory.tell("   the rule is fixed again and scheme 0 is current.");
+    p_objStory.run("reset");
+    p_objStory.run("get (34,8000)");
+    p_objStory.run("files sensor1_0");
+    p_objStory.check(p_objStory.valueIs(1, kBrightness, p_stB.nFactory) && p_objStory.valueIs(1, kSchemeMode, 0),
+                     "after the reset channel 1 reads brightness " + p_stB.strFactory + " and rule 0");
+    p_objStory.check(p_objStory.fileValueIs(kDayScheme, kBrightness, p_stB.nFactory),
+                     "sensor1_0.cfg holds the factory brightness");
+}
+
+}  // namespace
+
 int runDemo(Simulator& p_objSim) {
     Story objStory(p_objSim);
-    objStory.tell("---- sensor-sim: built-in demonstration ----");
-    objStory.tell("Lines tagged [sim] are the simulator's, \"> \" shows the command it runs; all other lines are");
-    objStory.tell("the library's own output. Profile " + p_objSim.profile().strName + ": " +
-                  p_objSim.profile().strDescription + ".");
-    objStory.run("channels");
+    tellStart(objStory, p_objSim);
     if (p_objSim.controller(1) == nullptr) {
         objStory.check(false, "channel 1 is up");
         return objStory.finish();
     }
-    if (!p_objSim.ownsRoot()) {
-        objStory.tell("The root is reused: a factory reset of channel 1 and a day state give the story a known start.");
-        objStory.run("channel 1");
-        objStory.run("daynight day");
-        objStory.run("reset");
-    }
+    if (!p_objSim.ownsRoot()) knownStart(objStory);
 
     int nFactory = 0;
     if (!objStory.value(1, kBrightness, nFactory)) {
@@ -118,68 +204,13 @@ int runDemo(Simulator& p_objSim) {
         return objStory.finish();
     }
     const int nBright = nFactory == 60 ? 70 : 60;
-    const std::string strBright = std::to_string(nBright);
-    const std::string strFactory = std::to_string(nFactory);
-
-    objStory.tell("1. Brightness (key 34) on channel 1, factory value " + strFactory + ", becomes " + strBright +
-                  ". The library applies it");
-    objStory.tell("   through the IA library and keeps it in the current scheme, 0 (day), in memory only.");
-    objStory.run("channel 1");
-    p_objSim.forgetLogs();
-    objStory.run("set (34," + strBright + ")");
-    objStory.run("get (34)");
-    objStory.run("ialog");
-    objStory.check(objStory.valueIs(1, kBrightness, nBright), "channel 1 reads brightness " + strBright);
-
-    objStory.tell("2. The day/night rule: KEY_SCHEME_MODE (8000) = 2 in scheme 0 lets the sensor thread choose");
-    objStory.tell("   scheme 0 by day and scheme 1 by night. It is day, so scheme 0 stays.");
-    objStory.run("set (8000,2)");
-    objStory.run("wait 1.5");
-    int nScheme = -1;
-    p_objSim.controller(1)->getParamScheme(nScheme);
-    objStory.check(nScheme == 0, "scheme 0 is still current by day");
-
-    objStory.tell("3. Night falls: the simulated sensor reports night. The sensor thread looks about once a second");
-    objStory.tell("   and switches to scheme 1.");
-    objStory.run("daynight night");
-    objStory.check(objStory.waitForScheme(1, 1, kSwitchMillis), "the thread switched channel 1 to scheme 1");
-    objStory.run("channels");
-    objStory.tell("The IA calls since the last look: the switch applied only the keys in which scheme 1 differs from");
-    objStory.tell("scheme 0, so brightness is back at scheme 1's " + strFactory +
-                  " (the repeated 153 reads are the thread polling the day/night state).");
-    objStory.run("ialog");
-    objStory.run("get (34)");
-    objStory.check(objStory.valueIs(1, kBrightness, nFactory), "scheme 1 holds brightness " + strFactory);
-
-    objStory.tell("4. Day again: back to scheme 0, and brightness " + strBright + " is applied once more.");
-    objStory.run("daynight day");
-    objStory.check(objStory.waitForScheme(1, 0, kSwitchMillis), "the thread switched channel 1 back to scheme 0");
-    objStory.run("ialog");
-    objStory.check(objStory.valueIs(1, kBrightness, nBright), "channel 1 reads brightness " + strBright + " again");
-
-    objStory.tell("5. flush stores the current scheme, 0, in sensor1_0.cfg: brightness " + strBright +
-                  " and the day/night rule.");
-    objStory.run("flush");
-    objStory.run("files sensor1_0");
-    objStory.check(objStory.fileValueIs(kDayScheme, kBrightness, nBright) &&
-                       objStory.fileValueIs(kDayScheme, kSchemeMode, 2),
-                   "sensor1_0.cfg holds (34," + strBright + ") and (8000,2)");
-
-    objStory.tell("6. Restart: every controller is uinit'ed and destroyed, then constructed and initialised again,");
-    objStory.tell("   as after a reboot. init loads the scheme files: the flushed values and the rule are back.");
-    objStory.run("restart");
-    objStory.run("get (34,8000)");
-    objStory.check(objStory.valueIs(1, kBrightness, nBright) && objStory.valueIs(1, kSchemeMode, 2),
-                   "after the restart channel 1 reads brightness " + strBright + " and rule 2");
-
-    objStory.tell("7. Factory reset of channel 1: its scheme files are deleted and rebuilt from the factory set,");
-    objStory.tell("   the rule is fixed again and scheme 0 is current.");
-    objStory.run("reset");
-    objStory.run("get (34,8000)");
-    objStory.run("files sensor1_0");
-    objStory.check(objStory.valueIs(1, kBrightness, nFactory) && objStory.valueIs(1, kSchemeMode, 0),
-                   "after the reset channel 1 reads brightness " + strFactory + " and rule 0");
-    objStory.check(objStory.fileValueIs(kDayScheme, kBrightness, nFactory), "sensor1_0.cfg holds the factory brightness");
+    const Brightness stB{nFactory, nBright, std::to_string(nFactory), std::to_string(nBright)};
+    setBrightness(objStory, p_objSim, stB);
+    dayNightRule(objStory, p_objSim);
+    nightFalls(objStory, stB);
+    dayAgain(objStory, stB);
+    flushAndRestart(objStory, stB);
+    factoryReset(objStory, stB);
     return objStory.finish();
 }
 

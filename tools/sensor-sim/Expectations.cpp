@@ -101,7 +101,7 @@ void Simulator::verdict(bool p_bHeld, const std::string& p_strWhat, const std::s
                     p_strExpected + ", found " + p_strFound;
 }
 
-void Simulator::cmdExpect(const Command& p_stCmd, Outcome& p_stOut) {
+void Simulator::expect(const Command& p_stCmd, Outcome& p_stOut) {
     switch (p_stCmd.sub) {
     case SubCommand::Get: expectGet(p_stCmd, p_stOut); return;
     case SubCommand::Scheme: expectScheme(p_stCmd, p_stOut); return;
@@ -114,13 +114,12 @@ void Simulator::cmdExpect(const Command& p_stCmd, Outcome& p_stOut) {
 }
 
 void Simulator::expectGet(const Command& p_stCmd, Outcome& p_stOut) {
-    ISensorController* pCtrl = controller(m_nChannel);
     const int nKey = p_stCmd.values[0];
     const int nWanted = p_stCmd.values[1];
     std::string strFound;
     const bool bHeld = holdsWithin(p_stCmd.millis, [&]() {
         int nValue = 0;
-        const bool bRead = pCtrl->getParameter(nKey, nValue);
+        const bool bRead = m_objOps.getOne(m_nChannel, nKey, nValue);
         strFound = bRead ? std::to_string(nValue) : "no value (getParameter failed)";
         return bRead && nValue == nWanted;
     });

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "CameraPaths.h"
 #include "CommandParser.h"
 
 namespace fs = std::filesystem;
@@ -14,15 +15,7 @@ namespace sensorsim {
 namespace {
 
 // Camera directories the library expects to exist.
-const char* const kSkeleton[] = {
-    "/tmp",
-    "/mnt/mtd/code/config_file",
-    "/mnt/mtd/code/factory_setting",
-    "/mnt/mtd/log",
-    "/mnt/mtd/hd1/program/config",
-    "/hd1/moduleConfig/sensorConfig/style",
-    "/hd1/moduleConfig/sensorConfig/styleDiversity",
-};
+const auto& kSkeleton = camerapaths::kCameraDirs;
 
 // Files of a profile directory and where they go in the host root.
 struct ProfileFile {

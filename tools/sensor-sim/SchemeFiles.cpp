@@ -3,14 +3,14 @@
 #include <fstream>
 #include <iterator>
 
+#include "CameraPaths.h"
+
 namespace sensorsim {
 
-const char* const kSchemeFileDir = "/mnt/mtd/code/config_file";
+const char* const kSchemeFileDir = camerapaths::kSchemeFileDir;
 
 std::string schemeFilePath(int p_nCameraId, bool p_bThermal, int p_nScheme) {
-    const std::string strDir = std::string(kSchemeFileDir) + "/";
-    if (p_bThermal) return strDir + "sensor-thermal" + std::to_string(p_nScheme) + ".cfg";
-    return strDir + "sensor" + std::to_string(p_nCameraId) + "_" + std::to_string(p_nScheme) + ".cfg";
+    return camerapaths::schemeFile(p_nCameraId, p_bThermal, p_nScheme);
 }
 
 bool SchemeFile::valueOf(int p_nKey, int& p_nValue) const {

@@ -16,6 +16,7 @@
 
 #include "CommandParser.h"
 #include "KeyCatalog.h"
+#include "Operations.h"
 #include "Profile.h"
 #include "platform/IaSim.h"
 #include "platform/ModuleConfigure.h"
@@ -89,7 +90,7 @@ struct Outcome {
     int warnings = 0;    // warning lines among them
 };
 
-class Simulator {
+class Simulator : private CommandRunner {
 public:
     Simulator();
     ~Simulator();
@@ -136,16 +137,9 @@ public:
     std::string schemeCameraPath(int p_nChannel, int p_nScheme) const;
     RecordingVideoModule& video() { return *m_pVideo; }
 
-    // The device clock: fixed at a time of day, or the system clock (the default).
-    void fixClock(int p_nHour, int p_nMinute);
-    void useSystemClock();
-    bool clockFixed() const { return m_bClockFixed.load(); }
-
-    // What the library will do with values the sensor page would never send:
-    // it takes them all the same, so the simulator says so before the call.
-    // From any thread; p_objStyle is the channel's style.
-    std::vector<std::string> setWarnings(int p_nChannel, const StyleKeys& p_objStyle,
-                                         const std::vector<std::pair<int, int>>& p_vecPairs, bool p_bNosave);
+    // What every front door calls to act on a channel, the simulated sensor
+    // or the device clock.
+    Operations& operations() { return m_objOps; }
 
 private:
     // Lines of the command being run.
@@ -173,22 +167,54 @@ private:
     std::vector<RecordingVideoModule::Notification> takeNotifications(int p_nVideoChannel);
     int videoChannel(int p_nChannel) const;
 
-    void cmdSet(const Command& p_stCmd, Outcome& p_stOut);
-    void warnAboutSet(const std::string& p_strPairs, bool p_bNosave, Outcome& p_stOut);
-    void cmdChannels();
-    void cmdIaLog();
-    void cmdVideo();
-    void cmdKeys(const std::string& p_strFilter);
-    void cmdRestart(bool p_bKeepSensor, Outcome& p_stOut);
-    void cmdFiles(const std::string& p_strFilter, Outcome& p_stOut);
-    void cmdDebug(const Command& p_stCmd, Outcome& p_stOut);
-    void cmdStyle(const std::string& p_strFile, Outcome& p_stOut);
-    void cmdLens(const Command& p_stCmd, Outcome& p_stOut);
+    // ---- the operations of the command rows (Commands.cpp) ----
+    void help(const Command& p_stCmd, Outcome& p_stOut) override;
+    void quit(const Command& p_stCmd, Outcome& p_stOut) override;
+    void echo(const Command& p_stCmd, Outcome& p_stOut) override;
+    void channels(const Command& p_stCmd, Outcome& p_stOut) override;
+    void channel(const Command& p_stCmd, Outcome& p_stOut) override;
+    void set(const Command& p_stCmd, Outcome& p_stOut) override;
+    void get(const Command& p_stCmd, Outcome& p_stOut) override;
+    void all(const Command& p_stCmd, Outcome& p_stOut) override;
+    void scheme(const Command& p_stCmd, Outcome& p_stOut) override;
+    void mode(const Command& p_stCmd, Outcome& p_stOut) override;
+    void flush(const Command& p_stCmd, Outcome& p_stOut) override;
+    void restore(const Command& p_stCmd, Outcome& p_stOut) override;
+    void revert(const Command& p_stCmd, Outcome& p_stOut) override;
+    void reset(const Command& p_stCmd, Outcome& p_stOut) override;
+    void mirror(const Command& p_stCmd, Outcome& p_stOut) override;
+    void style(const Command& p_stCmd, Outcome& p_stOut) override;
+    void range(const Command& p_stCmd, Outcome& p_stOut) override;
+    void zoom(const Command& p_stCmd, Outcome& p_stOut) override;
+    void focus(const Command& p_stCmd, Outcome& p_stOut) override;
+    void iris(const Command& p_stCmd, Outcome& p_stOut) override;
+    void shutter(const Command& p_stCmd, Outcome& p_stOut) override;
+    void dayNight(const Command& p_stCmd, Outcome& p_stOut) override;
+    void time(const Command& p_stCmd, Outcome& p_stOut) override;
+    void wait(const Command& p_stCmd, Outcome& p_stOut) override;
+    void iaLog(const Command& p_stCmd, Outcome& p_stOut) override;
+    void video(const Command& p_stCmd, Outcome& p_stOut) override;
+    void fail(const Command& p_stCmd, Outcome& p_stOut) override;
+    void debug(const Command& p_stCmd, Outcome& p_stOut) override;
+    void files(const Command& p_stCmd, Outcome& p_stOut) override;
+    void restart(const Command& p_stCmd, Outcome& p_stOut) override;
+    void keys(const Command& p_stCmd, Outcome& p_stOut) override;
+    void expect(const Command& p_stCmd, Outcome& p_stOut) override;
+
+    // Their steps.
+    void bad(Outcome& p_stOut, const std::string& p_strError);
+    bool lensStep(const char* p_szDevice, const Command& p_stCmd, Outcome& p_stOut);
+    std::string callLine(const std::vector<iasim::Call>& p_vecCalls, size_t& p_nFrom);
+    void sayFile(const std::string& p_strPath);
+    struct KeyRow {
+        int key;
+        std::string mapName, styleName, handler, page;
+    };
+    std::vector<KeyRow> keyRows(const StyleKeys& p_objStyle);
     // Sleeps up to p_nMillis, less when interrupted; returns the time slept.
     unsigned waitMillis(unsigned p_nMillis);
 
     // ---- expectations (Expectations.cpp) ----
-    void cmdExpect(const Command& p_stCmd, Outcome& p_stOut);
     void expectGet(const Command& p_stCmd, Outcome& p_stOut);
     void expectScheme(const Command& p_stCmd, Outcome& p_stOut);
     void expectFile(const Command& p_stCmd, Outcome& p_stOut);
@@ -207,6 +233,7 @@ private:
     std::vector<ModuleConfigure> m_vecModules;
     // Made anew at every reboot; the controllers hold a pointer to it.
     std::unique_ptr<RecordingVideoModule> m_pVideo;
+    Operations m_objOps;
     std::vector<ISensorController*> m_vecControllers;
     std::vector<std::unique_ptr<StyleKeys>> m_vecStyles;  // per channel, null until fetched
     std::vector<iasim::Call> m_vecCalls;                    // collected, not yet looked at
@@ -215,7 +242,6 @@ private:
     LibraryResult m_stLastResult;
     std::string m_strLastCommand;
     std::string m_strOutput;  // lines of the command being run
-    std::atomic<bool> m_bClockFixed;
     int m_nChannel;           // selected, 1-based
     bool m_bQuit;
     bool m_bStarted;

@@ -53,6 +53,21 @@ struct Arguments {
 };
 
 // Parses the command line; returns -1 to go on, or the exit status.
+// Parses the command line; -1 when the run goes on, else the exit status of
+// a run that ends with the help or a usage error.
+int parseOrAnswer(CLI::App& p_objApp, int p_nArgc, char** p_ppArgv) {
+    try {
+        p_objApp.parse(p_nArgc, p_ppArgv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << p_objApp.help();
+        return kExitOk;
+    } catch (const CLI::ParseError& objError) {
+        std::cerr << "sensor-sim: " << objError.what() << "\nrun sensor-sim --help for the options\n";
+        return kExitUsage;
+    }
+    return -1;
+}
+
 int parseArguments(int p_nArgc, char** p_ppArgv, Arguments& p_stArgs) {
     p_stArgs.stOptions.strDataDir = SENSOR_SIM_DATA_DIR;
     CLI::App objApp("sensor-sim: the camera simulator around libcalvetta.so", "sensor-sim");
@@ -97,15 +112,8 @@ int parseArguments(int p_nArgc, char** p_ppArgv, Arguments& p_stArgs) {
     pServe->excludes(pDemo);
     pScript->excludes(pCommands)->excludes(pDemo);
     pCommands->excludes(pDemo);
-    try {
-        objApp.parse(p_nArgc, p_ppArgv);
-    } catch (const CLI::CallForHelp&) {
-        std::cout << objApp.help();
-        return kExitOk;
-    } catch (const CLI::ParseError& objError) {
-        std::cerr << "sensor-sim: " << objError.what() << "\nrun sensor-sim --help for the options\n";
-        return kExitUsage;
-    }
+    const int nParsed = parseOrAnswer(objApp, p_nArgc, p_ppArgv);
+    if (nParsed >= 0) return nParsed;
     p_stArgs.bHaveScript = pScript->count() > 0;
     p_stArgs.bHaveCommands = pCommands->count() > 0;
     p_stArgs.bServe = pServe->count() > 0;

@@ -3,12 +3,14 @@
 // What callers of ia_ioctrl_v2 may rely on:
 //  - SET stores the value (or record) per channel and command; GET returns what
 //    was stored, else the configured default, else zeros (success).
-//  - Data sizes: 4 bytes for plain commands; records for 145/146/154 (12 bytes),
-//    149..152 (16), 17 (12), 2496 (50), 2816 (16), 178 (16), 4112 (68) and
-//    every IA_CMD_OPT_GET_PARAM_RNAGE call (276). 145/146/154 and 149..152 take
+//  - Data sizes (the library's IaRecords.h names them): 4 bytes for plain
+//    commands; records for 145/146/154 (IA_DN_THRESHOLD_RECORD_SIZE), 149..152
+//    (IA_DN_TIME_RECORD_SIZE), 17, 2496, 2816 and 178 (IA_*_RECORD_SIZE), 4112
+//    (ia_dynamic_params_cmds_st) and every IA_CMD_OPT_GET_PARAM_RNAGE call
+//    (ia_dynamic_params_attr_st). 145/146/154 and 149..152 take
 //    their record with SET only; a GET of one of them (getParameter's single
 //    int) answers 4 bytes: the key's own field of the stored record.
-//  - 4112 GET lists the dynamic commands added with addDynamicParam (max 16),
+//  - 4112 GET lists the dynamic commands added with addDynamicParam (at most IA_CMD_LIST_MAX),
 //    unless setRecord gave it a record of its own.
 //  - IA_CMD_OPT_GET_PARAM_RNAGE copies the command's attribute record; a command
 //    without one fails (-1) and leaves the caller's record untouched.

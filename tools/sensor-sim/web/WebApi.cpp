@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "CommandParser.h"
-#include "ISensorController.h"
 #include "KeyCatalog.h"
 #include "SchemeFiles.h"
 #include "Simulator.h"
@@ -67,6 +66,12 @@ bool queryCount(const ApiRequest& p_stRequest, const char* p_szName, uint64_t p_
     if (itValue == p_stRequest.query.end() || parseCount(itValue->second, p_nMax, p_nValue)) return true;
     p_stError = errorReply(400, std::string(p_szName) + " must be a decimal count from 0 to " + std::to_string(p_nMax));
     return false;
+}
+
+// ?since=N&limit=N of a log page; false with p_stError set.
+bool pageQuery(const ApiRequest& p_stRequest, uint64_t& p_nSince, uint64_t& p_nLimit, ApiReply& p_stError) {
+    return queryCount(p_stRequest, "since", 0, UINT64_MAX / 2, p_nSince, p_stError) &&
+           queryCount(p_stRequest, "limit", kDefaultLogPage, kMaxLogPage, p_nLimit, p_stError);
 }
 
 // Reads an object body of the given fields; false with p_stError set.
@@ -199,7 +204,7 @@ const StyleKeys& WebApi::styleOf(int p_nChannel) {
     std::unique_ptr<StyleKeys>& pStyle = m_vecStyles[p_nChannel - 1];
     if (!pStyle) {
         pStyle.reset(new StyleKeys());
-        pStyle->parse(m_objSim.controller(p_nChannel)->getUIStyleFile());
+        pStyle->parse(m_objSim.operations().style(p_nChannel));
     }
     return *pStyle;
 }
@@ -219,41 +224,38 @@ bool WebApi::channelOf(const ApiRequest& p_stRequest, int& p_nChannel, ApiReply&
 }
 
 json WebApi::channelJson(int p_nChannel) {
-    ISensorController* pCtrl = m_objSim.controller(p_nChannel);
     const int nSum = m_objSim.schemeSum(p_nChannel);
-    int nScheme = -1;
-    int nMode = -1;
-    int nRule = -1;
-    pCtrl->getParamScheme(nScheme);
-    pCtrl->getParamMode(nMode);
-    const bool bRule = pCtrl->getParameter(KEY_SCHEME_MODE, nRule);
+    const ChannelState stState = m_objSim.operations().state(p_nChannel);
+    const int nScheme = stState.scheme;
+    const int nRule = stState.rule;
+    const bool bRule = stState.ruleKnown;
     const bool bStorable = nScheme >= 0 && nScheme < nSum;
-    const bool bNight = iasim::value(m_objSim.iaIndex(p_nChannel), IA_CMD_DN_STATE) != 0;
+    const bool bNight = stState.night;
     return {{"id", p_nChannel},
             {"kind", m_objSim.isThermal(p_nChannel) ? "thermal" : "visible"},
-            {"up", pCtrl->getSensorStatus()},
+            {"up", stState.up},
             {"lens", m_objSim.hasLens(p_nChannel)},
             {"scheme", nScheme},
             {"schemeName", schemeName(nScheme, nSum)},
             {"schemes", nSum},
-            {"mode", nMode},
+            {"mode", stState.mode},
             {"rule", bRule ? json(nRule) : json(nullptr)},
             {"ruleName", bRule ? ruleName(nRule) : "unknown"},
             {"dayNight", bNight ? "night" : "day"},
             {"storable", bStorable},
-            {"storedSchemes", pCtrl->hasStoredSchemes()},
+            {"storedSchemes", stState.stored},
             {"file", bStorable ? json(m_objSim.schemeCameraPath(p_nChannel, nScheme)) : json(nullptr)}};
 }
 
 json WebApi::clockJson() const {
-    const NorvDateTime stNow = NorvDeviceTime::getCurrentTime();
+    const NorvDateTime stNow = m_objSim.operations().now();
     return {{"time", twoDigits(stNow.hour) + ":" + twoDigits(stNow.minute) + ":" + twoDigits(stNow.second)},
-            {"fixed", m_objSim.clockFixed()}};
+            {"fixed", m_objSim.operations().clockFixed()}};
 }
 
 json WebApi::valuesOf(int p_nChannel, const std::vector<int>& p_vecKeys) {
     std::string strOut;
-    const bool bOk = m_objSim.controller(p_nChannel)->getParameters(idList(p_vecKeys), strOut);
+    const bool bOk = m_objSim.operations().get(p_nChannel, idList(p_vecKeys), strOut);
     const std::vector<std::pair<int, int>> vecPairs = libraryPairs(strOut);
     json objMissing = json::array();
     for (int nKey : p_vecKeys) {
@@ -290,7 +292,7 @@ ApiReply WebApi::style(const ApiRequest& p_stRequest) {
     int nChannel = 0;
     ApiReply stReply;
     if (!channelOf(p_stRequest, nChannel, stReply)) return stReply;
-    stReply.text = m_objSim.controller(nChannel)->getUIStyleFile();
+    stReply.text = m_objSim.operations().style(nChannel);
     stReply.contentType = "application/xml; charset=utf-8";
     return stReply;
 }
@@ -322,8 +324,8 @@ ApiReply WebApi::setParams(const ApiRequest& p_stRequest) {
     // Only a whole, checked list reaches the library, in its canonical text.
     const std::string strText = parameterString(vecPairs);
     // The command line's warnings, looked at before the call as it does.
-    const std::vector<std::string> vecWarnings = m_objSim.setWarnings(nChannel, styleOf(nChannel), vecPairs, !bSave);
-    const int nResult = m_objSim.controller(nChannel)->setParameters(strText, bSave);
+    const std::vector<std::string> vecWarnings = m_objSim.operations().setWarnings(nChannel, styleOf(nChannel), vecPairs, !bSave);
+    const int nResult = m_objSim.operations().set(nChannel, strText, bSave);
     changed();
     std::vector<int> vecKeys;
     for (const std::pair<int, int>& stPair : vecPairs)
@@ -349,8 +351,7 @@ ApiReply WebApi::stored(const ApiRequest& p_stRequest) {
     int nChannel = 0;
     ApiReply stError;
     if (!channelOf(p_stRequest, nChannel, stError)) return stError;
-    int nScheme = -1;
-    m_objSim.controller(nChannel)->getParamScheme(nScheme);
+    const int nScheme = m_objSim.operations().scheme(nChannel);
     const bool bStorable = nScheme >= 0 && nScheme < m_objSim.schemeSum(nChannel);
     json objAnswer = {{"scheme", nScheme}, {"storable", bStorable}, {"file", nullptr}, {"present", false},
                       {"records", json::array()}};
@@ -369,7 +370,7 @@ ApiReply WebApi::allParams(const ApiRequest& p_stRequest) {
     ApiReply stError;
     if (!channelOf(p_stRequest, nChannel, stError)) return stError;
     std::string strOut;
-    const bool bOk = m_objSim.controller(nChannel)->getAllParameters(strOut);
+    const bool bOk = m_objSim.operations().getAll(nChannel, strOut);
     return jsonReply(
         {{"call", "getAllParameters"}, {"result", bOk}, {"text", strOut}, {"params", pairsJson(libraryPairs(strOut))}});
 }
@@ -383,7 +384,7 @@ ApiReply WebApi::range(const ApiRequest& p_stRequest) {
         return errorReply(400, "the key must be a decimal number");
     int nDefault = 0;
     std::string strRange;
-    const bool bOk = m_objSim.controller(nChannel)->getSensorParamRange(nKey, nDefault, strRange);
+    const bool bOk = m_objSim.operations().range(nChannel, nKey, nDefault, strRange);
     json objValues = json::array();
     for (size_t nPos = 0; nPos < strRange.size();) {
         const size_t nEnd = std::min(strRange.find(' ', nPos), strRange.size());
@@ -403,10 +404,9 @@ ApiReply WebApi::flush(const ApiRequest& p_stRequest) {
     ApiReply stError;
     json objBody;
     if (!channelOf(p_stRequest, nChannel, stError) || !objectBody(p_stRequest, {}, objBody, stError)) return stError;
-    ISensorController* pCtrl = m_objSim.controller(nChannel);
-    int nScheme = -1;
-    pCtrl->getParamScheme(nScheme);
-    const int nResult = pCtrl->flush();
+    Operations& objOps = m_objSim.operations();
+    const int nScheme = objOps.scheme(nChannel);
+    const int nResult = objOps.flush(nChannel);
     changed();
     const bool bStorable = nScheme >= 0 && nScheme < m_objSim.schemeSum(nChannel);
     std::string strMessage;
@@ -429,7 +429,7 @@ ApiReply WebApi::revert(const ApiRequest& p_stRequest) {
     ApiReply stError;
     json objBody;
     if (!channelOf(p_stRequest, nChannel, stError) || !objectBody(p_stRequest, {}, objBody, stError)) return stError;
-    const bool bOk = m_objSim.controller(nChannel)->resetToLastParameters();
+    const bool bOk = m_objSim.operations().revert(nChannel);
     changed();
     return jsonReply({{"call", "resetToLastParameters"}, {"result", bOk}, {"ok", bOk}});
 }
@@ -439,11 +439,10 @@ ApiReply WebApi::reset(const ApiRequest& p_stRequest) {
     ApiReply stError;
     json objBody;
     if (!channelOf(p_stRequest, nChannel, stError) || !objectBody(p_stRequest, {}, objBody, stError)) return stError;
-    ISensorController* pCtrl = m_objSim.controller(nChannel);
-    const bool bOk = pCtrl->resetParameters();
+    Operations& objOps = m_objSim.operations();
+    const bool bOk = objOps.reset(nChannel);
     changed();
-    int nScheme = -1;
-    pCtrl->getParamScheme(nScheme);
+    const int nScheme = objOps.scheme(nChannel);
     return jsonReply({{"call", "resetParameters"}, {"result", bOk}, {"ok", bOk}, {"scheme", nScheme}});
 }
 
@@ -455,11 +454,10 @@ ApiReply WebApi::scheme(const ApiRequest& p_stRequest) {
         return stError;
     int nWanted = 0;
     if (!requiredInt(objBody, "scheme", 0, m_objSim.schemeSum(nChannel), nWanted, stError)) return stError;
-    ISensorController* pCtrl = m_objSim.controller(nChannel);
-    const bool bOk = pCtrl->setParamScheme(nWanted);
+    Operations& objOps = m_objSim.operations();
+    const bool bOk = objOps.setScheme(nChannel, nWanted);
     changed();
-    int nScheme = -1;
-    pCtrl->getParamScheme(nScheme);
+    const int nScheme = objOps.scheme(nChannel);
     return jsonReply({{"call", "setParamScheme"},
                       {"result", bOk},
                       {"ok", bOk},
@@ -475,11 +473,10 @@ ApiReply WebApi::mode(const ApiRequest& p_stRequest) {
         return stError;
     int nWanted = 0;
     if (!requiredInt(objBody, "mode", 0, 1, nWanted, stError)) return stError;
-    ISensorController* pCtrl = m_objSim.controller(nChannel);
-    const bool bOk = pCtrl->setParamMode(nWanted);
+    Operations& objOps = m_objSim.operations();
+    const bool bOk = objOps.setMode(nChannel, nWanted);
     changed();
-    int nMode = -1;
-    pCtrl->getParamMode(nMode);
+    const int nMode = objOps.mode(nChannel);
     return jsonReply({{"call", "setParamMode"}, {"result", bOk}, {"ok", bOk}, {"mode", nMode}});
 }
 
@@ -496,7 +493,7 @@ ApiReply WebApi::dayNight(const ApiRequest& p_stRequest) {
     json objChannels = json::array();
     for (int nEach = 1; nEach <= m_objSim.channelCount(); ++nEach) {
         if (nChannel != 0 && nEach != nChannel) continue;
-        iasim::setDayNightState(m_objSim.iaIndex(nEach), strState == "night" ? 1 : 0);
+        m_objSim.operations().setDayNight(nEach, strState == "night");
         objChannels.push_back(nEach);
     }
     changed();
@@ -519,9 +516,9 @@ ApiReply WebApi::setClock(const ApiRequest& p_stRequest) {
     if (textField(objBody, "time", strTime, strProblem) != Field::Ok)
         return errorReply(400, "\"time\" must be \"HH:MM\" or \"real\"");
     if (strTime == "real")
-        m_objSim.useSystemClock();
+        m_objSim.operations().useSystemClock();
     else if (parseClock(strTime, nHour, nMinute))
-        m_objSim.fixClock(nHour, nMinute);
+        m_objSim.operations().fixClock(nHour, nMinute);
     else
         return errorReply(400, "\"time\" must be \"HH:MM\" (00:00 to 23:59) or \"real\"");
     changed();
@@ -532,9 +529,7 @@ ApiReply WebApi::iaLog(const ApiRequest& p_stRequest) {
     uint64_t nSince = 0;
     uint64_t nLimit = 0;
     ApiReply stError;
-    if (!queryCount(p_stRequest, "since", 0, UINT64_MAX / 2, nSince, stError) ||
-        !queryCount(p_stRequest, "limit", kDefaultLogPage, kMaxLogPage, nLimit, stError))
-        return stError;
+    if (!pageQuery(p_stRequest, nSince, nLimit, stError)) return stError;
     return jsonReply(pageJson(m_objFeed.callsSince(nSince, nLimit), "calls", callJson));
 }
 
@@ -542,9 +537,7 @@ ApiReply WebApi::video(const ApiRequest& p_stRequest) {
     uint64_t nSince = 0;
     uint64_t nLimit = 0;
     ApiReply stError;
-    if (!queryCount(p_stRequest, "since", 0, UINT64_MAX / 2, nSince, stError) ||
-        !queryCount(p_stRequest, "limit", kDefaultLogPage, kMaxLogPage, nLimit, stError))
-        return stError;
+    if (!pageQuery(p_stRequest, nSince, nLimit, stError)) return stError;
     return jsonReply(pageJson(m_objFeed.notificationsSince(nSince, nLimit), "notifications", noteJson));
 }
 
@@ -555,9 +548,9 @@ ApiReply WebApi::fail(const ApiRequest& p_stRequest) {
     if (objBody.contains("clear")) {
         if (objBody.size() != 1 || objBody["clear"] != true)
             return errorReply(400, "{\"clear\": true} takes no other field");
-        iasim::clearFailures();
+        const std::string strDone = m_objSim.operations().clearFailures();
         changed();
-        return jsonReply({{"cleared", true}, {"message", "IA failures cleared on every channel"}});
+        return jsonReply({{"cleared", true}, {"message", strDone}});
     }
     int nChannel = 0;
     int nCmd = 0;
@@ -572,14 +565,13 @@ ApiReply WebApi::fail(const ApiRequest& p_stRequest) {
     const Field eOption = textField(objBody, "opt", strOption, strProblem);
     if (eOption == Field::Bad || (eOption == Field::Ok && !parseIaOption(strOption, nOption)))
         return errorReply(400, "\"opt\" must be set, get, range, correct, status or any");
-    iasim::failOn(m_objSim.iaIndex(nChannel), nCmd, nOption, nResult);
+    const std::string strDone = m_objSim.operations().failOn(nChannel, nCmd, nOption, nResult);
     changed();
     return jsonReply({{"channel", nChannel},
                       {"cmd", nCmd},
                       {"opt", nOption == kAnyOption ? "any" : iaOptionName(nOption)},
                       {"result", nResult},
-                      {"message", "the IA library now answers " + std::to_string(nResult) + " to command " +
-                                      std::to_string(nCmd)}});
+                      {"message", strDone}});
 }
 
 ApiReply WebApi::keys(const ApiRequest&) {

@@ -4,11 +4,22 @@
 #ifndef IA_RECORDS_H
 #define IA_RECORDS_H
 
+#include <cstddef>
+
 #include "platform/ia_ioctrl.h"
 #include "platform/norv_types.h"
 
 constexpr int IA_CMD_LIST_MAX = static_cast<int>(sizeof(ia_dynamic_params_cmds_st::cmd_list) / sizeof(int));
 constexpr int IA_ITEM_MAX = static_cast<int>(sizeof(ia_dynamic_params_attr_st::item) / sizeof(int));
+
+// Bytes of the records the library hands the IA library besides the two of
+// ia_ioctrl.h; the IA stand-in answers with the same sizes.
+constexpr size_t IA_DN_THRESHOLD_RECORD_SIZE = 12;    // the day/night thresholds and sensitivity, SET (dn_thr_st)
+constexpr size_t IA_DN_TIME_RECORD_SIZE = 16;         // the day/night switch times, SET (dn_time_st)
+constexpr size_t IA_AE_INFO_RECORD_SIZE = 12;         // IA_CMD_AE_INFO
+constexpr size_t IA_CAMERA_VERSION_RECORD_SIZE = 50;  // IA_CMD_CAMERA_VERSION
+constexpr size_t IA_SENSOR_CHECK_RECORD_SIZE = 16;    // IA_CMD_SENSOR_CHECK
+constexpr size_t IA_IR_LED_INFO_RECORD_SIZE = 16;     // IA_CMD_IR_LED_INFO
 
 inline int iaBoundCount(int p_nCount, int p_nMax) { return p_nCount < 0 ? 0 : (p_nCount > p_nMax ? p_nMax : p_nCount); }
 

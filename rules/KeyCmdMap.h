@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "ISensorController.h"
+#include "SchemeRule.h"
 #include "platform/norv_types.h"
 
 // Entries of the map, and the room init() gives it.

@@ -4,6 +4,7 @@
 #ifndef IA_COMMANDS_H
 #define IA_COMMANDS_H
 
+#include "IaRecords.h"
 #include "SensorDefs.h"
 #include "platform/norv_types.h"
 

@@ -1,7 +1,8 @@
 // Choices the style work makes, for tools that check or explain device files
 // (internal, not exported): which channel a controller is, which files it
 // loads, which diversity conditions hold for a module, and which keys' style
-// values stand in for the IA defaults.
+// values stand in for the IA defaults. The functions are the library's own
+// style code (src/), which every user of them links.
 #ifndef STYLE_RULES_H
 #define STYLE_RULES_H
 
@@ -22,11 +23,11 @@ bool sysConfStyleFiles(int p_nDeviceType, int p_nChannelID, const char** p_pszSt
 // the module has no such field.
 bool conditionMatches(const ModuleConfig* p_pstModuleConfig, const TiXmlAttribute* p_pAttr, char* p_szVal);
 
-// Keys whose style "value" may override the IA default: kStyleValueKeepsDefault
-// keeps the default; a KEY_MAX_SHUTTER value from kCustomShutterBase up selects
-// the style's own option list with the default value - kCustomShutterBase.
+// The style "value" of a key that may override the IA default
+// (isStyleOverrideKey): kStyleValueKeepsDefault keeps the default; a
+// KEY_MAX_SHUTTER value from kCustomShutterBase up selects the style's own
+// option list with the default value - kCustomShutterBase.
 constexpr int kStyleValueKeepsDefault = 100;
 constexpr int kCustomShutterBase = 200;
-bool isOverrideKey(int p_nCmd);
 
 #endif
