@@ -89,6 +89,9 @@ int controllerChannelId(int p_nDeviceType, int p_nChannelID) {
 }
 
 void ISensorController::setChannelID(int p_nChannelID) {
+    // Ids are 1-based and the IA library gets id - 1: an id below 1 names no
+    // channel, and the one set before stays.
+    if (!SNS_ASSERT(p_nChannelID >= 1, "p_nChannelID(%d) m_nCameraID(%d)\n", p_nChannelID, m_nCameraID)) return;
     const int nDeviceType = m_objMachineInfo.getDeviceType();
     m_nCameraID = controllerChannelId(nDeviceType, p_nChannelID);
     if (2 == m_nCameraID && deviceTraits(nDeviceType).bThermal) m_bThermalChannel = true;

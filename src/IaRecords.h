@@ -22,6 +22,10 @@ inline int iaItemCount(const ia_dynamic_params_attr_st& p_stAttr) {
     return iaBoundCount(p_stAttr.items_cnt, IA_ITEM_MAX);
 }
 
+// The IA library's 0-based index of a 1-based channel id; an id below 1 is no
+// channel and gets -1, which the library refuses (id - 1 would overflow at INT_MIN).
+inline int iaChannelIndex(int p_nChannelID) { return p_nChannelID >= 1 ? p_nChannelID - 1 : -1; }
+
 // A caller's single value on its way to the IA library. For some commands the
 // library reads or writes a whole record where the value is (up to the largest
 // record, the parameter range), so the value travels in the first word of a
