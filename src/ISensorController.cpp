@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "ControllerLock.h"
 #include "DeviceTraits.h"
 #include "IaCommands.h"
 #include "ParameterSets.h"
@@ -101,17 +102,18 @@ void ISensorController::setVideoStreamModule(const VideoStreamModule* p_pVideoSt
     m_pVideoStreamModule = p_pVideoStreamModule;
 }
 
-// The calls below without a lock of their own in the design take the mutex: a
-// factory reset rebuilds what they read under it.
+// The calls below without a lock of their own in the design take the lock of
+// every host call: a factory reset rebuilds what they read, and the sensor
+// thread switches the current scheme holding the pass gate.
 int ISensorController::getSensorType() {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     return static_cast<int>(m_stSysConf.moduleConfig.nModuleId);
 }
 
 bool ISensorController::getSensorStatus() { return hasStatus(SNS_STATUS_INITED); }
 
 int ISensorController::paramCheck() {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     return checkWindow();
 }
 

@@ -4,6 +4,7 @@
 // panorama tuning and the test keys; and the feature flags of the style.
 #include "ISensorController.h"
 
+#include "ControllerLock.h"
 #include "DeviceTraits.h"
 #include "SensorDiag.h"
 #include "platform/NorvMutex.h"
@@ -152,14 +153,14 @@ int ISensorController::doDIS(u32 p_nKey, u32 p_nDir, void* p_pVal) {
     return doIaCmd(p_nKey, p_nDir, p_pVal);
 }
 
-// Under the mutex: init (also inside a reset) and the dispatch use the flag.
+// Under the host lock: init (also inside a reset) and the dispatch use the flag.
 void ISensorController::setShowWDRFalg(bool p_bShow) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     m_bShowWDRFalg = p_bShow;
 }
 
 bool ISensorController::getShowWDRFalg(bool& p_bShow) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     p_bShow = m_bShowWDRFalg;
     return true;
 }

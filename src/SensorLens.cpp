@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ControllerLock.h"
 #include "IaCommands.h"
 #include "platform/NorvMutex.h"
 #include "platform/StringHandler.h"
@@ -205,13 +206,13 @@ bool ISensorController::stepShutter(int p_nStep) {
 }
 
 int ISensorController::getSensorZoomFocusParam(SensorZoomFocusParam& p_objParam) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     p_objParam = m_objZoomFocusParam;
     return 0;
 }
 
 int ISensorController::setSensorZoomFocusParam(SensorZoomFocusParam& p_objParam) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     m_objZoomFocusParam = p_objParam;
     m_bLensLocked.store(p_objParam.getLockZoomFocusEnable(), std::memory_order_relaxed);
     return 0;
