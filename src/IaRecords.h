@@ -42,4 +42,16 @@ private:
 };
 static_assert(sizeof(IaValueBuffer) == sizeof(ia_dynamic_params_attr_st), "one buffer holds the largest IA record");
 
+// A single value's round trip through an IA gateway of p_objCtrl (doIaCmd),
+// in an IaValueBuffer: whatever record the library reads or writes there
+// stays in the buffer, and the value afterwards is its first word.
+template <class Controller, class Value>
+int iaValueCmd(Controller& p_objCtrl, u32 p_nCmd, u32 p_nOpt, Value& p_nValue) {
+    static_assert(sizeof(Value) == sizeof(u32), "the value is the buffer's first word");
+    IaValueBuffer objValue(static_cast<u32>(p_nValue));
+    const int nRet = p_objCtrl.doIaCmd(p_nCmd, p_nOpt, objValue.data());
+    p_nValue = static_cast<Value>(objValue.value());
+    return nRet;
+}
+
 #endif
