@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,25 @@ std::string hexDigest(const std::string& p_strText) {
     return szHex;
 }
 
+// The error log stamps its entries with the device's date, which is today's:
+// the transcript holds a placeholder, so it does not depend on the day it runs.
+std::string withoutDates(std::string p_strText) {
+    auto isDate = [&p_strText](size_t p_nPos) {
+        static const char kShape[] = "dddd-dd-dd ";
+        if (p_nPos + sizeof(kShape) - 1 > p_strText.size()) return false;
+        for (size_t i = 0; i + 1 < sizeof(kShape); ++i) {
+            const char c = p_strText[p_nPos + i];
+            if (kShape[i] == 'd' ? !isdigit(static_cast<unsigned char>(c)) : c != kShape[i]) return false;
+        }
+        return true;
+    };
+    for (size_t nPos = 0; nPos < p_strText.size(); nPos = p_strText.find('\n', nPos) + 1) {
+        if (isDate(nPos)) p_strText.replace(nPos, 10, "YYYY-MM-DD");
+        if (p_strText.find('\n', nPos) == std::string::npos) break;
+    }
+    return p_strText;
+}
+
 // Every file below p_strDir but the debug control file, by path, in name order.
 void listFiles(const std::string& p_strRoot, const std::string& p_strRel, std::string& p_strOut) {
     DIR* pDir = opendir((p_strRoot + p_strRel).c_str());
@@ -75,7 +95,7 @@ void listFiles(const std::string& p_strRoot, const std::string& p_strRel, std::s
         if (S_ISDIR(stInfo.st_mode)) {
             listFiles(p_strRoot, strRel, p_strOut);
         } else if (strRel != "/tmp/Debug.sign") {
-            const std::string strContent = readWholeFile(p_strRoot + strRel);
+            const std::string strContent = withoutDates(readWholeFile(p_strRoot + strRel));
             p_strOut += strRel + " " + std::to_string(strContent.size()) + " " + hexDigest(strContent) + "\n";
         }
     }

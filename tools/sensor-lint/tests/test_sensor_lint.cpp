@@ -3,8 +3,10 @@
 // the explanation of a device.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -283,6 +285,70 @@ TEST(Cli, TheLibraryIsLeftOnTheRootItHad) {
     runLint({"--profile", "dome", "--explain"});
     EXPECT_EQ(strBefore, NorvFileRoot::get());
 }
+
+// Inputs the device would not read: a module configuration the host's parser
+// reads nested beyond the bound (in the legacy encoding it declares, or byte
+// by byte without a declaration), a style with one element of 40,000
+// attributes, a file longer than the library reads. Each is one malformed
+// finding, found at once, and no parser runs off the stack.
+struct UnreadCase {
+    const char* szName;
+    std::string strText;
+    bool bModuleConfig;  // given with --module-config and the machine information
+};
+
+std::ostream& operator<<(std::ostream& p_objOut, const UnreadCase& p_stCase) { return p_objOut << p_stCase.szName; }
+
+std::string repeated(const std::string& p_strPiece, size_t p_nCount) {
+    std::string strOut;
+    strOut.reserve(p_strPiece.size() * p_nCount);
+    for (size_t i = 0; i < p_nCount; ++i) strOut += p_strPiece;
+    return strOut;
+}
+
+std::string deviceModules(const std::string& p_strDeclaration) {
+    return p_strDeclaration + "<moduleConfig><hardware model=\"Hi3516AV200\" code=\"A1\"><module id=\"3\" "
+                              "detail=\"(max_scheme=4)(lensId=3)(sensorType=imx385)\" parameters=\"\"/></hardware>" +
+           repeated("\xE0<b>", 300000) + "</moduleConfig>";
+}
+
+class UnreadInput : public ::testing::TestWithParam<UnreadCase> {};
+
+TEST_P(UnreadInput, IsOneMalformedFinding) {
+    const char* szTmp = getenv("TMPDIR");
+    const fs::path objDir = fs::path(szTmp != nullptr && *szTmp != '\0' ? szTmp : "/tmp") /
+                            ("sensor-lint-unread-" + std::to_string(getpid()));
+    fs::create_directories(objDir);
+    const std::string strFile = (objDir / (std::string(GetParam().szName) + ".xml")).string();
+    {
+        std::ofstream objOut(strFile, std::ios::binary);
+        objOut << GetParam().strText;
+    }
+    std::vector<std::string> vecArgs = {strFile};
+    if (GetParam().bModuleConfig)
+        vecArgs = {"--machineinfo", kFixtures + "ok/machineinfo.ini", "--module-config", strFile};
+    const CliRun stRun = runLint(vecArgs);
+    fs::remove_all(objDir);
+    EXPECT_EQ(1, stRun.nExit) << stRun.strOut << stRun.strErr;
+    EXPECT_EQ(1u, static_cast<size_t>(std::count(stRun.strOut.begin(), stRun.strOut.end(), '\n'))) << stRun.strOut;
+    EXPECT_NE(std::string::npos, stRun.strOut.find("[xml-malformed]")) << stRun.strOut;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, UnreadInput,
+    ::testing::Values(
+        UnreadCase{"declared_latin1", deviceModules("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"), true},
+        UnreadCase{"no_declaration", deviceModules(""), true},
+        UnreadCase{"many_attributes",
+                   "<Style><tab key=\"image\"><item id=\"34\" value=\"50\"" + [] {
+                       std::string strAttrs;
+                       for (int i = 0; i < 40000; ++i) strAttrs += " a" + std::to_string(i) + "=\"1\"";
+                       return strAttrs;
+                   }() + "/></tab></Style>",
+                   false},
+        UnreadCase{"beyond_the_read_bound", "<Style>" + repeated("<!-- padding padding padding -->", 140000) + "</Style>",
+                   false}),
+    [](const ::testing::TestParamInfo<UnreadCase>& p_stInfo) { return std::string(p_stInfo.param.szName); });
 
 // ---- explanation ----
 
