@@ -227,11 +227,13 @@ const char* XmlScan::afterStartTag(const char* p, bool& p_bOpen, int& p_nAttribu
 
 // TinyXML's "unknown" encoding takes the first declaration's: UTF-8 when it
 // names none or one that starts with "UTF-8" or "UTF8" in any case, the
-// legacy reading otherwise.
+// legacy reading otherwise. TinyXML reads the name as a C string, so a
+// decoded NUL ends it.
 void XmlScan::settleEncoding(const std::string& p_strDeclared) {
     if (m_eEncoding != TIXML_ENCODING_UNKNOWN) return;
-    const bool bUtf8 = p_strDeclared.empty() || startsWithNoCase(p_strDeclared.c_str(), "UTF-8") ||
-                       startsWithNoCase(p_strDeclared.c_str(), "UTF8");
+    const char* szDeclared = p_strDeclared.c_str();
+    const bool bUtf8 =
+        *szDeclared == '\0' || startsWithNoCase(szDeclared, "UTF-8") || startsWithNoCase(szDeclared, "UTF8");
     m_eEncoding = bUtf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
 }
 

@@ -116,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TIXML_ENCODING_UNKNOWN, 2},
         EncodedCase{"EncodingWithAnUnknownEntity", std::string("<?xml encoding=\"&UTF-8\"?>") + kLeadByteBody,
                     TIXML_ENCODING_UNKNOWN, 2},
+        EncodedCase{"EncodingEndsAtADecodedNul", std::string("<?xml encoding=\"&#x00;latin1\"?>") + kLeadByteBody,
+                    TIXML_ENCODING_UNKNOWN, 2},
         EncodedCase{"LastEncodingAttributeWins",
                     std::string("<?xml encoding=\"UTF-8\" encodingX=\"latin1\"?>") + kLeadByteBody,
                     TIXML_ENCODING_UNKNOWN, 3},
