@@ -6,6 +6,7 @@
 
 #include "ControllerLock.h"
 #include "DeviceTraits.h"
+#include "IaRecords.h"
 #include "SensorDiag.h"
 #include "platform/NorvMutex.h"
 #include "platform/ia_ioctrl.h"
@@ -122,7 +123,7 @@ int ISensorController::doMirror(u32 p_nKey, u32 p_nDir, void* p_pVal) {
     getKeyValFromCache(static_cast<u32>(m_nCurScheme), KEY_BEAWAY, nBeaway);
     if (0 != nBeaway) nMirror = corridorMirror(nMirror);
     SNS_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, nMirror), "");
-    return doIaCmd(p_nKey, p_nDir, &nMirror);
+    return iaValueCmd(*this, p_nKey, p_nDir, nMirror);
 }
 
 int ISensorController::doBeaway(u32 p_nKey, u32 p_nDir, void* p_pVal) {
@@ -139,8 +140,8 @@ int ISensorController::doBeaway(u32 p_nKey, u32 p_nDir, void* p_pVal) {
     SNS_ASSERT_TEXT(SNS_SUCCESS == notifyToVideo(KEY_MIRROR, nMirror),
                     "SNS_SUCCESS == notifyToVideo(IA_CMD_UI_MIRROR, nMirror)", "");
     SNS_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, nBeaway), "");
-    doIaCmd(KEY_MIRROR, p_nDir, &nMirror);
-    return doIaCmd(p_nKey, p_nDir, &nBeaway);
+    iaValueCmd(*this, KEY_MIRROR, p_nDir, nMirror);
+    return iaValueCmd(*this, p_nKey, p_nDir, nBeaway);
 }
 
 int ISensorController::doFisheyeRotate(u32 p_nKey, u32 p_nDir, void* p_pVal) {
