@@ -54,8 +54,10 @@ std::string rest(std::istringstream& p_objArgs) {
 // configuration file, or an empty one.
 ModuleConfigure moduleConfigure(const FuzzDevice& p_stDevice) {
     ModuleConfigure objConfig;
-    // The host's parser recurses like TinyXML; a host keeps its own bound.
-    if (xmlNestingDepth(p_stDevice.moduleConfig.c_str()) > kXmlNestingMax) return objConfig;
+    // The host's parser recurses like TinyXML and reads the file as a file
+    // load does; a host keeps its own bounds.
+    const XmlShape stShape = xmlFileShape(p_stDevice.moduleConfig);
+    if (stShape.nDepth > kXmlNestingMax || stShape.nAttributes > kXmlAttributesMax) return objConfig;
     MachineInfo objInfo;
     SystemInfoParser::parseMachineInfo(NorvFileRoot::path("/mnt/mtd/code/factory_setting/machineinfo.ini").c_str(),
                                        objInfo);

@@ -33,6 +33,10 @@ inline int iaItemCount(const ia_dynamic_params_attr_st& p_stAttr) {
     return iaBoundCount(p_stAttr.items_cnt, IA_ITEM_MAX);
 }
 
+// The IA library's 0-based index of a 1-based channel id; an id below 1 is no
+// channel and gets -1, which the library refuses (id - 1 would overflow at INT_MIN).
+inline int iaChannelIndex(int p_nChannelID) { return p_nChannelID >= 1 ? p_nChannelID - 1 : -1; }
+
 // A caller's single value on its way to the IA library. For some commands the
 // library reads or writes a whole record where the value is (up to the largest
 // record, the parameter range), so the value travels in the first word of a
@@ -48,5 +52,17 @@ private:
     u32 m_anWords[sizeof(ia_dynamic_params_attr_st) / sizeof(u32)];
 };
 static_assert(sizeof(IaValueBuffer) == sizeof(ia_dynamic_params_attr_st), "one buffer holds the largest IA record");
+
+// A single value's round trip through an IA gateway of p_objCtrl (doIaCmd),
+// in an IaValueBuffer: whatever record the library reads or writes there
+// stays in the buffer, and the value afterwards is its first word.
+template <class Controller, class Value>
+int iaValueCmd(Controller& p_objCtrl, u32 p_nCmd, u32 p_nOpt, Value& p_nValue) {
+    static_assert(sizeof(Value) == sizeof(u32), "the value is the buffer's first word");
+    IaValueBuffer objValue(static_cast<u32>(p_nValue));
+    const int nRet = p_objCtrl.doIaCmd(p_nCmd, p_nOpt, objValue.data());
+    p_nValue = static_cast<Value>(objValue.value());
+    return nRet;
+}
 
 #endif

@@ -1,6 +1,7 @@
 #include "XmlUtil.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,7 @@ constexpr size_t kParsePadding = 64;
 
 bool isXmlWhite(char p_c) { return isspace(static_cast<unsigned char>(p_c)) || p_c == '\n' || p_c == '\r'; }
 
-// Bytes from 127 up count as letters in names.
+// Bytes from 127 up count as letters in names, in every encoding.
 bool isNameStart(char p_c) {
     const unsigned char c = static_cast<unsigned char>(p_c);
     return c >= 127 || isalpha(c) || p_c == '_';
@@ -44,22 +45,8 @@ bool startsWithNoCase(const char* p, const char* p_szTag) {
     return true;
 }
 
-// White space, and the byte-order mark and the two UTF-8 non-characters.
-const char* skipWhite(const char* p) {
-    while (*p != '\0') {
-        const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
-        if (u[0] == 0xEF && ((u[1] == 0xBB && u[2] == 0xBF) || (u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF)))) {
-            p += 3;
-        } else if (isXmlWhite(*p)) {
-            ++p;
-        } else {
-            break;
-        }
-    }
-    return p;
-}
-
-// Bytes of the character a lead byte starts; TinyXML takes them whatever they are.
+// Bytes of the character a lead byte starts in UTF-8; TinyXML takes them
+// whatever they are.
 int utf8Length(unsigned char p_cLead) {
     if (p_cLead < 0xC2) return 1;
     if (p_cLead < 0xE0) return 2;
@@ -68,70 +55,12 @@ int utf8Length(unsigned char p_cLead) {
     return 1;
 }
 
-// A numeric entity runs to the first ";" and may hold anything before its
-// digits, "<" included.
-const char* afterEntity(const char* p) {
-    if (p[1] != '#' || p[2] == '\0') return p + 1;
-    const bool bHex = p[2] == 'x';
-    if (bHex && p[3] == '\0') return nullptr;
-    const char* q = strchr(p + (bHex ? 3 : 2), ';');
-    if (q == nullptr) return nullptr;
-    for (const char* r = q - 1; *r != (bHex ? 'x' : '#'); --r)
-        if (!(bHex ? isxdigit(static_cast<unsigned char>(*r)) : isdigit(static_cast<unsigned char>(*r)))) return nullptr;
-    return q + 1;
-}
-
-const char* afterChar(const char* p) {
-    const int nLen = utf8Length(static_cast<unsigned char>(*p));
-    if (nLen == 1) return *p == '&' ? afterEntity(p) : p + 1;
-    for (int i = 1; i < nLen; ++i)
-        if (p[i] == '\0') return nullptr;
-    return p + nLen;
-}
-
-// Text up to and past p_szEnd (element text: "<"; attribute values: the quote).
-const char* afterText(const char* p, const char* p_szEnd) {
-    p = skipWhite(p);
-    while (p != nullptr && *p != '\0' && !startsWith(p, p_szEnd)) p = afterChar(p);
-    if (p == nullptr || *p == '\0') return nullptr;
-    p += strlen(p_szEnd);
-    return *p != '\0' ? p : nullptr;
-}
-
-const char* afterName(const char* p) {
-    if (!isNameStart(*p)) return nullptr;
-    while (isNameChar(*p)) ++p;
-    return p;
-}
-
-const char* afterAttribute(const char* p) {
-    p = afterName(skipWhite(p));
-    if (p == nullptr || *p == '\0') return nullptr;
-    p = skipWhite(p);
-    if (*p != '=') return nullptr;
-    p = skipWhite(p + 1);
-    if (*p == '\'' || *p == '"') {
-        const char szQuote[2] = {*p, '\0'};
-        return afterText(p + 1, szQuote);
-    }
-    for (; *p != '\0' && !isXmlWhite(*p) && *p != '/' && *p != '>'; ++p)
-        if (*p == '\'' || *p == '"') return nullptr;
-    return p;
-}
-
-const char* afterDeclaration(const char* p) {
-    p += strlen("<?xml");
-    while (p != nullptr && *p != '\0') {
-        if (*p == '>') return p + 1;
-        p = skipWhite(p);
-        if (startsWithNoCase(p, "version") || startsWithNoCase(p, "encoding") || startsWithNoCase(p, "standalone")) {
-            p = afterAttribute(p);
-        } else {
-            while (*p != '\0' && *p != '>' && !isXmlWhite(*p)) ++p;
-        }
-    }
-    return nullptr;
-}
+// The five entities TinyXML knows by name.
+struct NamedEntity {
+    const char* szText;
+    char cValue;
+};
+constexpr NamedEntity kNamedEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
 
 // Comments and character data end at their end marks, other unknown nodes at
 // the first ">".
@@ -145,11 +74,143 @@ const char* afterUnknown(const char* p) {
     return q != nullptr ? q + 1 : nullptr;
 }
 
-// An element's start tag: p_bOpen tells whether its content follows (">") or
-// it ends at once ("/>").
-const char* afterStartTag(const char* p, bool& p_bOpen) {
-    p = afterName(skipWhite(p + 1));
+// One reading of a text as TinyXML 2.6 parses it in an encoding. UTF-8 reads
+// multi-byte characters whole and skips the byte-order mark and the two
+// UTF-8 non-characters as white space; the legacy reading (also TinyXML's
+// "unknown" before a declaration settles it) takes every byte alone.
+class XmlScan {
+public:
+    XmlScan(const char* p_szText, TiXmlEncoding p_eEncoding) : m_szText(p_szText), m_eEncoding(p_eEncoding) {}
+    XmlShape run();
+
+private:
+    bool utf8() const { return m_eEncoding == TIXML_ENCODING_UTF8; }
+    const char* skipWhite(const char* p) const;
+    const char* afterEntity(const char* p, std::string* p_pValue) const;
+    const char* afterChar(const char* p, std::string* p_pValue) const;
+    const char* afterText(const char* p, const char* p_szEnd, std::string* p_pValue) const;
+    const char* afterAttribute(const char* p, std::string* p_pValue) const;
+    const char* afterDeclaration(const char* p, std::string& p_strEncoding) const;
+    const char* afterStartTag(const char* p, bool& p_bOpen, int& p_nAttributes) const;
+    void settleEncoding(const std::string& p_strDeclared);
+
+    const char* m_szText;
+    TiXmlEncoding m_eEncoding;
+};
+
+// ---- each function takes the position TinyXML's counterpart starts at and
+// returns where it goes on, or nullptr where TinyXML stops with an error (or at
+// the end of the text); after such a stop nothing more is parsed, so nothing
+// more counts. A value, where asked for, is decoded as TinyXML decodes it.
+
+const char* XmlScan::skipWhite(const char* p) const {
+    while (*p != '\0') {
+        const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+        if (utf8() && u[0] == 0xEF && ((u[1] == 0xBB && u[2] == 0xBF) || (u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF)))) {
+            p += 3;
+        } else if (isXmlWhite(*p)) {
+            ++p;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
+// A numeric entity runs to the first ";" and may hold anything before its
+// digits, "<" included. Outside UTF-8 its value is the low byte of the number;
+// a "&" that starts no entity is dropped from the value.
+const char* XmlScan::afterEntity(const char* p, std::string* p_pValue) const {
+    if (p[1] != '#' || p[2] == '\0') {
+        for (const NamedEntity& stEntity : kNamedEntities)
+            if (startsWith(p, stEntity.szText)) {
+                if (p_pValue != nullptr) *p_pValue += stEntity.cValue;
+                return p + strlen(stEntity.szText);
+            }
+        return p + 1;
+    }
+    const bool bHex = p[2] == 'x';
+    if (bHex && p[3] == '\0') return nullptr;
+    const char* q = strchr(p + (bHex ? 3 : 2), ';');
+    if (q == nullptr) return nullptr;
+    uint32_t nValue = 0;
+    uint32_t nPlace = 1;
+    for (const char* r = q - 1; *r != (bHex ? 'x' : '#'); --r) {
+        const unsigned char c = static_cast<unsigned char>(*r);
+        if (!(bHex ? isxdigit(c) : isdigit(c))) return nullptr;
+        nValue += nPlace * static_cast<uint32_t>(isdigit(c) ? c - '0' : tolower(c) - 'a' + 10);
+        nPlace *= bHex ? 16 : 10;
+    }
+    if (p_pValue != nullptr) *p_pValue += static_cast<char>(nValue & 0xFF);
+    return q + 1;
+}
+
+const char* XmlScan::afterChar(const char* p, std::string* p_pValue) const {
+    const int nLen = utf8() ? utf8Length(static_cast<unsigned char>(*p)) : 1;
+    if (nLen == 1) {
+        if (*p == '&') return afterEntity(p, p_pValue);
+        if (p_pValue != nullptr) *p_pValue += *p;
+        return p + 1;
+    }
+    for (int i = 1; i < nLen; ++i)
+        if (p[i] == '\0') return nullptr;
+    return p + nLen;
+}
+
+// Text up to and past p_szEnd (element text: "<"; attribute values: the quote).
+const char* XmlScan::afterText(const char* p, const char* p_szEnd, std::string* p_pValue) const {
+    while (p != nullptr && *p != '\0' && !startsWith(p, p_szEnd)) p = afterChar(p, p_pValue);
+    if (p == nullptr || *p == '\0') return nullptr;
+    p += strlen(p_szEnd);
+    return *p != '\0' ? p : nullptr;
+}
+
+const char* XmlScan::afterAttribute(const char* p, std::string* p_pValue) const {
+    p = skipWhite(p);
+    if (!isNameStart(*p)) return nullptr;
+    while (isNameChar(*p)) ++p;
+    if (*p == '\0') return nullptr;
+    p = skipWhite(p);
+    if (*p != '=') return nullptr;
+    p = skipWhite(p + 1);
+    if (p_pValue != nullptr) p_pValue->clear();
+    if (*p == '\'' || *p == '"') {
+        const char szQuote[2] = {*p, '\0'};
+        return afterText(p + 1, szQuote, p_pValue);
+    }
+    // An unquoted value is taken as it stands.
+    for (; *p != '\0' && !isXmlWhite(*p) && *p != '/' && *p != '>'; ++p) {
+        if (*p == '\'' || *p == '"') return nullptr;
+        if (p_pValue != nullptr) *p_pValue += *p;
+    }
+    return p;
+}
+
+// The declaration's "encoding" is the value of the last attribute whose name
+// starts with it (and not with "version").
+const char* XmlScan::afterDeclaration(const char* p, std::string& p_strEncoding) const {
+    p += strlen("<?xml");
     while (p != nullptr && *p != '\0') {
+        if (*p == '>') return p + 1;
+        p = skipWhite(p);
+        if (startsWithNoCase(p, "version") || startsWithNoCase(p, "standalone")) {
+            p = afterAttribute(p, nullptr);
+        } else if (startsWithNoCase(p, "encoding")) {
+            p = afterAttribute(p, &p_strEncoding);
+        } else {
+            while (*p != '\0' && *p != '>' && !isXmlWhite(*p)) ++p;
+        }
+    }
+    return nullptr;
+}
+
+// An element's start tag: p_bOpen tells whether its content follows (">") or
+// it ends at once ("/>"); p_nAttributes counts the attributes TinyXML reads.
+const char* XmlScan::afterStartTag(const char* p, bool& p_bOpen, int& p_nAttributes) const {
+    p = skipWhite(p + 1);
+    if (!isNameStart(*p)) return nullptr;
+    while (isNameChar(*p)) ++p;
+    while (*p != '\0') {
         p = skipWhite(p);
         if (*p == '\0') return nullptr;
         if (*p == '/') {
@@ -160,53 +221,103 @@ const char* afterStartTag(const char* p, bool& p_bOpen) {
             p_bOpen = true;
             return p + 1;
         }
-        p = afterAttribute(p);
+        ++p_nAttributes;
+        p = afterAttribute(p, nullptr);
+        if (p == nullptr) return nullptr;
     }
     return nullptr;
 }
 
-}  // namespace
+// TinyXML's "unknown" encoding takes the first declaration's: UTF-8 when it
+// names none or one that starts with "UTF-8" or "UTF8" in any case, the
+// legacy reading otherwise. TinyXML reads the name as a C string, so a
+// decoded NUL ends it.
+void XmlScan::settleEncoding(const std::string& p_strDeclared) {
+    if (m_eEncoding != TIXML_ENCODING_UNKNOWN) return;
+    const char* szDeclared = p_strDeclared.c_str();
+    const bool bUtf8 =
+        *szDeclared == '\0' || startsWithNoCase(szDeclared, "UTF-8") || startsWithNoCase(szDeclared, "UTF8");
+    m_eEncoding = bUtf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+}
 
-int xmlNestingDepth(const char* p_szText) {
-    if (p_szText == nullptr) return 0;
+XmlShape XmlScan::run() {
+    XmlShape stShape;
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(m_szText);
+    if (m_eEncoding == TIXML_ENCODING_UNKNOWN && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF)
+        m_eEncoding = TIXML_ENCODING_UTF8;
     int nDepth = 0;
-    int nDeepest = 0;
-    const char* p = skipWhite(p_szText);
+    const char* p = skipWhite(m_szText);
     while (p != nullptr && *p != '\0') {
         if (*p != '<') {
             // Text inside an element; at the top level the parse ends.
             if (nDepth == 0) break;
-            p = afterText(p, "<");
+            p = afterText(skipWhite(p), "<", nullptr);
             if (p != nullptr) --p;
         } else if (nDepth > 0 && startsWith(p, "</")) {
             const char* q = strchr(p, '>');
             p = q != nullptr ? q + 1 : nullptr;
             --nDepth;
         } else if (startsWithNoCase(p, "<?xml")) {
-            p = afterDeclaration(p);
+            std::string strEncoding;
+            p = afterDeclaration(p, strEncoding);
+            // Only a declaration of the document itself settles the encoding.
+            if (nDepth == 0) settleEncoding(strEncoding);
         } else if (startsWith(p, "<!--")) {
             p = afterMarked(p, 4, "-->");
         } else if (startsWith(p, "<![CDATA[")) {
             p = afterMarked(p, 9, "]]>");
         } else if (p[1] != '!' && isNameStart(p[1])) {
             // The element is in the tree even when its tag does not parse.
-            if (nDepth + 1 > nDeepest) nDeepest = nDepth + 1;
+            if (nDepth + 1 > stShape.nDepth) stShape.nDepth = nDepth + 1;
             bool bOpen = false;
-            p = afterStartTag(p, bOpen);
+            int nAttributes = 0;
+            p = afterStartTag(p, bOpen, nAttributes);
+            if (nAttributes > stShape.nAttributes) stShape.nAttributes = nAttributes;
             if (p != nullptr && bOpen) ++nDepth;
         } else {
             p = afterUnknown(p);
         }
         if (p != nullptr) p = skipWhite(p);
     }
-    return nDeepest;
+    return stShape;
+}
+
+}  // namespace
+
+XmlShape xmlShape(const char* p_szText, TiXmlEncoding p_eEncoding) {
+    if (p_szText == nullptr) return XmlShape();
+    return XmlScan(p_szText, p_eEncoding).run();
+}
+
+int xmlNestingDepth(const char* p_szText, TiXmlEncoding p_eEncoding) { return xmlShape(p_szText, p_eEncoding).nDepth; }
+
+XmlShape xmlFileShape(const std::string& p_strFileText) {
+    // LoadFile reads up to the first NUL and makes every "\r\n" and lone "\r"
+    // a "\n" before it parses; a character's bytes are counted after that.
+    std::string strText;
+    strText.reserve(p_strFileText.size());
+    for (size_t i = 0; i < p_strFileText.size() && p_strFileText[i] != '\0'; ++i) {
+        if (p_strFileText[i] != '\r') {
+            strText += p_strFileText[i];
+            continue;
+        }
+        strText += '\n';
+        if (i + 1 < p_strFileText.size() && p_strFileText[i + 1] == '\n') ++i;
+    }
+    return xmlShape(strText.c_str(), TIXML_ENCODING_UNKNOWN);
+}
+
+bool xmlShapeWithinBounds(const XmlShape& p_stShape) {
+    return SNS_ASSERT_TEXT(p_stShape.nDepth <= kXmlNestingMax, "xmlNestingDepth(p_szText) <= kXmlNestingMax",
+                           "depth(%d) bound(%d)\n", p_stShape.nDepth, kXmlNestingMax) &&
+           SNS_ASSERT_TEXT(p_stShape.nAttributes <= kXmlAttributesMax,
+                           "xmlAttributeCount(p_szText) <= kXmlAttributesMax", "attributes(%d) bound(%d)\n",
+                           p_stShape.nAttributes, kXmlAttributesMax);
 }
 
 bool parseXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding) {
     const char* szText = p_szText != nullptr ? p_szText : "";
-    const int nDepth = knownNestingDepth(szText);
-    if (!SNS_ASSERT_TEXT(nDepth <= kXmlNestingMax, "xmlNestingDepth(p_szText) <= kXmlNestingMax",
-                         "depth(%d) bound(%d)\n", nDepth, kXmlNestingMax)) {
+    if (!xmlShapeWithinBounds(knownShape(szText, p_eEncoding))) {
         p_objDoc.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, p_eEncoding);
         return false;
     }
@@ -243,7 +354,8 @@ constexpr int kKnownTexts = 4;
 
 struct KnownText {
     std::string strText;
-    int nDepth = 0;
+    TiXmlEncoding eEncoding = TIXML_ENCODING_UTF8;
+    XmlShape stShape;
 };
 
 std::mutex s_objKnownMutex;
@@ -252,24 +364,28 @@ int s_nKnownNext = 0;
 
 }  // namespace
 
-int knownNestingDepth(const char* p_szText) {
-    if (p_szText == nullptr) return xmlNestingDepth(p_szText);
+XmlShape knownShape(const char* p_szText, TiXmlEncoding p_eEncoding) {
+    if (p_szText == nullptr) return xmlShape(p_szText, p_eEncoding);
     const size_t nLen = strlen(p_szText);
-    if (nLen > kKnownTextMax) return xmlNestingDepth(p_szText);
+    if (nLen > kKnownTextMax) return xmlShape(p_szText, p_eEncoding);
     {
         std::lock_guard<std::mutex> objLock(s_objKnownMutex);
         for (const KnownText& stKnown : s_astKnown)
-            if (stKnown.strText.size() == nLen && memcmp(stKnown.strText.data(), p_szText, nLen) == 0)
-                return stKnown.nDepth;
+            if (stKnown.eEncoding == p_eEncoding && stKnown.strText.size() == nLen &&
+                memcmp(stKnown.strText.data(), p_szText, nLen) == 0)
+                return stKnown.stShape;
     }
-    const int nDepth = xmlNestingDepth(p_szText);
+    const XmlShape stShape = xmlShape(p_szText, p_eEncoding);
     std::lock_guard<std::mutex> objLock(s_objKnownMutex);
     KnownText& stSlot = s_astKnown[s_nKnownNext];
     s_nKnownNext = (s_nKnownNext + 1) % kKnownTexts;
     stSlot.strText.assign(p_szText, nLen);
-    stSlot.nDepth = nDepth;
-    return nDepth;
+    stSlot.eEncoding = p_eEncoding;
+    stSlot.stShape = stShape;
+    return stShape;
 }
+
+int knownNestingDepth(const char* p_szText) { return knownShape(p_szText, TIXML_ENCODING_UTF8).nDepth; }
 
 bool printsAsParsed(const TiXmlDocument& p_objDoc, const char* p_szSource) {
     return !p_objDoc.Error() && p_objDoc.RootElement() != nullptr && p_szSource != nullptr &&

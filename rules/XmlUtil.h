@@ -9,12 +9,28 @@
 
 #include "platform/norv_types.h"
 
-// Deepest element nesting that TinyXML's parse of p_szText (UTF-8) would
-// reach, counted without parsing and without recursion; never below the depth
-// the parse reaches. TinyXML's parser, printer, copy and destructor recurse
-// once per level, so a depth bound keeps every one of them off the end of the
-// stack.
-int xmlNestingDepth(const char* p_szText);
+// What the pre-parse scan of a text finds: the deepest element nesting and the
+// most attributes on one element that TinyXML's parse of it would reach,
+// counted without parsing and without recursion, never below what the parse
+// reaches. TinyXML's parser, printer, copy and destructor recurse once per
+// level, and its parser looks every attribute up among those of its element
+// before it adds it: a bound on both keeps the stack and the time in check.
+struct XmlShape {
+    int nDepth = 0;
+    int nAttributes = 0;
+};
+
+// The scan of a text (NUL-terminated) as TinyXML parses it in p_eEncoding:
+// UTF-8 and legacy as given; TIXML_ENCODING_UNKNOWN as TinyXML takes it, UTF-8
+// after a byte-order mark, else legacy until the first declaration of the
+// document settles it.
+XmlShape xmlShape(const char* p_szText, TiXmlEncoding p_eEncoding = TIXML_ENCODING_UTF8);
+int xmlNestingDepth(const char* p_szText, TiXmlEncoding p_eEncoding = TIXML_ENCODING_UTF8);
+
+// The scan of a file's bytes as TiXmlDocument::LoadFile reads them with its
+// default encoding (the host's parser does): up to the first NUL, line ends
+// made "\n", the encoding unknown.
+XmlShape xmlFileShape(const std::string& p_strFileText);
 
 // Deepest nesting the library parses. Styles nest four levels (root, tab,
 // parameter, option item); the merge inserts a diversity tab one level higher
@@ -22,11 +38,21 @@ int xmlNestingDepth(const char* p_szText);
 // of its inputs.
 constexpr int kXmlNestingMax = 64;
 
+// Most attributes on one element of any XML the library parses. A style's
+// parameter carries half a dozen, a diversity condition a few fields of the
+// module detail, a module three.
+constexpr int kXmlAttributesMax = 64;
+
+// True when the shape is within both bounds; otherwise reports the first one
+// exceeded ("depth(%d) bound(%d)" or "attributes(%d) bound(%d)").
+bool xmlShapeWithinBounds(const XmlShape& p_stShape);
+
 // Parses a NUL-terminated text into an empty document. True on success; on
 // failure the document keeps what was parsed before the error. A null text
-// parses as an empty one (which TinyXML rejects). A text nested deeper than
-// kXmlNestingMax is reported and not parsed: the document is left empty with
-// its error set, as for any other text that does not parse.
+// parses as an empty one (which TinyXML rejects). A text whose scan in
+// p_eEncoding exceeds kXmlNestingMax or kXmlAttributesMax is reported and not
+// parsed: the document is left empty with its error set, as for any other text
+// that does not parse.
 bool parseXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding);
 
 // Makes the next parse of the document track no row or column and returns it:
@@ -37,9 +63,10 @@ inline TiXmlDocument& untracked(TiXmlDocument& p_objDoc) {
     return p_objDoc;
 }
 
-// xmlNestingDepth, counted once for a text parsed again and again (the style
-// of every page request, the files of every init): the last few texts counted
-// are kept with their depth, and an equal text takes it from there.
+// xmlShape, scanned once for a text parsed again and again (the style of every
+// page request, the files of every init): the last few texts scanned are kept
+// with their encoding and shape, and an equal text takes it from there.
+XmlShape knownShape(const char* p_szText, TiXmlEncoding p_eEncoding);
 int knownNestingDepth(const char* p_szText);
 
 // Appends the whole document, as TinyXML prints it, to p_strOut.

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "ControllerLock.h"
 #include "DeviceTraits.h"
 #include "IaCommands.h"
 #include "ParameterSets.h"
@@ -90,6 +91,9 @@ int controllerChannelId(int p_nDeviceType, int p_nChannelID) {
 }
 
 void ISensorController::setChannelID(int p_nChannelID) {
+    // Ids are 1-based and the IA library gets id - 1: an id below 1 names no
+    // channel, and the one set before stays.
+    if (!SNS_ASSERT(p_nChannelID >= 1, "p_nChannelID(%d) m_nCameraID(%d)\n", p_nChannelID, m_nCameraID)) return;
     const int nDeviceType = m_objMachineInfo.getDeviceType();
     m_nCameraID = controllerChannelId(nDeviceType, p_nChannelID);
     if (2 == m_nCameraID && deviceTraits(nDeviceType).bThermal) m_bThermalChannel = true;
@@ -99,17 +103,18 @@ void ISensorController::setVideoStreamModule(const VideoStreamModule* p_pVideoSt
     m_pVideoStreamModule = p_pVideoStreamModule;
 }
 
-// The calls below without a lock of their own in the design take the mutex: a
-// factory reset rebuilds what they read under it.
+// The calls below without a lock of their own in the design take the lock of
+// every host call: a factory reset rebuilds what they read, and the sensor
+// thread switches the current scheme holding the pass gate.
 int ISensorController::getSensorType() {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     return static_cast<int>(m_stSysConf.moduleConfig.nModuleId);
 }
 
 bool ISensorController::getSensorStatus() { return hasStatus(SNS_STATUS_INITED); }
 
 int ISensorController::paramCheck() {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     return checkWindow();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "IaCommands.h"
+#include "IaRecords.h"
 #include "SensorDiag.h"
 #include "platform/ia_ioctrl.h"
 
@@ -74,11 +75,15 @@ bool ISensorController::setDefogStrength(int& p_nVal) { return 0 == setParameter
 bool ISensorController::set2DSwitch(int& p_nVal) { return 0 == setParameter(KEY_2D_NR_SWITCH, p_nVal, true); }
 bool ISensorController::set2DMode(int& p_nVal) { return 0 == setParameter(KEY_2D_NR_MODE, p_nVal, true); }
 bool ISensorController::set2DAutoMaxStrength(int& p_nVal) { return 0 == setParameter(KEY_2D_NR_STRG_A, p_nVal, true); }
-bool ISensorController::set2DManualMaxStrength(int& p_nVal) { return 0 == setParameter(KEY_2D_NR_STRG_M, p_nVal, true); }
+bool ISensorController::set2DManualMaxStrength(int& p_nVal) {
+    return 0 == setParameter(KEY_2D_NR_STRG_M, p_nVal, true);
+}
 bool ISensorController::set3DSwitch(int& p_nVal) { return 0 == setParameter(KEY_3D_NR_SWITCH, p_nVal, true); }
 bool ISensorController::set3DMode(int& p_nVal) { return 0 == setParameter(KEY_3D_NR_MODE, p_nVal, true); }
 bool ISensorController::set3DAutoMaxStrength(int& p_nVal) { return 0 == setParameter(KEY_3D_NR_STRG_A, p_nVal, true); }
-bool ISensorController::set3DManualMaxStrength(int& p_nVal) { return 0 == setParameter(KEY_3D_NR_STRG_M, p_nVal, true); }
+bool ISensorController::set3DManualMaxStrength(int& p_nVal) {
+    return 0 == setParameter(KEY_3D_NR_STRG_M, p_nVal, true);
+}
 bool ISensorController::setBeaway(int& p_nVal) { return 0 == setParameter(KEY_BEAWAY, p_nVal, true); }
 bool ISensorController::setWhiteMode(int p_nVal) { return 0 == setParameter(KEY_WHITE_MODE, p_nVal, true); }
 
@@ -117,29 +122,45 @@ bool ISensorController::setWhiteSwitch(int p_nVal) {
 
 // ---- direct path ----
 
-bool ISensorController::getDNState(int& p_nVal) { return 0 == doIaCmd(IA_CMD_DN_STATE, IA_CMD_OPT_GET, &p_nVal); }
-bool ISensorController::setDNState(int p_nVal) { return 0 == doIaCmd(IA_CMD_DN_STATE, IA_CMD_OPT_SET, &p_nVal); }
-bool ISensorController::getWDR(int& p_nVal) { return 0 == doIaCmd(KEY_WDR_MODE, IA_CMD_OPT_GET, &p_nVal); }
-bool ISensorController::getIRSwitch(int& p_nVal) { return 0 == doIaCmd(KEY_IR_SWITCH, IA_CMD_OPT_GET, &p_nVal); }
-bool ISensorController::getWhiteSwitch(int& p_nVal) { return 0 == doIaCmd(IA_CMD_WHITE_SWITCH, IA_CMD_OPT_GET, &p_nVal); }
-bool ISensorController::getWhiteMode(int& p_nVal) { return 0 == doIaCmd(IA_CMD_WHITE_MODE, IA_CMD_OPT_GET, &p_nVal); }
-bool ISensorController::getLightType(int& p_nVal) { return 0 == doIaCmd(KEY_LIGHT_TYPE, IA_CMD_OPT_GET, &p_nVal); }
+bool ISensorController::getDNState(int& p_nVal) {
+    return 0 == iaValueCmd(*this, IA_CMD_DN_STATE, IA_CMD_OPT_GET, p_nVal);
+}
+bool ISensorController::setDNState(int p_nVal) {
+    return 0 == iaValueCmd(*this, IA_CMD_DN_STATE, IA_CMD_OPT_SET, p_nVal);
+}
+bool ISensorController::getWDR(int& p_nVal) { return 0 == iaValueCmd(*this, KEY_WDR_MODE, IA_CMD_OPT_GET, p_nVal); }
+bool ISensorController::getIRSwitch(int& p_nVal) {
+    return 0 == iaValueCmd(*this, KEY_IR_SWITCH, IA_CMD_OPT_GET, p_nVal);
+}
+bool ISensorController::getWhiteSwitch(int& p_nVal) {
+    return 0 == iaValueCmd(*this, IA_CMD_WHITE_SWITCH, IA_CMD_OPT_GET, p_nVal);
+}
+bool ISensorController::getWhiteMode(int& p_nVal) {
+    return 0 == iaValueCmd(*this, IA_CMD_WHITE_MODE, IA_CMD_OPT_GET, p_nVal);
+}
+bool ISensorController::getLightType(int& p_nVal) {
+    return 0 == iaValueCmd(*this, KEY_LIGHT_TYPE, IA_CMD_OPT_GET, p_nVal);
+}
 bool ISensorController::getAFStatistic(unsigned int& p_nVal) {
-    return 0 == doIaCmd(IA_CMD_AF_STATISTIC, IA_CMD_OPT_GET, &p_nVal);
+    return 0 == iaValueCmd(*this, IA_CMD_AF_STATISTIC, IA_CMD_OPT_GET, p_nVal);
 }
-bool ISensorController::getTempValue(int& p_nVal) { return 0 == doIaCmd(IA_CMD_TEMP_VALUE, IA_CMD_OPT_GET, &p_nVal); }
+bool ISensorController::getTempValue(int& p_nVal) {
+    return 0 == iaValueCmd(*this, IA_CMD_TEMP_VALUE, IA_CMD_OPT_GET, p_nVal);
+}
 bool ISensorController::setExposureStrategy(int& p_nVal) {
-    return 0 == doIaCmd(IA_CMD_EXPOSURE_STRATEGY, IA_CMD_OPT_SET, &p_nVal);
+    return 0 == iaValueCmd(*this, IA_CMD_EXPOSURE_STRATEGY, IA_CMD_OPT_SET, p_nVal);
 }
-bool ISensorController::setIrLedInfo(void* p_pInfo) { return 0 == doIaCmd(IA_CMD_IR_LED_INFO, IA_CMD_OPT_SET, p_pInfo); }
+bool ISensorController::setIrLedInfo(void* p_pInfo) {
+    return 0 == doIaCmd(IA_CMD_IR_LED_INFO, IA_CMD_OPT_SET, p_pInfo);
+}
 
 bool ISensorController::getCmdExecStatus(int p_nCmd, int& p_nStatus) {
-    return 0 == doIaCmd(static_cast<u32>(p_nCmd), IA_CMD_OPT_GET_EXEC_STATUS, &p_nStatus);
+    return 0 == iaValueCmd(*this, static_cast<u32>(p_nCmd), IA_CMD_OPT_GET_EXEC_STATUS, p_nStatus);
 }
 
 bool ISensorController::getHeatStatus(bool& p_bOn) {
     u32 nHeat = 0;
-    if (0 != doIaCmd(IA_CMD_HEAT_STATUS, IA_CMD_OPT_GET, &nHeat)) return false;
+    if (0 != iaValueCmd(*this, IA_CMD_HEAT_STATUS, IA_CMD_OPT_GET, nHeat)) return false;
     p_bOn = 0 != nHeat;
     return true;
 }

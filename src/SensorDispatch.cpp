@@ -167,8 +167,9 @@ bool ISensorController::withinIrPowerBudget(u32 p_nKey, u32 p_nVal) {
     const u32 nPartnerKey = bNear ? kIrBudgetFarKey : kIrBudgetNearKey;
     u32 nPartnerVal = kNoValue;
     if (getKeyValFromCache(static_cast<u32>(m_nCurScheme), nPartnerKey, nPartnerVal) < 0) {
-        if (SNS_ASSERT(SNS_SUCCESS == doIaCmd(nPartnerKey, IA_CMD_OPT_GET, &nPartnerVal), "get key(%d) val from 2a err",
-                       nPartnerKey)) {
+        if (SNS_ASSERT_TEXT(SNS_SUCCESS == iaValueCmd(*this, nPartnerKey, IA_CMD_OPT_GET, nPartnerVal),
+                            "SNS_SUCCESS == doIaCmd(nPartnerKey, IA_CMD_OPT_GET, &nPartnerVal)",
+                            "get key(%d) val from 2a err", nPartnerKey)) {
             printf(bNear ? "### KEY_IR_MANUAL_STRG_FAR doIaCmd sucess\n" : "### KEY_IR_MANUAL_STRG_NEAR doIaCmd sucess\n");
         } else {
             // A failed read leaves no partner value to check against.

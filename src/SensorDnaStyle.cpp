@@ -116,7 +116,7 @@ void removeHiddenFeatures(XmlIdIndex& p_objIndex, const StyleFeatures& p_stFeatu
 
 int buildDnaStyle(int p_nChannelID, const char* p_szStyle, TiXmlDocument& p_objDoc,
                   const StyleFeatures& p_stFeatures) {
-    const int nChannel = p_nChannelID - 1;
+    const int nChannel = iaChannelIndex(p_nChannelID);
     ia_dynamic_params_cmds_st dnaCmdList;
     memset(&dnaCmdList, 0, sizeof(dnaCmdList));
     const int nRet = ia_ioctrl_v2(nChannel, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &dnaCmdList);

@@ -171,13 +171,15 @@ ModuleConfigure ISensorController::moduleConfigForReset() const {
     storage::loadMachineInfo(objMachineInfo);
     const storage::CameraPath objModuleConfig(storage::kModuleConfigFile);
     if (!objModuleConfig.ok()) return objModuleConfigure;
+    // The host's parser recurses like TinyXML and reads the file as a file load
+    // does: it gets the file only once its whole text was read and scanned that
+    // way. A missing file has nothing to give.
+    if (0 != access(objModuleConfig.real(), F_OK)) return objModuleConfigure;
     std::string strText;
-    if (readXmlFile(objModuleConfig.real(), strText)) {
-        const int nDepth = xmlNestingDepth(strText.c_str());
-        if (!SNS_ASSERT_TEXT(nDepth <= kXmlNestingMax, "xmlNestingDepth(p_szText) <= kXmlNestingMax",
-                             "depth(%d) bound(%d)\n", nDepth, kXmlNestingMax))
-            return objModuleConfigure;
-    }
+    if (!SNS_ASSERT_TEXT(readXmlFile(objModuleConfig.real(), strText), "readXmlFile(szFile, strText)",
+                         "file_name(%s) bound(%lld)\n", objModuleConfig.real(), static_cast<long long>(kStyleFileMax)) ||
+        !xmlShapeWithinBounds(xmlFileShape(strText)))
+        return objModuleConfigure;
     std::vector<ModuleConfigure> vecModules;
     ModuleConfigureParser::parse(objModuleConfig.real(), objMachineInfo.getHardwareModel(),
                                  objMachineInfo.getHardwareCode(), vecModules);

@@ -4,7 +4,9 @@
 // panorama tuning and the test keys; and the feature flags of the style.
 #include "ISensorController.h"
 
+#include "ControllerLock.h"
 #include "DeviceTraits.h"
+#include "IaRecords.h"
 #include "SensorDiag.h"
 #include "platform/NorvMutex.h"
 #include "platform/ia_ioctrl.h"
@@ -121,7 +123,7 @@ int ISensorController::doMirror(u32 p_nKey, u32 p_nDir, void* p_pVal) {
     getKeyValFromCache(static_cast<u32>(m_nCurScheme), KEY_BEAWAY, nBeaway);
     if (0 != nBeaway) nMirror = corridorMirror(nMirror);
     SNS_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, nMirror), "");
-    return doIaCmd(p_nKey, p_nDir, &nMirror);
+    return iaValueCmd(*this, p_nKey, p_nDir, nMirror);
 }
 
 int ISensorController::doBeaway(u32 p_nKey, u32 p_nDir, void* p_pVal) {
@@ -138,8 +140,8 @@ int ISensorController::doBeaway(u32 p_nKey, u32 p_nDir, void* p_pVal) {
     SNS_ASSERT_TEXT(SNS_SUCCESS == notifyToVideo(KEY_MIRROR, nMirror),
                     "SNS_SUCCESS == notifyToVideo(IA_CMD_UI_MIRROR, nMirror)", "");
     SNS_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, nBeaway), "");
-    doIaCmd(KEY_MIRROR, p_nDir, &nMirror);
-    return doIaCmd(p_nKey, p_nDir, &nBeaway);
+    iaValueCmd(*this, KEY_MIRROR, p_nDir, nMirror);
+    return iaValueCmd(*this, p_nKey, p_nDir, nBeaway);
 }
 
 int ISensorController::doFisheyeRotate(u32 p_nKey, u32 p_nDir, void* p_pVal) {
@@ -152,14 +154,14 @@ int ISensorController::doDIS(u32 p_nKey, u32 p_nDir, void* p_pVal) {
     return doIaCmd(p_nKey, p_nDir, p_pVal);
 }
 
-// Under the mutex: init (also inside a reset) and the dispatch use the flag.
+// Under the host lock: init (also inside a reset) and the dispatch use the flag.
 void ISensorController::setShowWDRFalg(bool p_bShow) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     m_bShowWDRFalg = p_bShow;
 }
 
 bool ISensorController::getShowWDRFalg(bool& p_bShow) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     p_bShow = m_bShowWDRFalg;
     return true;
 }

@@ -126,8 +126,11 @@ int keyval_correct(int p_nChannel, KeyVal* p_pKeyval, u32 p_nSum) {
             continue;
         }
         SNS_TRACE_DBG("before correct: (%d,%d)\n", static_cast<int>(pEntry->key), static_cast<int>(pEntry->value));
-        const int nCorrect = ia_ioctrl_v2(p_nChannel, static_cast<ia_cmd_e>(nCmd), IA_CMD_OPT_CORRECT_PARAM,
-                                          &pEntry->value);
+        // A record command corrects its whole record where the value is.
+        IaValueBuffer objValue(pEntry->value);
+        const int nCorrect =
+            ia_ioctrl_v2(p_nChannel, static_cast<ia_cmd_e>(nCmd), IA_CMD_OPT_CORRECT_PARAM, objValue.data());
+        pEntry->value = objValue.value();
         SNS_ASSERT(SNS_SUCCESS == nCorrect, "cmd(%d) ret(%d)\n", nCmd, nCorrect);
         SNS_TRACE_DBG("after correct: (%d,%d)\n", static_cast<int>(pEntry->key), static_cast<int>(pEntry->value));
     }

@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "ControllerLock.h"
 #include "IaCommands.h"
+#include "IaRecords.h"
 #include "platform/NorvMutex.h"
 #include "platform/StringHandler.h"
 #include "platform/ia_ioctrl.h"
@@ -40,23 +42,23 @@ int findOption(const int* p_pnList, int p_nCount, int p_nValue) {
 // -1 when the read fails or the value is not listed.
 int currentShutterIndex(ISensorController& p_objCtrl, const int* p_pnList, int p_nCount) {
     int nCur = 0;
-    if (0 != p_objCtrl.doIaCmd(KEY_MAX_SHUTTER, IA_CMD_OPT_GET, &nCur)) return -1;
+    if (0 != iaValueCmd(p_objCtrl, KEY_MAX_SHUTTER, IA_CMD_OPT_GET, nCur)) return -1;
     return findOption(p_pnList, p_nCount, nCur);
 }
 
 // A manual focus step; the auto focus mode is set first, whatever it answers.
 bool focusStep(ISensorController& p_objCtrl, u32 p_nKey) {
     int nVal = 1;
-    p_objCtrl.doIaCmd(KEY_AUTO_FOCUS_MODE, IA_CMD_OPT_SET, &nVal);
+    iaValueCmd(p_objCtrl, KEY_AUTO_FOCUS_MODE, IA_CMD_OPT_SET, nVal);
     nVal = 1;
-    return 0 == p_objCtrl.doIaCmd(p_nKey, IA_CMD_OPT_SET, &nVal);
+    return 0 == iaValueCmd(p_objCtrl, p_nKey, IA_CMD_OPT_SET, nVal);
 }
 
 // An iris command, sent only once the exposure mode is the iris mode.
 bool irisCommand(ISensorController& p_objCtrl, u32 p_nCmd, int p_nValue) {
     int nMode = kExposeModeIris;
-    if (0 != p_objCtrl.doIaCmd(KEY_EXPOSE_MODE, IA_CMD_OPT_SET, &nMode)) return false;
-    return 0 == p_objCtrl.doIaCmd(p_nCmd, IA_CMD_OPT_SET, &p_nValue);
+    if (0 != iaValueCmd(p_objCtrl, KEY_EXPOSE_MODE, IA_CMD_OPT_SET, nMode)) return false;
+    return 0 == iaValueCmd(p_objCtrl, p_nCmd, IA_CMD_OPT_SET, p_nValue);
 }
 
 }  // namespace
@@ -77,12 +79,12 @@ bool ISensorController::irisDown() { return irisCommand(*this, IA_CMD_IRIS_DOWN,
 
 bool ISensorController::zoomIn() {
     int nVal = 1;
-    return 0 == doIaCmd(KEY_ZOOM_IN, IA_CMD_OPT_SET, &nVal);
+    return 0 == iaValueCmd(*this, KEY_ZOOM_IN, IA_CMD_OPT_SET, nVal);
 }
 
 bool ISensorController::zoomOut() {
     int nVal = 1;
-    return 0 == doIaCmd(KEY_ZOOM_OUT, IA_CMD_OPT_SET, &nVal);
+    return 0 == iaValueCmd(*this, KEY_ZOOM_OUT, IA_CMD_OPT_SET, nVal);
 }
 
 bool ISensorController::getZoomValue(int& p_nPos, int& p_nRatio) {
@@ -90,7 +92,7 @@ bool ISensorController::getZoomValue(int& p_nPos, int& p_nRatio) {
         p_nPos = 0;
         return true;
     }
-    if (0 != doIaCmd(KEY_MZ_POSITION, IA_CMD_OPT_GET, &p_nPos)) return false;
+    if (0 != iaValueCmd(*this, KEY_MZ_POSITION, IA_CMD_OPT_GET, p_nPos)) return false;
 
     const u32 nPos = static_cast<u32>(p_nPos);
     if (nPos <= kZoomPositions[0]) {
@@ -112,17 +114,17 @@ bool ISensorController::getZoomValue(int& p_nPos, int& p_nRatio) {
 
 bool ISensorController::setZoomValue(int p_nPos) {
     if (!m_bHasLens) return true;
-    return 0 == doIaCmd(KEY_MZ_POSITION, IA_CMD_OPT_SET, &p_nPos);
+    return 0 == iaValueCmd(*this, KEY_MZ_POSITION, IA_CMD_OPT_SET, p_nPos);
 }
 
 bool ISensorController::setPTZRunState(int p_nState) {
     if (!m_bHasLens) return true;
-    return 0 == doIaCmd(IA_CMD_PTZ_RUN_STATE, IA_CMD_OPT_SET, &p_nState);
+    return 0 == iaValueCmd(*this, IA_CMD_PTZ_RUN_STATE, IA_CMD_OPT_SET, p_nState);
 }
 
 bool ISensorController::setFocusValue(int p_nPos) {
     if (!m_bHasLens) return true;
-    return 0 == doIaCmd(KEY_MF_POSITION, IA_CMD_OPT_SET, &p_nPos);
+    return 0 == iaValueCmd(*this, KEY_MF_POSITION, IA_CMD_OPT_SET, p_nPos);
 }
 
 bool ISensorController::getFocusValue(int& p_nPos) {
@@ -130,16 +132,24 @@ bool ISensorController::getFocusValue(int& p_nPos) {
         p_nPos = 0;
         return true;
     }
-    return 0 == doIaCmd(KEY_MF_POSITION, IA_CMD_OPT_GET, &p_nPos);
+    return 0 == iaValueCmd(*this, KEY_MF_POSITION, IA_CMD_OPT_GET, p_nPos);
 }
 
-bool ISensorController::setFocusMode(int p_nMode) { return 0 == doIaCmd(KEY_AUTO_FOCUS_MODE, IA_CMD_OPT_SET, &p_nMode); }
+bool ISensorController::setFocusMode(int p_nMode) {
+    return 0 == iaValueCmd(*this, KEY_AUTO_FOCUS_MODE, IA_CMD_OPT_SET, p_nMode);
+}
 
-bool ISensorController::getFocusMode(int& p_nMode) { return 0 == doIaCmd(KEY_AUTO_FOCUS_MODE, IA_CMD_OPT_GET, &p_nMode); }
+bool ISensorController::getFocusMode(int& p_nMode) {
+    return 0 == iaValueCmd(*this, KEY_AUTO_FOCUS_MODE, IA_CMD_OPT_GET, p_nMode);
+}
 
-bool ISensorController::getFocus(int& p_nVal) { return 0 == doIaCmd(IA_CMD_GET_FOCUS, IA_CMD_OPT_GET, &p_nVal); }
+bool ISensorController::getFocus(int& p_nVal) {
+    return 0 == iaValueCmd(*this, IA_CMD_GET_FOCUS, IA_CMD_OPT_GET, p_nVal);
+}
 
-bool ISensorController::getIrisValue(int& p_nVal) { return 0 == doIaCmd(KEY_IRIS_POSITION, IA_CMD_OPT_GET, &p_nVal); }
+bool ISensorController::getIrisValue(int& p_nVal) {
+    return 0 == iaValueCmd(*this, KEY_IRIS_POSITION, IA_CMD_OPT_GET, p_nVal);
+}
 
 bool ISensorController::setIrisValue(int p_nVal) {
     int nIris = p_nVal;
@@ -205,13 +215,13 @@ bool ISensorController::stepShutter(int p_nStep) {
 }
 
 int ISensorController::getSensorZoomFocusParam(SensorZoomFocusParam& p_objParam) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     p_objParam = m_objZoomFocusParam;
     return 0;
 }
 
 int ISensorController::setSensorZoomFocusParam(SensorZoomFocusParam& p_objParam) {
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     m_objZoomFocusParam = p_objParam;
     m_bLensLocked.store(p_objParam.getLockZoomFocusEnable(), std::memory_order_relaxed);
     return 0;

@@ -142,8 +142,9 @@ bool ISensorController::getParamMode(int& p_nMode) {
 }
 
 int ISensorController::getParamSchemeTime(int p_nKey) {
-    // Under the mutex: a factory reset replaces the sets.
-    NorvMutexManager objGuard(m_objMutex, __FILE__, __LINE__);
+    // Under the host lock: a factory reset replaces the sets, and the sensor
+    // thread switches the current scheme holding the pass gate.
+    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     // Another key, no scheme yet (m_nCurScheme -1), outside init/uinit, or a
     // set too short to hold the scheme key: there is no value to read, -1.
     const ParameterSets objSets = sets();

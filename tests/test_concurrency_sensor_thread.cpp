@@ -514,3 +514,54 @@ TEST(SensorThreadLive, HostCallsAgainstTheRunningThread) {
     EXPECT_TRUE(bNight);
     EXPECT_TRUE(bDay);
 }
+
+// The readers of the current scheme against the thread's day/night switches:
+// each takes the lock of every other host call, so ThreadSanitizer finds no
+// read of the scheme or its set alongside a switch.
+struct ReaderCase {
+    const char* name;
+    void (*read)(ISensorController&);
+};
+void PrintTo(const ReaderCase& p_stCase, std::ostream* p_pOs) { *p_pOs << p_stCase.name; }
+
+class SensorThreadReaders : public testing::TestWithParam<ReaderCase> {};
+
+TEST_P(SensorThreadReaders, ReadAlongsideDayNightSwitches) {
+    TestRoot objRoot(1000);
+    ControllerFixture fx(objRoot);
+    ISensorController& c = fx.ctrl();
+    ASSERT_EQ(0, c.setParameter(KEY_SCHEME_MODE, 2, true));
+
+    std::atomic<bool> bStop(false);
+    auto reader = [&] {
+        while (!bStop) GetParam().read(c);
+    };
+    auto current = [&c] {
+        int nCur = -1;
+        c.getParamScheme(nCur);
+        return nCur;
+    };
+    testing::internal::CaptureStdout();
+    std::thread objA(reader);
+    std::thread objB(reader);
+    // Every flip waits until the thread has switched, so the readers run
+    // alongside twenty switches.
+    int nSwitches = 0;
+    for (int i = 0; i < 20; ++i) {
+        const int nState = (i + 1) % 2;
+        iasim::setDayNightState(0, nState);
+        if (eventually([&] { return nState == current(); })) ++nSwitches;
+    }
+    bStop = true;
+    objA.join();
+    objB.join();
+    fx.destroy();
+    flushedStdout();
+    EXPECT_EQ(20, nSwitches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, SensorThreadReaders,
+    testing::Values(ReaderCase{"paramCheck", [](ISensorController& c) { c.paramCheck(); }},
+                    ReaderCase{"getParamSchemeTime", [](ISensorController& c) { c.getParamSchemeTime(8001); }}),
+    [](const testing::TestParamInfo<ReaderCase>& p_stInfo) { return std::string(p_stInfo.param.name); });

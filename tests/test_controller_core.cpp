@@ -2,6 +2,7 @@
 // the schedule check, the parameter-set cache and the four IA gateways.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,23 @@ TEST(SetChannelIdOnce, ThermalIsNeverClearedAgain) {
     EXPECT_EQ(1, Peer::cameraId(objCtrl));
     EXPECT_TRUE(Peer::thermalChannel(objCtrl));
 }
+
+// An id below 1 addresses no channel: it is reported and the channel stays.
+class SetChannelIdBelowOne : public testing::TestWithParam<int> {};
+
+TEST_P(SetChannelIdBelowOne, IsRefusedAndTheChannelStays) {
+    TestRoot objRoot;
+    ISensorController objCtrl;
+    Peer::machineInfo(objCtrl).setDeviceType(1);
+    objCtrl.setChannelID(3);
+    const std::string strOut = captureOutput([&] { objCtrl.setChannelID(GetParam()); });
+    EXPECT_EQ(3, Peer::cameraId(objCtrl));
+    EXPECT_FALSE(Peer::thermalChannel(objCtrl));
+    EXPECT_EQ(1u, countOf(strOut, "~~~Assertion failed.")) << strOut;
+    EXPECT_TRUE(contains(strOut, "p_nChannelID(" + std::to_string(GetParam()) + ")")) << strOut;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, SetChannelIdBelowOne, testing::Values(0, -1, INT_MIN));
 
 TEST_F(ControllerCore, SensorStatusAndTypeFollowTheStorage) {
     EXPECT_FALSE(m_objCtrl.getSensorStatus());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -237,6 +238,17 @@ TEST_F(DnaStyleTest, AsksTheChannelsOwnIaIndex) {
     getDnaStyle(2, "<sensor/>", strResult, true, true);
     const std::vector<iasim::Call> vecCalls = iasim::callsFor(1, IA_CMD_OPT_GET);
     ASSERT_EQ(1u, vecCalls.size());
+    EXPECT_EQ(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, vecCalls[0].cmd);
+}
+
+// An id below 1 is no channel: the IA library is asked for index -1, as for
+// id 0, never for an index that wrapped around.
+TEST_F(DnaStyleTest, AnIdBelowOneAsksNoChannel) {
+    std::string strResult;
+    getDnaStyle(INT_MIN, "<sensor/>", strResult, true, true);
+    const std::vector<iasim::Call> vecCalls = iasim::calls();
+    ASSERT_EQ(1u, vecCalls.size());
+    EXPECT_EQ(-1, vecCalls[0].channel);
     EXPECT_EQ(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, vecCalls[0].cmd);
 }
 

@@ -308,6 +308,64 @@ INSTANTIATE_TEST_SUITE_P(Sources, ResetModuleConfig,
                              return std::string(p_stInfo.param.name);
                          });
 
+// A configuration that the host's parser must not see: nested beyond the
+// bound as the parser reads it (in the encoding it declares; a file without a
+// declaration is read byte by byte), or longer than the read bound. Each one
+// holds this hardware's entry with two schemes first: the copy of four stays
+// only when the file was refused before any parser read it.
+struct RefusedConfigCase {
+    const char* name;
+    std::string text;
+    const char* report;
+};
+void PrintTo(const RefusedConfigCase& p_stCase, std::ostream* p_pOs) { *p_pOs << p_stCase.name; }
+
+class ResetRefusedModuleConfig : public testing::TestWithParam<RefusedConfigCase> {};
+
+TEST_P(ResetRefusedModuleConfig, KeepsTheCopyAndReports) {
+    const RefusedConfigCase& stCase = GetParam();
+    TestRoot objRoot;
+    ControllerFixture fx(objRoot);
+    objRoot.write("/hd1/moduleConfig/moduleConfig.xml", stCase.text);
+    objRoot.setDebugFile({"6", "0"});
+    const std::string strOut = captureOutput([&] { EXPECT_TRUE(fx.ctrl().resetParameters()); });
+    objRoot.removeDebugFile();
+    EXPECT_TRUE(contains(strOut, stCase.report)) << strOut.substr(0, 3000);
+    EXPECT_EQ(4u, ISensorControllerPeer::sysConf(fx.ctrl()).nSchemeSum);
+    EXPECT_EQ(3, fx.ctrl().getSensorType());
+    EXPECT_TRUE(fx.ctrl().getSensorStatus());
+}
+
+std::string configWithTail(const std::string& p_strDeclaration, const std::string& p_strPiece, size_t p_nCount) {
+    std::string strText = p_strDeclaration + "<moduleConfig><hardware model=\"Hi3516EV300\" code=\"C1\">"
+                          "<module id=\"3\" detail=\"(max_scheme=2)(lensId=1)\" parameters=\"\"/></hardware>";
+    strText.reserve(strText.size() + p_strPiece.size() * p_nCount + 20);
+    for (size_t i = 0; i < p_nCount; ++i) strText += p_strPiece;
+    return strText;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ResetRefusedModuleConfig,
+    testing::Values(
+        RefusedConfigCase{"deep_within_the_read_bound", configWithTail("", "<b>", 100000), "bound(64)"},
+        RefusedConfigCase{"deep_beyond_the_read_bound", configWithTail("", "<b>", 1500000), "bound(4194304)"},
+        RefusedConfigCase{"well_formed_beyond_the_read_bound",
+                          configWithTail("", "<!--                                                     -->", 80000) +
+                              "</moduleConfig>",
+                          "bound(4194304)"},
+        RefusedConfigCase{"deep_in_the_declared_encoding",
+                          configWithTail("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "\xE0<b>", 300000),
+                          "bound(64)"},
+        RefusedConfigCase{"deep_without_a_declaration", configWithTail("", "\xE0<b>", 300000), "bound(64)"},
+        RefusedConfigCase{"many_attributes",
+                          configWithTail("", "", 0) + "<m" + [] {
+                              std::string strAttrs;
+                              for (int i = 0; i < 20000; ++i) strAttrs += " a" + std::to_string(i) + "='1'";
+                              return strAttrs;
+                          }() + "/></moduleConfig>",
+                          "attributes(20000) bound(64)"}),
+    [](const testing::TestParamInfo<RefusedConfigCase>& p_stInfo) { return std::string(p_stInfo.param.name); });
+
 // ---- failures of the store are told, never answered as success ----
 
 namespace {

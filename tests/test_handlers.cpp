@@ -74,6 +74,54 @@ protected:
 
 }  // namespace
 
+// The handlers that send a value of their own (the mirror with the corridor,
+// the corridor) and the infrared budget's read of the partner strength send it
+// in the first word of a zeroed buffer of the largest IA record, as the
+// dispatch sends the value it applies: the IA library may keep any command as
+// a record.
+struct OwnValueCase {
+    const char* name;
+    std::vector<u32> cmds;  // made record commands
+    u32 key;                // applied through the dispatch
+    u32 value;
+};
+void PrintTo(const OwnValueCase& p_stCase, std::ostream* p_pOs) { *p_pOs << p_stCase.name; }
+
+class OwnValueRecords : public Handlers, public testing::WithParamInterface<OwnValueCase> {};
+
+TEST_P(OwnValueRecords, TravelInAZeroedRecord) {
+    const OwnValueCase& stCase = GetParam();
+    constexpr size_t kRecord = sizeof(ia_dynamic_params_attr_st);
+    std::vector<int32_t> vecAnswer(kRecord / 4, 0x5A5A5A5A);
+    vecAnswer[0] = 10;
+    for (u32 nCmd : stCase.cmds) {
+        iasim::setRecordSize(static_cast<int>(nCmd), kRecord);
+        iasim::setRecord(0, static_cast<int>(nCmd), vecAnswer.data(), kRecord);
+    }
+    Peer::put(m_objCtrl, 0, KEY_BEAWAY, 1);
+    Peer::limitedIrPower(m_objCtrl) = true;
+    iasim::clearCalls();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, apply(stCase.key, stCase.value));
+    flushedStdout();
+    size_t nChecked = 0;
+    for (const iasim::Call& stCall : iasim::calls()) {
+        if (std::find(stCase.cmds.begin(), stCase.cmds.end(), static_cast<u32>(stCall.cmd)) == stCase.cmds.end())
+            continue;
+        ASSERT_EQ(kRecord, stCall.data.size()) << stCall.cmd;
+        for (size_t i = 1; i < kRecord / 4; ++i) ASSERT_EQ(0, stCall.word(i)) << stCall.cmd << " word " << i;
+        ++nChecked;
+    }
+    EXPECT_EQ(stCase.cmds.size(), nChecked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, OwnValueRecords,
+    testing::Values(OwnValueCase{"MirrorWithTheCorridor", {KEY_MIRROR}, KEY_MIRROR, 1},
+                    OwnValueCase{"Corridor", {KEY_MIRROR, KEY_BEAWAY}, KEY_BEAWAY, 0},
+                    OwnValueCase{"InfraredBudgetPartner", {KEY_IR_MANUAL_STRG_FAR}, KEY_IR_MANUAL_STRG_NEAR, 70}),
+    [](const testing::TestParamInfo<OwnValueCase>& p_stInfo) { return std::string(p_stInfo.param.name); });
+
 struct MirrorCase {
     u32 corridor;
     u32 mirror;

@@ -155,6 +155,24 @@ TEST_F(KeyvalCorrect, EmptySetReportsEachListedCommand) {
     EXPECT_EQ(kUntouched.value, stGuard.value);
 }
 
+// A command the IA library keeps as a record corrects the whole record where
+// the value is: the records after the value stay as they were.
+TEST_F(KeyvalCorrect, RecordCommandCorrectsInABufferOfItsOwn) {
+    iasim::addDynamicParam(0, KEY_BRIGHTNESS, 50, {10, 20, 30});
+    iasim::setRecordSize(KEY_BRIGHTNESS, sizeof(ia_dynamic_params_attr_st));
+    KeyVal astSet[] = {{KEY_BRIGHTNESS, 500}, {KEY_SATURATION, 999}, {KEY_CONTRAST, 77}};
+    EXPECT_EQ(SNS_SUCCESS, keyval_correct(0, astSet, 3));
+    EXPECT_EQ(30u, astSet[0].value);
+    EXPECT_EQ(KEY_SATURATION, astSet[1].key);
+    EXPECT_EQ(999u, astSet[1].value);
+    EXPECT_EQ(KEY_CONTRAST, astSet[2].key);
+    EXPECT_EQ(77u, astSet[2].value);
+    const std::vector<iasim::Call> vecCalls = correctCalls(0);
+    ASSERT_EQ(1u, vecCalls.size());
+    EXPECT_EQ(500, vecCalls[0].value());
+    for (size_t i = 1; i < vecCalls[0].data.size() / 4; ++i) EXPECT_EQ(0, vecCalls[0].word(i)) << "word " << i;
+}
+
 TEST_F(KeyvalCorrect, CorrectsFirstOccurrenceOnlyAndLeavesUnlistedKeys) {
     iasim::addDynamicParam(1, KEY_BRIGHTNESS, 50, {10, 20, 30});
     KeyVal astSet[] = {{KEY_SATURATION, 999}, {KEY_BRIGHTNESS, 500}, {KEY_BRIGHTNESS, 500}};

@@ -546,6 +546,83 @@ TEST_F(LensTest, DirectAccessorsUseTheirCommandAndOption) {
     EXPECT_EQ(0u, cached(KEY_LIGHT_TYPE)) << "the sets are not touched";
 }
 
+// ---- a single value where the IA library has a record ----
+
+// The IA library may keep any command as a record (the parameter-range record
+// at most): every single value travels in the first word of a zeroed buffer
+// of that size, and a getter reads the answer's first word.
+struct RecordCase {
+    const char* name;
+    std::vector<int> cmds;                        // made record commands
+    std::function<bool(ISensorController&)> call;  // true: succeeded, a getter read 7
+};
+void PrintTo(const RecordCase& p_stCase, std::ostream* p_pOs) { *p_pOs << p_stCase.name; }
+
+class RecordCommands : public LensTest, public testing::WithParamInterface<RecordCase> {};
+
+TEST_P(RecordCommands, ValueTravelsInTheFirstWordOfAZeroedRecord) {
+    const RecordCase& stCase = GetParam();
+    constexpr size_t kRecord = sizeof(ia_dynamic_params_attr_st);
+    std::vector<int32_t> vecAnswer(kRecord / 4, 0x5A5A5A5A);
+    vecAnswer[0] = 7;
+    for (int nCmd : stCase.cmds) {
+        iasim::setRecordSize(nCmd, kRecord);
+        iasim::setRecord(0, nCmd, vecAnswer.data(), kRecord);
+    }
+    iasim::addDynamicParam(0, KEY_MAX_SHUTTER, 3, {3, 7});
+    iasim::clearCalls();
+    EXPECT_TRUE(stCase.call(m_objCtrl));
+    for (const iasim::Call& stCall : iasim::callsFor(0, IA_CMD_OPT_SET)) {
+        ASSERT_EQ(kRecord, stCall.data.size()) << stCall.cmd;
+        for (size_t i = 1; i < kRecord / 4; ++i) ASSERT_EQ(0, stCall.word(i)) << stCall.cmd << " word " << i;
+    }
+}
+
+template <class Getter>
+std::function<bool(ISensorController&)> reads7(Getter p_fnGet) {
+    return [p_fnGet](ISensorController& c) {
+        int nVal = 0;
+        return p_fnGet(c, nVal) && 7 == nVal;
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, RecordCommands,
+    testing::Values(
+        RecordCase{"getDNState", {153}, reads7([](ISensorController& c, int& v) { return c.getDNState(v); })},
+        RecordCase{"setDNState", {153}, [](ISensorController& c) { return c.setDNState(1); }},
+        RecordCase{"getWDR", {2368}, reads7([](ISensorController& c, int& v) { return c.getWDR(v); })},
+        RecordCase{"getIRSwitch", {160}, reads7([](ISensorController& c, int& v) { return c.getIRSwitch(v); })},
+        RecordCase{"getWhiteSwitch", {168}, reads7([](ISensorController& c, int& v) { return c.getWhiteSwitch(v); })},
+        RecordCase{"getWhiteMode", {169}, reads7([](ISensorController& c, int& v) { return c.getWhiteMode(v); })},
+        RecordCase{"getLightType", {224}, reads7([](ISensorController& c, int& v) { return c.getLightType(v); })},
+        RecordCase{"getAFStatistic", {1648},
+                   [](ISensorController& c) { unsigned v = 0; return c.getAFStatistic(v) && 7u == v; }},
+        RecordCase{"getHeatStatus", {1606}, [](ISensorController& c) { bool v = false; return c.getHeatStatus(v) && v; }},
+        RecordCase{"getTempValue", {1607}, reads7([](ISensorController& c, int& v) { return c.getTempValue(v); })},
+        RecordCase{"setExposureStrategy", {225}, [](ISensorController& c) { int v = 2; return c.setExposureStrategy(v); }},
+        RecordCase{"focusFar", {1536, 1554}, [](ISensorController& c) { return c.focusFar(); }},
+        RecordCase{"focusNear", {1536, 1553}, [](ISensorController& c) { return c.focusNear(); }},
+        RecordCase{"irisUp", {16, 83}, [](ISensorController& c) { return c.irisUp(); }},
+        RecordCase{"irisDown", {16, 84}, [](ISensorController& c) { return c.irisDown(); }},
+        RecordCase{"setIrisValue", {16, 82}, [](ISensorController& c) { return c.setIrisValue(300); }},
+        RecordCase{"zoomIn", {1569}, [](ISensorController& c) { return c.zoomIn(); }},
+        RecordCase{"zoomOut", {1570}, [](ISensorController& c) { return c.zoomOut(); }},
+        RecordCase{"setZoomValue", {1568}, [](ISensorController& c) { return c.setZoomValue(2300); }},
+        RecordCase{"setPTZRunState", {1632}, [](ISensorController& c) { return c.setPTZRunState(2); }},
+        RecordCase{"setFocusValue", {1552}, [](ISensorController& c) { return c.setFocusValue(777); }},
+        RecordCase{"setFocusMode", {1536}, [](ISensorController& c) { return c.setFocusMode(2); }},
+        RecordCase{"getZoomValue", {1568},
+                   [](ISensorController& c) { int p = 0, r = 0; return c.getZoomValue(p, r) && 7 == p; }},
+        RecordCase{"getFocusValue", {1552}, reads7([](ISensorController& c, int& v) { return c.getFocusValue(v); })},
+        RecordCase{"getFocusMode", {1536}, reads7([](ISensorController& c, int& v) { return c.getFocusMode(v); })},
+        RecordCase{"getFocus", {1603}, reads7([](ISensorController& c, int& v) { return c.getFocus(v); })},
+        RecordCase{"getIrisValue", {82}, reads7([](ISensorController& c, int& v) { return c.getIrisValue(v); })},
+        // The IA library's current shutter, 7, is the second option offered.
+        RecordCase{"getShutterValue", {KEY_MAX_SHUTTER},
+                   [](ISensorController& c) { int i = -1; return c.getShutterValue(i) && 1 == i; }}),
+    [](const testing::TestParamInfo<RecordCase>& p_stInfo) { return std::string(p_stInfo.param.name); });
+
 TEST_F(LensTest, StatusQueriesConvertTheirAnswers) {
     iasim::setValue(0, IA_CMD_HEAT_STATUS, 5);
     bool bHeat = false;

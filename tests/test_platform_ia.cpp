@@ -306,6 +306,31 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const testing::TestParamInfo<CorrectCase>& p_stInfo) { return p_stInfo.param.name; });
 
+// A command made a record command reads and writes its whole record with
+// SET, GET and a correction; other options keep their sizes.
+TEST_F(IaSim, RecordSizeMakesAnyCommandARecordCommand) {
+    constexpr size_t kSize = 20;
+    iasim::setRecordSize(34, kSize);
+    int32_t anSent[5] = {9, 1, 2, 3, 4};
+    ASSERT_EQ(0, ia_ioctrl_v2(0, static_cast<ia_cmd_e>(34), IA_CMD_OPT_SET, anSent));
+    EXPECT_EQ(kSize, iasim::record(0, 34).size());
+    int32_t anGot[6] = {0, 0, 0, 0, 0, -7};
+    ASSERT_EQ(0, ia_ioctrl_v2(0, static_cast<ia_cmd_e>(34), IA_CMD_OPT_GET, anGot));
+    EXPECT_EQ(0, memcmp(anSent, anGot, kSize));
+    EXPECT_EQ(-7, anGot[5]) << "nothing beyond the record";
+
+    iasim::addDynamicParam(0, 34, 50, {10, 20});
+    int32_t anCorrect[6] = {18, 1, 2, 3, 4, -7};
+    ASSERT_EQ(0, ia_ioctrl_v2(0, static_cast<ia_cmd_e>(34), IA_CMD_OPT_CORRECT_PARAM, anCorrect));
+    const int32_t anExpected[6] = {20, 0, 0, 0, 0, -7};
+    EXPECT_EQ(0, memcmp(anExpected, anCorrect, sizeof(anCorrect)));
+
+    iasim::reset();
+    int32_t anPlain[2] = {0, -7};
+    ASSERT_EQ(0, ia_ioctrl_v2(0, static_cast<ia_cmd_e>(34), IA_CMD_OPT_GET, anPlain));
+    EXPECT_EQ(-7, anPlain[1]) << "reset makes it a plain command again";
+}
+
 TEST_F(IaSim, CorrectionWithoutRecordLeavesTheValue) {
     int32_t nVal = 1234;
     EXPECT_EQ(0, ioctl(0, 34, IA_CMD_OPT_CORRECT_PARAM, &nVal));

@@ -56,6 +56,7 @@ struct State {
     std::map<int, Channel> mapChannels;
     std::vector<Failure> vecFailures;
     std::vector<iasim::Call> vecCalls;
+    std::map<int, size_t> mapRecordSizes;  // setRecordSize
     bool bLogCalls = true;
 };
 
@@ -103,6 +104,16 @@ size_t dataSize(int p_nCmd, int p_nOpt) {
     case IA_CMD_CAMERA_VERSION: return IA_CAMERA_VERSION_RECORD_SIZE;
     default: return 4;
     }
+}
+
+// A command that setRecordSize made a record command carries its record with
+// the options that carry a value.
+size_t dataSize(const State& p_objState, int p_nCmd, int p_nOpt) {
+    if (p_nOpt == IA_CMD_OPT_SET || p_nOpt == IA_CMD_OPT_GET || p_nOpt == IA_CMD_OPT_CORRECT_PARAM) {
+        auto it = p_objState.mapRecordSizes.find(p_nCmd);
+        if (it != p_objState.mapRecordSizes.end()) return it->second;
+    }
+    return dataSize(p_nCmd, p_nOpt);
 }
 
 int32_t wordAt(const std::vector<uint8_t>& p_vecData, size_t p_nIndex) {
@@ -255,7 +266,8 @@ int execute(State& p_objState, int p_nChannel, int p_nCmd, int p_nOpt, void* p_p
         int32_t nValue = 0;
         memcpy(&nValue, p_pData, 4);
         nValue = correctValue(itAttr->second, nValue);
-        memcpy(p_pData, &nValue, 4);
+        // A record command answers its whole record: the value, zeros after.
+        writeAnswer(p_pData, p_nSize, &nValue, 4);
         return 0;
     }
     case IA_CMD_OPT_GET_EXEC_STATUS: {
@@ -294,7 +306,7 @@ extern "C" int ia_ioctrl_v2(int p_nChannel, ia_cmd_e p_eCmd, int p_nOpt, void* p
     State& objState = state();
     std::lock_guard<std::mutex> objGuard(objState.mutex);
     const int nCmd = static_cast<int>(p_eCmd);
-    const size_t nSize = dataSize(nCmd, p_nOpt);
+    const size_t nSize = dataSize(objState, nCmd, p_nOpt);
 
     if (!objState.bLogCalls) return execute(objState, p_nChannel, nCmd, p_nOpt, p_pData, nSize);
 
@@ -323,6 +335,7 @@ void reset() {
     objState.mapChannels.clear();
     objState.vecFailures.clear();
     objState.vecCalls.clear();
+    objState.mapRecordSizes.clear();
     objState.bLogCalls = true;
     objState.objFuzzed = FuzzedAnswers();
 }
@@ -377,6 +390,13 @@ void setRecord(int p_nChannel, int p_nCmd, const void* p_pData, size_t p_nSize) 
         const uint8_t* pBytes = static_cast<const uint8_t*>(p_pData);
         vecStored.assign(pBytes, pBytes + p_nSize);
     }
+}
+
+void setRecordSize(int p_nCmd, size_t p_nSize) {
+    State& objState = state();
+    std::lock_guard<std::mutex> objGuard(objState.mutex);
+    const size_t nMax = sizeof(ia_dynamic_params_attr_st);
+    objState.mapRecordSizes[p_nCmd] = p_nSize == 0 ? 4 : (p_nSize > nMax ? nMax : p_nSize);
 }
 
 std::vector<uint8_t> record(int p_nChannel, int p_nCmd) {

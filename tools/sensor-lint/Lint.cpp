@@ -64,6 +64,23 @@ FileKind xmlKindOf(const TiXmlDocument& p_objDoc) {
     return nDiversity > nStyle ? FileKind::kDiversity : FileKind::kStyle;
 }
 
+// Parses an XML input as the library does, and refuses it as the library
+// refuses a text nested too deep when the device would not read it: longer
+// than the library reads, or, for a module configuration (which the host's
+// parser reads as a file load does, in the encoding the file declares),
+// beyond the library's bounds in that reading.
+bool parseAsTheDeviceReads(TiXmlDocument& p_objDoc, const std::string& p_strText, FileKind p_eKind) {
+    const bool bReadable = static_cast<INT64>(p_strText.size()) <= kStyleFileMax;
+    if (bReadable && parseXmlText(p_objDoc, p_strText.c_str(), TIXML_ENCODING_UTF8) &&
+        (FileKind::kModuleConfig != (p_eKind == FileKind::kAuto ? xmlKindOf(p_objDoc) : p_eKind) ||
+         xmlShapeWithinBounds(xmlFileShape(p_strText))))
+        return true;
+    if (p_objDoc.Error()) return false;
+    p_objDoc.Clear();
+    p_objDoc.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UTF8);
+    return false;
+}
+
 std::unique_ptr<Source> readSource(size_t p_nIndex, const LintInput& p_stInput, LintContext& p_objContext) {
     auto pSource = std::make_unique<Source>();
     pSource->nIndex = p_nIndex;
@@ -75,16 +92,18 @@ std::unique_ptr<Source> readSource(size_t p_nIndex, const LintInput& p_stInput, 
         return pSource;
     }
     // The library's own bounds decide before any parser sees the text.
-    const int nDepth = xmlNestingDepth(p_stInput.strText.c_str());
-    if (nDepth > kXmlNestingMax) {
-        reportTooDeep(*pSource, nDepth, p_objContext);
+    const XmlShape stShape = xmlShape(p_stInput.strText.c_str());
+    if (stShape.nDepth > kXmlNestingMax) {
+        reportTooDeep(*pSource, stShape.nDepth, p_objContext);
         return pSource;
     }
-    // TOO WIDE: the library's bound on attributes per element (XmlUtil) is
-    // checked here, beside the nesting bound, once the library has one.
+    if (stShape.nAttributes > kXmlAttributesMax) {
+        reportTooWide(*pSource, stShape.nAttributes, p_objContext);
+        return pSource;
+    }
     // Columns count characters, a tab as one.
     pSource->objDoc.SetTabSize(1);
-    pSource->bParsed = parseXmlText(pSource->objDoc, p_stInput.strText.c_str(), TIXML_ENCODING_UTF8);
+    pSource->bParsed = parseAsTheDeviceReads(pSource->objDoc, p_stInput.strText, pSource->eKind);
     if (!pSource->bParsed) {
         const TiXmlDocument& objDoc = pSource->objDoc;
         p_objContext.add(*pSource, objDoc.ErrorRow() > 0 ? objDoc.ErrorRow() : 1,

@@ -95,6 +95,11 @@ const RuleInfo g_astRules[] = {
      "elements nested deeper than the library parses (64 levels): the library reads nothing of the file",
      "Device files nest four levels (root, tab, parameter, option); find the unclosed or runaway element at "
      "the position given."},
+    {Rule::kXmlTooWide, "xml-too-wide", Severity::kError,
+     "an element with more attributes than the library parses on one element (64): the library reads nothing "
+     "of the file",
+     "Device files carry a handful of attributes per element; find the runaway or repeated attributes at the "
+     "position given."},
     {Rule::kSchemaElement, "schema-element", Severity::kError,
      "an element the file's schema does not allow there: a misspelt or misplaced element",
      "Use the element the message names; the schemas (installed with the tool, shown in docs/device-files.md) "

@@ -38,6 +38,7 @@ enum class Rule {
     kDetailFieldShadowed,
     kMaxSchemeRange,
     kXmlTooDeep,
+    kXmlTooWide,
     kSchemaElement,
     kSchemaAttribute,
     kSchemaValue,

@@ -745,4 +745,42 @@ void reportTooDeep(const Source& p_stSource, int p_nDepth, LintContext& p_objCon
                                            : std::string()));
 }
 
+// The start of the first element with more attributes than the library
+// parses, found by a scan of start tags (no parser may see the text): an
+// attribute is a '=' outside quotes within the tag.
+size_t firstTooWideElement(const std::string& p_strText) {
+    for (size_t nPos = p_strText.find('<'); nPos != std::string::npos; nPos = p_strText.find('<', nPos + 1)) {
+        const char cNext = nPos + 1 < p_strText.size() ? p_strText[nPos + 1] : '\0';
+        if (cNext == '!' || cNext == '?' || cNext == '/') continue;
+        int nAttributes = 0;
+        char cQuote = 0;
+        size_t nEnd = nPos + 1;
+        for (; nEnd < p_strText.size() && (cQuote != 0 || p_strText[nEnd] != '>'); ++nEnd) {
+            const char c = p_strText[nEnd];
+            if (cQuote != 0) {
+                if (c == cQuote) cQuote = 0;
+            } else if (c == '"' || c == '\'') {
+                cQuote = c;
+            } else if (c == '=') {
+                ++nAttributes;
+            }
+        }
+        if (nAttributes > kXmlAttributesMax) return nPos;
+        nPos = nEnd;
+    }
+    return std::string::npos;
+}
+
+void reportTooWide(const Source& p_stSource, int p_nAttributes, LintContext& p_objContext) {
+    const std::string& strText = p_stSource.pInput->strText;
+    int nLine = 1;
+    int nColumn = 1;
+    const size_t nStart = firstTooWideElement(strText);
+    if (nStart != std::string::npos) TextPositions(strText).at(nStart, nLine, nColumn);
+    p_objContext.add(p_stSource, nLine, nColumn, Rule::kXmlTooWide,
+                     "an element carries " + std::to_string(p_nAttributes) +
+                         " attributes; the library parses at most " + std::to_string(kXmlAttributesMax) +
+                         " on one element and reads nothing of this file");
+}
+
 }  // namespace sensorlint

@@ -22,6 +22,9 @@ void checkSchema(const Source& p_stSource, LintContext& p_objContext);
 // Reports a text nested deeper than the library parses, at its first element
 // below the bound.
 void reportTooDeep(const Source& p_stSource, int p_nDepth, LintContext& p_objContext);
+// A finding for a text with an element wider than the library's attribute
+// bound, at that element.
+void reportTooWide(const Source& p_stSource, int p_nAttributes, LintContext& p_objContext);
 
 // The attributes that the schema of the kind of file allows on an element of
 // that name, in schema order.

@@ -10,6 +10,7 @@
 //    (ia_dynamic_params_attr_st). 145/146/154 and 149..152 take
 //    their record with SET only; a GET of one of them (getParameter's single
 //    int) answers 4 bytes: the key's own field of the stored record.
+//    setRecordSize makes any other command a record command too.
 //  - 4112 GET lists the dynamic commands added with addDynamicParam (at most IA_CMD_LIST_MAX),
 //    unless setRecord gave it a record of its own.
 //  - IA_CMD_OPT_GET_PARAM_RNAGE copies the command's attribute record; a command
@@ -61,6 +62,12 @@ int32_t value(int p_nChannel, int p_nCmd);               // what a 4-byte GET an
 void setDefault(int p_nChannel, int p_nCmd, int32_t p_nValue);  // answered by GET until a SET
 void setRecord(int p_nChannel, int p_nCmd, const void* p_pData, size_t p_nSize);  // GET answer bytes
 std::vector<uint8_t> record(int p_nChannel, int p_nCmd);  // last stored bytes
+// Makes a command a record command of p_nSize bytes (1 to 276; 0 reads as 4,
+// more as 276), as a sensor's IA library may have it for any command: SET,
+// GET and IA_CMD_OPT_CORRECT_PARAM then read and write that many bytes at
+// data (a GET answers setRecord's bytes, zeros after; a correction the value
+// in the first word, zeros after). For every channel, until reset().
+void setRecordSize(int p_nCmd, size_t p_nSize);
 
 // Dynamic parameters.
 void addDynamicParam(int p_nChannel, int p_nCmd, int p_nDefault, const std::vector<int>& p_vecItems,

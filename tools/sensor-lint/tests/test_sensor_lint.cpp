@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -127,6 +128,7 @@ const std::vector<RuleCase> kRuleCases = {
     {"detail-field-shadowed", {"detail-field-shadowed.xml"}, "detail-field-shadowed.xml", 5, {}},
     {"max-scheme-range", {"max-scheme-range.xml"}, "max-scheme-range.xml", 5, {}},
     {"xml-too-deep", {"xml-too-deep.xml"}, "xml-too-deep.xml", 67, {}},
+    {"xml-too-wide", {"xml-too-wide.xml"}, "xml-too-wide.xml", 5, {}},
     {"schema-element", {"schema-element.xml"}, "schema-element.xml", 16, {}},
     {"schema-attribute", {"schema-attribute.xml"}, "schema-attribute.xml", 16, {}},
     {"schema-value", {"schema-value.xml"}, "schema-value.xml", 16, {}},
@@ -355,6 +357,8 @@ const std::vector<MistakeCase> kMistakeCases = {
     {"unknown_id_is_an_error", {"id-unknown.xml"}, "id-unknown.xml", 17, 16, "id-unknown", "error", {"id 4242"}},
     {"too_deep_by_its_cause", {"xml-too-deep.xml"}, "xml-too-deep.xml", 67, 1, "xml-too-deep", "error",
      {"nest 65 levels deep", "at most 64"}},
+    {"too_wide_by_its_cause", {"xml-too-wide.xml"}, "xml-too-wide.xml", 5, 5, "xml-too-wide", "error",
+     {"carries 65 attributes", "at most 64"}},
     {"range_says_which_bound", {"schema-range.xml"}, "schema-range.xml", 5, 17, "schema-value", "error",
      {"\"id\" \"4294967296\" on <module> is above the largest allowed, 4294967295"}},
     {"max_scheme_says_which_bound", {"max-scheme-range.xml"}, "max-scheme-range.xml", 5, 24, "max-scheme-range",
@@ -492,6 +496,71 @@ TEST_F(UnreadableFile, PermissionDeniedIsNamed) {
     EXPECT_EQ(0u, strReport.rfind("2\n", 0)) << strReport;
     EXPECT_NE(std::string::npos, strReport.find("sensor-lint: " + strPath + ": permission denied")) << strReport;
 }
+
+// Inputs the device would not read: a module configuration the host's parser
+// reads nested beyond the bound (in the legacy encoding it declares, or byte
+// by byte without a declaration), a style with one element of 40,000
+// attributes. Each is one finding of its cause, found at once, and no parser
+// runs off the stack. (A file longer than the library reads is unreadable:
+// UnreadableFile.)
+struct UnreadCase {
+    const char* szName;
+    std::string strText;
+    bool bModuleConfig;  // given with --module-config and the machine information
+    const char* szRule;
+};
+
+std::ostream& operator<<(std::ostream& p_objOut, const UnreadCase& p_stCase) { return p_objOut << p_stCase.szName; }
+
+std::string repeated(const std::string& p_strPiece, size_t p_nCount) {
+    std::string strOut;
+    strOut.reserve(p_strPiece.size() * p_nCount);
+    for (size_t i = 0; i < p_nCount; ++i) strOut += p_strPiece;
+    return strOut;
+}
+
+std::string deviceModules(const std::string& p_strDeclaration) {
+    return p_strDeclaration + "<moduleConfig><hardware model=\"Hi3516AV200\" code=\"A1\"><module id=\"3\" "
+                              "detail=\"(max_scheme=4)(lensId=3)(sensorType=imx385)\" parameters=\"\"/></hardware>" +
+           repeated("\xE0<b>", 300000) + "</moduleConfig>";
+}
+
+class UnreadInput : public ::testing::TestWithParam<UnreadCase> {};
+
+TEST_P(UnreadInput, IsOneMalformedFinding) {
+    const char* szTmp = getenv("TMPDIR");
+    const fs::path objDir = fs::path(szTmp != nullptr && *szTmp != '\0' ? szTmp : "/tmp") /
+                            ("sensor-lint-unread-" + std::to_string(getpid()));
+    fs::create_directories(objDir);
+    const std::string strFile = (objDir / (std::string(GetParam().szName) + ".xml")).string();
+    {
+        std::ofstream objOut(strFile, std::ios::binary);
+        objOut << GetParam().strText;
+    }
+    std::vector<std::string> vecArgs = {strFile};
+    if (GetParam().bModuleConfig)
+        vecArgs = {"--machineinfo", kFixtures + "ok/machineinfo.ini", "--module-config", strFile};
+    const CliRun stRun = runLint(vecArgs);
+    fs::remove_all(objDir);
+    EXPECT_EQ(1, stRun.nExit) << stRun.strOut << stRun.strErr;
+    EXPECT_EQ(1u, static_cast<size_t>(std::count(stRun.strOut.begin(), stRun.strOut.end(), '\n'))) << stRun.strOut;
+    EXPECT_NE(std::string::npos, stRun.strOut.find(std::string("[") + GetParam().szRule + "]")) << stRun.strOut;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, UnreadInput,
+    ::testing::Values(
+        UnreadCase{"declared_latin1", deviceModules("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"), true,
+                   "xml-malformed"},
+        UnreadCase{"no_declaration", deviceModules(""), true, "xml-malformed"},
+        UnreadCase{"many_attributes",
+                   "<Style><tab key=\"image\"><item id=\"34\" value=\"50\"" + [] {
+                       std::string strAttrs;
+                       for (int i = 0; i < 40000; ++i) strAttrs += " a" + std::to_string(i) + "=\"1\"";
+                       return strAttrs;
+                   }() + "/></tab></Style>",
+                   false, "xml-too-wide"}),
+    [](const ::testing::TestParamInfo<UnreadCase>& p_stInfo) { return std::string(p_stInfo.param.szName); });
 
 // ---- explanation ----
 
