@@ -15,6 +15,7 @@
 #include "Terminal.h"
 #include "WebApi.h"
 #include "WebAssets.h"
+#include "calvetta/onvif/OnvifService.h"
 
 namespace sensorsim {
 namespace web {
@@ -82,7 +83,7 @@ int readBody(const httplib::Request& p_objReq, const httplib::ContentReader& p_o
 
 class Server {
 public:
-    explicit Server(Simulator& p_objSim) : m_objApi(p_objSim) {}
+    Server(Simulator& p_objSim, calvetta::onvif::OnvifService* p_pOnvif) : m_objApi(p_objSim), m_pOnvif(p_pOnvif) {}
 
     void configure();
     // The port bound, or -1 with errno's text in p_strProblem.
@@ -94,6 +95,7 @@ private:
     void addRoute(const ApiRoute& p_stRoute);
     void addAssets();
     void addFallbacks();
+    void addOnvif();
     void answer(const ApiRoute& p_stRoute, const httplib::Request& p_objReq, const std::string& p_strBody,
                 httplib::Response& p_objRes);
     // "GET, POST": the methods of the routes whose pattern matches the path.
@@ -104,6 +106,7 @@ private:
 
     httplib::Server m_objHttp;
     WebApi m_objApi;
+    calvetta::onvif::OnvifService* m_pOnvif;
 };
 
 void Server::configure() {
@@ -123,6 +126,7 @@ void Server::configure() {
     });
     m_objHttp.set_default_headers({{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
     for (const ApiRoute& stRoute : apiRoutes()) addRoute(stRoute);
+    if (m_pOnvif != nullptr) addOnvif();
     addAssets();
     addFallbacks();
     // Answers the library itself produced (bad HTTP, a body too long) and any
@@ -183,6 +187,35 @@ void Server::answer(const ApiRoute& p_stRoute, const httplib::Request& p_objReq,
         return;
     }
     sendJson(p_objRes, stReply.status, stReply.body);
+}
+
+// The ONVIF services: a SOAP request posted to any of their paths goes to the
+// service whole, and its answer comes back as it is.
+void Server::addOnvif() {
+    using calvetta::onvif::OnvifService;
+    using calvetta::onvif::SoapReply;
+    for (const char* szPath : {calvetta::onvif::kDeviceServicePath, calvetta::onvif::kMediaServicePath,
+                               calvetta::onvif::kImagingServicePath}) {
+        m_objHttp.Post(szPath, [this](const httplib::Request& p_objReq, httplib::Response& p_objRes,
+                                      const httplib::ContentReader& p_objReader) {
+            const std::string strType = p_objReq.get_header_value("Content-Type");
+            auto fnSend = [&p_objRes](const SoapReply& p_stReply) {
+                p_objRes.status = p_stReply.status;
+                p_objRes.set_content(p_stReply.body, p_stReply.contentType.c_str());
+            };
+            if (foreignOrigin(p_objReq)) {
+                fnSend(m_pOnvif->refused(strType, "a request from another site's page is refused"));
+                return;
+            }
+            std::string strBody;
+            if (readBody(p_objReq, p_objReader, strBody) == 413 || strBody.size() > OnvifService::maxBodyBytes()) {
+                p_objRes.set_header("Connection", "close");
+                fnSend(m_pOnvif->tooLarge(strType));
+                return;
+            }
+            fnSend(m_pOnvif->handle({p_objReq.path, strType, p_objReq.get_header_value("Host"), strBody}));
+        });
+    }
 }
 
 void Server::addAssets() {
@@ -277,8 +310,8 @@ private:
 
 }  // namespace
 
-int serve(Simulator& p_objSim, const ServeAddress& p_stAddress) {
-    Server objServer(p_objSim);
+int serve(Simulator& p_objSim, const ServeAddress& p_stAddress, calvetta::onvif::OnvifService* p_pOnvif) {
+    Server objServer(p_objSim, p_pOnvif);
     objServer.configure();
     std::string strProblem;
     const int nPort = objServer.bind(p_stAddress, strProblem);
