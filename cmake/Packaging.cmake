@@ -9,7 +9,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Calvetta firmware team <firmware@calvetta.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Image-sensor parameter library of the IP-camera firmware")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_COMPONENTS_ALL library development simulator)
+set(CPACK_COMPONENTS_ALL library development simulator onvif)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
@@ -43,10 +43,16 @@ set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "Development files of libcalvetta
  Public headers (include/calvetta), the platform contract headers, calvetta.pc
  and the CMake package calvetta::calvetta.")
 
+set(CPACK_DEBIAN_ONVIF_PACKAGE_NAME libcalvetta-onvif)
+set(CPACK_DEBIAN_ONVIF_PACKAGE_DEPENDS "libcalvetta (= ${CALVETTA_DEB_VERSION}), libssl3, ${CALVETTA_DEB_RUNTIME_DEPENDS}")
+set(CPACK_COMPONENT_ONVIF_DESCRIPTION "ONVIF Device, Media and Imaging services over libcalvetta
+ libcalvetta_onvif.so answers SOAP requests of ONVIF clients over the sensor
+ library's controllers, for the camera's own web server to mount.")
+
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_NAME calvetta-sim)
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_DEPENDS
-    "libcalvetta (= ${CALVETTA_DEB_VERSION}), libcalvetta-dev (= ${CALVETTA_DEB_VERSION}), ${CALVETTA_DEB_RUNTIME_DEPENDS}")
+    "libcalvetta (= ${CALVETTA_DEB_VERSION}), libcalvetta-dev (= ${CALVETTA_DEB_VERSION}), libcalvetta-onvif (= ${CALVETTA_DEB_VERSION}), ${CALVETTA_DEB_RUNTIME_DEPENDS}")
 if(READLINE_LIB)
   string(APPEND CPACK_DEBIAN_SIMULATOR_PACKAGE_DEPENDS ", libreadline8")
 endif()
