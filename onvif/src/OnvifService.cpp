@@ -121,7 +121,7 @@ struct OnvifService::Impl {
           objAuth(stOptions.user, stOptions.password, static_cast<long>(stOptions.createdWindow.count())),
           objStores(vecChannels.size(), stOptions.storeQuiet, stOptions.storeLatest,
                     [this](size_t p_nChannel) { vecChannels[p_nChannel]->store(); }),
-          vecMoving(vecChannels.size(), 0) {}
+          vecMoving(vecChannels.size(), 0), vecStyles(vecChannels.size()) {}
 
     std::time_t now() const { return stOptions.clock ? stOptions.clock() : std::time(nullptr); }
     SoapReply reply(SoapVersion p_eVersion, const Answer& p_stAnswer) const;
@@ -173,6 +173,13 @@ struct OnvifService::Impl {
     StoreCoalescer objStores;
     std::mutex objMoveMutex;
     std::vector<char> vecMoving;  // a continuous focus move runs, per channel
+    struct StyleCache {
+        bool filled = false;
+        std::string text;
+        std::map<int, KeyRange> ranges;
+    };
+    std::mutex objStyleMutex;
+    std::vector<StyleCache> vecStyles;  // per channel
 };
 
 const std::vector<OnvifService::Impl::Operation>& OnvifService::Impl::operations() {
@@ -267,7 +274,19 @@ bool OnvifService::Impl::sourceOf(const TiXmlElement* p_pOp, size_t& p_nChannel)
 std::map<int, KeyRange> OnvifService::Impl::rangesOf(size_t p_nChannel) {
     std::map<int, KeyRange> mapRanges;
     ImagingOperations& objOps = *vecChannels[p_nChannel];
-    if (!styleRanges(objOps.mergedStyle(), mapRanges)) mapRanges.clear();
+    const std::string strStyle = objOps.mergedStyle();
+    {
+        // The style changes only with what its dynamic part follows: an equal
+        // text keeps its parse.
+        const std::lock_guard<std::mutex> objLock(objStyleMutex);
+        StyleCache& stCache = vecStyles[p_nChannel];
+        if (!stCache.filled || stCache.text != strStyle) {
+            if (!styleRanges(strStyle, stCache.ranges)) stCache.ranges.clear();
+            stCache.text = strStyle;
+            stCache.filled = true;
+        }
+        mapRanges = stCache.ranges;
+    }
     for (const MapRow& stRow : imagingMap()) {
         auto itRange = mapRanges.find(stRow.key);
         if (itRange == mapRanges.end()) continue;

@@ -78,6 +78,14 @@ TEST_F(OnvifServiceTest, OptionsFollowTheMergedStyle) {
     EXPECT_FALSE(holds(imaging("GetOptions"), "Focus"));
 }
 
+TEST_F(OnvifServiceTest, AChangedStyleIsSeenAtOnce) {
+    ASSERT_TRUE(holds(imaging("GetOptions"), "<tt:Brightness><tt:Min>10</tt:Min>"));
+    const std::string strFrom = "min=\"10\" max=\"90\"";
+    m_objChannel.style.replace(m_objChannel.style.find(strFrom), strFrom.size(), "min=\"20\" max=\"90\"");
+    EXPECT_TRUE(holds(imaging("GetOptions"), "<tt:Brightness><tt:Min>20</tt:Min>"));
+    EXPECT_TRUE(holds(set("<tt:Brightness>15</tt:Brightness>"), "Brightness 15 is outside 20 to 90"));
+}
+
 TEST_F(OnvifServiceTest, SettingsReadThroughTheConversions) {
     m_objChannel.values[144] = 1;
     m_objChannel.values[2368] = 2;
