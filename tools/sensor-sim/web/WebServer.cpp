@@ -215,6 +215,10 @@ void Server::addOnvif() {
             }
             fnSend(m_pOnvif->handle({p_objReq.path, strType, p_objReq.get_header_value("Host"), strBody}));
         });
+        m_objHttp.Get(szPath, [](const httplib::Request& p_objReq, httplib::Response& p_objRes) {
+            p_objRes.set_header("Allow", "POST");
+            sendError(p_objRes, 405, "GET " + p_objReq.path + ": method not allowed; allowed: POST (SOAP)");
+        });
     }
 }
 
