@@ -115,6 +115,8 @@ UsernameTokenCheck::UsernameTokenCheck(std::string p_strUser, std::string p_strP
     : m_strUser(std::move(p_strUser)), m_strPassword(std::move(p_strPassword)), m_nWindow(p_nWindowSeconds) {}
 
 std::string UsernameTokenCheck::check(const TiXmlElement* p_pHeader, std::time_t p_nNow) {
+    // No built-in login: a service started without one lets nobody in.
+    if (m_strUser.empty() || m_strPassword.empty()) return "no user and password were given to the service";
     const TiXmlElement* pToken = childElement(childElement(p_pHeader, ns::kWsse, "Security"), ns::kWsse, "UsernameToken");
     if (pToken == nullptr) return "no UsernameToken";
     const TiXmlElement* pPassword = childElement(pToken, ns::kWsse, "Password");

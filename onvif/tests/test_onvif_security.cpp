@@ -88,6 +88,17 @@ TEST_F(OnvifSecurityTest, CreatedInAnotherZoneWithinTheWindowIsServed) {
     EXPECT_EQ(200, post(request(kPresets, securityHeader(stToken))).status);
 }
 
+TEST(OnvifLogin, AServiceWithoutALoginLetsNobodyIn) {
+    FakeChannel objChannel;
+    ServiceOptions stOptions;
+    stOptions.user = "admin";  // and no password
+    stOptions.clock = [] { return kNow; };
+    OnvifService objService({&objChannel}, stOptions);
+    Token stToken;
+    stToken.password = "";
+    EXPECT_TRUE(notAuthorized(objService.handle({"/onvif/device_service", kSoap12Type, "h", request(kPresets, securityHeader(stToken))})));
+}
+
 TEST_F(OnvifSecurityTest, NoTokenIsNotAuthorized) { EXPECT_TRUE(notAuthorized(post(request(kPresets)))); }
 
 TEST_F(OnvifSecurityTest, NonceIsNotTakenTwice) {

@@ -11,8 +11,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 command -v node >/dev/null && command -v npm >/dev/null || { echo "node and npm are needed (scripts/setup-deps.sh)"; exit 1; }
 version=$(node -p "require('$here/package.json').dependencies.onvif")
 cache=${XDG_CACHE_HOME:-${HOME:-${TMPDIR:-/tmp}}/.cache}/calvetta/npm-onvif-$version
+mkdir -p "$(dirname "$cache")"
+# Suites of several builds run at once: one installs, the others wait for it.
+exec 9>"$cache.lock"
+flock 9
 if ! cmp -s "$here/package-lock.json" "$cache/package-lock.json" || [ ! -f "$cache/node_modules/onvif/package.json" ]; then
-  mkdir -p "$(dirname "$cache")"
   fresh=$(mktemp -d "$(dirname "$cache")/.npm-onvif.XXXXXX")
   cp "$here/package.json" "$here/package-lock.json" "$fresh/"
   (cd "$fresh" && { npm ci --offline --no-audit --no-fund --loglevel=error 2>/dev/null ||
@@ -21,6 +24,7 @@ if ! cmp -s "$here/package-lock.json" "$cache/package-lock.json" || [ ! -f "$cac
   mv "$fresh" "$cache"
   echo "onvif $version installed in $cache"
 fi
+flock -u 9
 export NODE_PATH=$cache/node_modules
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/onvif-session.XXXXXX")

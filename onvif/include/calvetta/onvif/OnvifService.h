@@ -114,7 +114,8 @@ struct DeviceInformation {
 };
 
 struct ServiceOptions {
-    // Both required: the service refuses to start without them.
+    // Both required: without them every request but GetSystemDateAndTime is
+    // refused as not authorized.
     std::string user;
     std::string password;
     DeviceInformation device;
