@@ -28,10 +28,16 @@ const std::vector<MapRow> s_vecMap = {
     {"", "Contrast", "Contrast", KEY(KEY_CONTRAST), Conversion::kLinear, {}, false},
     {"Exposure", "Mode", "Mode", KEY(KEY_EXPOSE_MODE), Conversion::kEnum,
      {{"AUTO", 0}, {"MANUAL", 1}, {"AUTO", 2}, {"AUTO", 3}}, false},
+    // The shortest exposure is the fastest shutter the camera may take, the
+    // longest the slowest.
+    {"Exposure", "MinExposureTime", "MinExposureTime", KEY(KEY_MIN_SHUTTER), Conversion::kShutter, {}, false},
+    {"Exposure", "MaxExposureTime", "MaxExposureTime", KEY(KEY_MAX_SHUTTER), Conversion::kShutter, {}, false},
     {"Exposure", "MaxGain", "MaxGain", KEY(KEY_MAX_GAIN), Conversion::kLinear, {}, false},
+    {"Exposure", "ExposureTime", "ExposureTime", KEY(KEY_FIX_SHUTTER), Conversion::kShutter, {}, false},
     {"Exposure", "Gain", "Gain", KEY(KEY_FIX_GAIN), Conversion::kLinear, {}, false},
     {"Focus", "AutoFocusMode", "AutoFocusModes", KEY(KEY_AUTO_FOCUS_MODE), Conversion::kEnum,
      {{"AUTO", 0}, {"MANUAL", 2}, {"AUTO", 1}}, true},
+    {"Focus", "NearLimit", "NearLimit", KEY(KEY_AUTO_FOCUS_NEAR_LIMIT), Conversion::kDistance, {}, true},
     {"", "IrCutFilter", "IrCutFilterModes", KEY(KEY_DN_MODE), Conversion::kEnum,
      {{"AUTO", 0}, {"ON", 1}, {"OFF", 2}, {"AUTO", 3}}, false},
     {"", "Sharpness", "Sharpness", KEY(KEY_SHARPNESS), Conversion::kLinear, {}, false},
@@ -86,7 +92,10 @@ bool styleRanges(const std::string& p_strStyle, std::map<int, KeyRange>& p_mapRa
             for (const TiXmlElement* pItem = p_pElement->FirstChildElement("item"); pItem != nullptr;
                  pItem = pItem->NextSiblingElement("item")) {
                 int nValue = 0;
-                if (intAttribute(pItem, "index", nValue)) stRange.values.push_back(nValue);
+                if (!intAttribute(pItem, "index", nValue)) continue;
+                stRange.values.push_back(nValue);
+                const char* szName = pItem->Attribute("name");
+                if (szName != nullptr) stRange.labels.emplace_back(nValue, szName);
             }
             stRange.listed = true;
             stRange.offered = !stRange.values.empty();
@@ -110,6 +119,53 @@ std::vector<EnumName> offeredNames(const MapRow& p_stRow, const KeyRange& p_stRa
     return vecNames;
 }
 
+bool labelValue(Conversion p_eConversion, const std::string& p_strLabel, double& p_dValue) {
+    char* szEnd = nullptr;
+    const char* szLabel = p_strLabel.c_str();
+    if (p_eConversion == Conversion::kShutter) {
+        // "1/N" of a second, or whole seconds.
+        const long nFirst = strtol(szLabel, &szEnd, 10);
+        if (szEnd == szLabel || nFirst <= 0) return false;
+        if (*szEnd == '\0') {
+            p_dValue = nFirst * 1e6;
+            return true;
+        }
+        if (*szEnd != '/' || nFirst != 1) return false;
+        const char* szDivisor = szEnd + 1;
+        const long nDivisor = strtol(szDivisor, &szEnd, 10);
+        if (szEnd == szDivisor || *szEnd != '\0' || nDivisor <= 0) return false;
+        p_dValue = 1e6 / static_cast<double>(nDivisor);
+        return true;
+    }
+    if (p_eConversion == Conversion::kDistance) {
+        const double dNumber = strtod(szLabel, &szEnd);
+        if (szEnd == szLabel || dNumber < 0) return false;
+        if (strcmp(szEnd, "m") == 0) {
+            p_dValue = dNumber;
+            return true;
+        }
+        if (strcmp(szEnd, "cm") == 0) {
+            p_dValue = dNumber / 100;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::pair<int, double>> offeredLabels(const MapRow& p_stRow, const KeyRange& p_stRange) {
+    std::vector<std::pair<int, double>> vecOffered;
+    for (const std::pair<int, std::string>& stLabel : p_stRange.labels) {
+        double dValue = 0;
+        if (p_stRange.allows(stLabel.first) && labelValue(p_stRow.conversion, stLabel.second, dValue))
+            vecOffered.emplace_back(stLabel.first, dValue);
+    }
+    std::stable_sort(vecOffered.begin(), vecOffered.end(),
+                     [](const std::pair<int, double>& p_stA, const std::pair<int, double>& p_stB) {
+                         return p_stA.second < p_stB.second;
+                     });
+    return vecOffered;
+}
+
 const char* nameOfValue(const MapRow& p_stRow, int p_nValue) {
     for (const EnumName& stName : p_stRow.names)
         if (stName.value == p_nValue) return stName.onvif;
@@ -129,6 +185,10 @@ std::string mappingDocumentation() {
         std::string strConversion;
         if (stRow.conversion == Conversion::kLinear) {
             strConversion = "the value, rounded to an integer; range from the style";
+        } else if (stRow.conversion == Conversion::kShutter) {
+            strConversion = "microseconds of the option's label (`1/25` = 40000); a set takes the nearest option";
+        } else if (stRow.conversion == Conversion::kDistance) {
+            strConversion = "metres of the option's label (`50cm` = 0.5, `1.5m`); a set takes the nearest option";
         } else {
             for (const EnumName& stName : stRow.names)
                 strConversion += (strConversion.empty() ? "" : ", ") + std::string("`") + stName.onvif +
@@ -140,7 +200,9 @@ std::string mappingDocumentation() {
     }
     strDoc +=
         "\nAn enumerated setting writes the first value of its name that the channel offers; every value listed "
-        "reads as its name. A library value without a name leaves the setting out of GetImagingSettings.\n\n"
+        "reads as its name. A library value without a name (or an option without a label of its form) leaves the "
+        "setting out of GetImagingSettings. A labelled setting offers the range of its options' values and takes "
+        "the option nearest to the value set.\n\n"
         "Focus (on a channel with a lens only; elsewhere the ActionNotSupported fault):\n\n"
         "| ONVIF operation | Library call |\n| --- | --- |\n"
         "| `Move` `Absolute` `Position` (" +

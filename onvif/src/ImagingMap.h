@@ -14,8 +14,10 @@ namespace calvetta {
 namespace onvif {
 
 enum class Conversion {
-    kLinear,  // the ONVIF float is the key's value, rounded; the range is the key's
-    kEnum,    // ONVIF names to key values (the rows of the setting's names)
+    kLinear,    // the ONVIF float is the key's value, rounded; the range is the key's
+    kEnum,      // ONVIF names to key values (the rows of the setting's names)
+    kShutter,   // the key's value is an option whose label is a shutter ("1/25"): microseconds
+    kDistance,  // the key's value is an option whose label is a distance ("50cm", "1.5m"): metres
 };
 
 // One ONVIF name of an enumerated setting and the key value it stands for.
@@ -48,8 +50,19 @@ struct KeyRange {
     int min = 0;
     int max = 0;
     std::vector<int> values;  // listed only
+    // The labels of a combo's options, by value.
+    std::vector<std::pair<int, std::string>> labels;
     bool allows(int p_nValue) const;
 };
+
+// The ONVIF value of an option's label for a labelled conversion: "1/25" is
+// 40000 microseconds, "2" two seconds; "10cm" is 0.1 metres, "1.5m" 1.5.
+// False for a label of another form.
+bool labelValue(Conversion p_eConversion, const std::string& p_strLabel, double& p_dValue);
+
+// The options of a labelled row that the channel offers, as key value and
+// ONVIF value, in ascending ONVIF value.
+std::vector<std::pair<int, double>> offeredLabels(const MapRow& p_stRow, const KeyRange& p_stRange);
 
 // The merged style's parameters by key: what it hides (type "hidden", or
 // no parameter at all) is not offered. False when the style does not parse.
@@ -64,7 +77,7 @@ const char* nameOfValue(const MapRow& p_stRow, int p_nValue);
 // Focus moves: the positions the service offers the lens (the library
 // leaves the focus position key unbounded) and the continuous speed range.
 constexpr int kFocusPositionMin = 0;
-constexpr int kFocusPositionMax = 1000;
+constexpr int kFocusPositionMax = 65535;
 
 // Markdown tables of the mapping, for docs/ONVIF.md.
 std::string mappingDocumentation();

@@ -1,5 +1,6 @@
 #include "calvetta/onvif/OnvifService.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,7 +74,7 @@ std::string element(const char* p_szName, const std::string& p_strContent) {
 
 std::string number(double p_dValue) {
     char szText[32];
-    snprintf(szText, sizeof(szText), "%g", p_dValue);
+    snprintf(szText, sizeof(szText), "%.10g", p_dValue);
     return szText;
 }
 
@@ -99,6 +100,10 @@ bool parseBoolean(const std::string& p_strText, bool& p_bValue) {
         return true;
     }
     return false;
+}
+
+bool isLabelled(const MapRow& p_stRow) {
+    return p_stRow.conversion == Conversion::kShutter || p_stRow.conversion == Conversion::kDistance;
 }
 
 bool isGroupHead(const MapRow& p_stRow) {
@@ -292,8 +297,14 @@ std::map<int, KeyRange> OnvifService::Impl::rangesOf(size_t p_nChannel) {
         if (itRange == mapRanges.end()) continue;
         std::vector<int> vecValues;
         if (!objOps.parameterRange(stRow.key, vecValues) || vecValues.empty()) continue;
-        itRange->second.listed = true;
-        itRange->second.values = vecValues;
+        // The IA library's own list narrows what the style offers, never widens it.
+        KeyRange& stRange = itRange->second;
+        std::vector<int> vecBoth;
+        for (int nValue : vecValues)
+            if (stRange.allows(nValue)) vecBoth.push_back(nValue);
+        stRange.listed = true;
+        stRange.values = vecBoth;
+        stRange.offered = !vecBoth.empty();
     }
     return mapRanges;
 }
@@ -304,6 +315,7 @@ bool OnvifService::Impl::rowOffered(size_t p_nChannel, const MapRow& p_stRow,
     const auto itRange = p_mapRanges.find(p_stRow.key);
     if (itRange == p_mapRanges.end() || !itRange->second.offered) return false;
     if (p_stRow.conversion == Conversion::kEnum && offeredNames(p_stRow, itRange->second).empty()) return false;
+    if (isLabelled(p_stRow) && offeredLabels(p_stRow, itRange->second).empty()) return false;
     p_pRange = &itRange->second;
     return true;
 }
@@ -503,6 +515,14 @@ Answer OnvifService::Impl::getImagingSettings(const TiXmlElement* p_pOp, const s
         std::string strValue;
         if (stRow.conversion == Conversion::kLinear) {
             strValue = std::to_string(nValue);
+        } else if (isLabelled(stRow)) {
+            const std::vector<std::pair<int, double>> vecLabels = offeredLabels(stRow, *pRange);
+            const auto itLabel = std::find_if(vecLabels.begin(), vecLabels.end(),
+                                              [nValue](const std::pair<int, double>& p_stLabel) {
+                                                  return p_stLabel.first == nValue;
+                                              });
+            if (itLabel == vecLabels.end()) continue;
+            strValue = number(itLabel->second);
         } else {
             const char* szName = nameOfValue(stRow, nValue);
             if (szName == nullptr) continue;
@@ -546,6 +566,9 @@ Answer OnvifService::Impl::getOptions(const TiXmlElement* p_pOp, const std::stri
         if (stRow.conversion == Conversion::kEnum) {
             for (const EnumName& stName : offeredNames(stRow, *pRange))
                 strOptions += element(strElement.c_str(), stName.onvif);
+        } else if (isLabelled(stRow)) {
+            const std::vector<std::pair<int, double>> vecLabels = offeredLabels(stRow, *pRange);
+            strOptions = floatRange(strElement.c_str(), vecLabels.front().second, vecLabels.back().second);
         } else if (pRange->listed) {
             const auto pairMinMax = std::minmax_element(pRange->values.begin(), pRange->values.end());
             strOptions = floatRange(strElement.c_str(), *pairMinMax.first, *pairMinMax.second);
@@ -621,6 +644,24 @@ Answer OnvifService::Impl::setImagingSettings(const TiXmlElement* p_pOp, const s
                                        number(dMax));
             nValue = static_cast<int>(std::lround(dValue));
             if (!pRange->allows(nValue)) return settingsInvalid(strPath + " " + strValue + " is not one of its values");
+        } else if (isLabelled(*pRow)) {
+            double dValue = 0;
+            if (!parseNumber(strValue, dValue)) return settingsInvalid(strPath + " must be a number");
+            const std::vector<std::pair<int, double>> vecLabels = offeredLabels(*pRow, *pRange);
+            const double dMin = vecLabels.front().second;
+            const double dMax = vecLabels.back().second;
+            // Labels round: a value a hair beyond the end is the end.
+            const double dSlack = 1e-6 * std::max(std::fabs(dMin), std::fabs(dMax));
+            if (dValue < dMin - dSlack || dValue > dMax + dSlack)
+                return settingsInvalid(strPath + " " + strValue.substr(0, 20) + " is outside " + number(dMin) + " to " +
+                                       number(dMax));
+            double dNearest = -1;
+            for (const std::pair<int, double>& stLabel : vecLabels) {
+                const double dDistance = std::fabs(stLabel.second - dValue);
+                if (dNearest >= 0 && dDistance >= dNearest) continue;
+                dNearest = dDistance;
+                nValue = stLabel.first;
+            }
         } else {
             bool bFound = false;
             for (const EnumName& stName : offeredNames(*pRow, *pRange)) {

@@ -26,7 +26,8 @@ inline std::string readFixture(const std::string& p_strName) {
 class FakeChannel : public calvetta::onvif::ImagingOperations {
 public:
     FakeChannel() : style(readFixture("style_small.xml")) {
-        values = {{34, 50}, {2353, 50}, {2321, 50}, {144, 0}, {2368, 0}, {2369, 50}, {128, 0}, {130, 50}, {1536, 0}};
+        values = {{34, 50},  {2353, 50}, {2321, 50}, {144, 0}, {2368, 0}, {2369, 50},
+                  {128, 0},  {130, 50},  {1536, 0},  {16, 0},  {51, 5},   {1537, 1}};
     }
 
     bool getParameter(int p_nKey, int& p_nValue) override {
@@ -46,7 +47,12 @@ public:
         }
         return 0;
     }
-    bool parameterRange(int, std::vector<int>&) override { return false; }
+    bool parameterRange(int p_nKey, std::vector<int>& p_vecValues) override {
+        const auto it = lists.find(p_nKey);
+        if (it == lists.end()) return false;
+        p_vecValues = it->second;
+        return true;
+    }
     std::string mergedStyle() override { return style; }
     int schemeCount() override { return 3; }
     bool currentScheme(int& p_nScheme) override {
@@ -78,6 +84,7 @@ public:
 
     std::mutex mutex;
     std::map<int, int> values;
+    std::map<int, std::vector<int>> lists;  // what the IA library lists for a key
     std::string style;
     int refusedKey = 0;
     int setCalls = 0;

@@ -71,11 +71,34 @@ TEST_F(OnvifServiceTest, OptionsFollowTheMergedStyle) {
     EXPECT_TRUE(holds(stReply, "<tt:WideDynamicRange><tt:Mode>OFF</tt:Mode><tt:Mode>ON</tt:Mode><tt:Level>"));
     // The style hides the backlight switch and shows no exposure or saturation.
     EXPECT_FALSE(holds(stReply, "BacklightCompensation"));
-    EXPECT_FALSE(holds(stReply, "Exposure"));
     EXPECT_FALSE(holds(stReply, "ColorSaturation"));
-    EXPECT_TRUE(holds(stReply, "<tt:Focus><tt:AutoFocusModes>AUTO</tt:AutoFocusModes><tt:AutoFocusModes>MANUAL</tt:AutoFocusModes></tt:Focus>"));
+    EXPECT_TRUE(holds(stReply, "<tt:Focus><tt:AutoFocusModes>AUTO</tt:AutoFocusModes><tt:AutoFocusModes>MANUAL</tt:AutoFocusModes><tt:NearLimit>"));
     m_objChannel.lens = false;
     EXPECT_FALSE(holds(imaging("GetOptions"), "Focus"));
+}
+
+TEST_F(OnvifServiceTest, LabelledOptionsConvert) {
+    const SoapReply stOptions = imaging("GetOptions");
+    EXPECT_TRUE(holds(stOptions, "<tt:Exposure><tt:Mode>AUTO</tt:Mode><tt:Mode>MANUAL</tt:Mode>"
+                                 "<tt:MinExposureTime><tt:Min>2000</tt:Min><tt:Max>40000</tt:Max></tt:MinExposureTime></tt:Exposure>"))
+        << stOptions.body;
+    EXPECT_TRUE(holds(stOptions, "<tt:NearLimit><tt:Min>0.1</tt:Min><tt:Max>1.5</tt:Max></tt:NearLimit>"));
+    EXPECT_TRUE(holds(imaging("GetImagingSettings"), "<tt:MinExposureTime>20000</tt:MinExposureTime>"));
+    // A set takes the nearest option.
+    ASSERT_EQ(200, set("<tt:Exposure><tt:MinExposureTime>2100</tt:MinExposureTime></tt:Exposure>"
+                       "<tt:Focus><tt:NearLimit>1.2</tt:NearLimit></tt:Focus>").status);
+    EXPECT_EQ(9, value(51));
+    EXPECT_EQ(4, value(1537));
+}
+
+TEST_F(OnvifServiceTest, TheIaLibrarysListNarrowsTheStyle) {
+    m_objChannel.lists[51] = {5, 18};  // 18 is no option of the style
+    m_objChannel.lists[144] = {0};
+    const SoapReply stOptions = imaging("GetOptions");
+    EXPECT_TRUE(holds(stOptions, "<tt:MinExposureTime><tt:Min>20000</tt:Min><tt:Max>20000</tt:Max></tt:MinExposureTime>"))
+        << stOptions.body;
+    EXPECT_TRUE(holds(stOptions, "<tt:IrCutFilterModes>AUTO</tt:IrCutFilterModes><tt:Sharpness>"));
+    EXPECT_TRUE(holds(set("<tt:IrCutFilter>ON</tt:IrCutFilter>"), "IrCutFilter ON is not offered"));
 }
 
 TEST_F(OnvifServiceTest, AChangedStyleIsSeenAtOnce) {
@@ -138,8 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"hidden", "<tt:BacklightCompensation><tt:Mode>ON</tt:Mode></tt:BacklightCompensation>",
                                   "BacklightCompensation/Mode is not offered"},
                       InvalidCase{"notInStyle", "<tt:ColorSaturation>50</tt:ColorSaturation>", "ColorSaturation is not offered"},
-                      InvalidCase{"unmapped", "<tt:Exposure><tt:MinExposureTime>10</tt:MinExposureTime></tt:Exposure>",
-                                  "Exposure/MinExposureTime is not supported"},
+                      InvalidCase{"unmapped", "<tt:Exposure><tt:MinIris>10</tt:MinIris></tt:Exposure>",
+                                  "Exposure/MinIris is not supported"},
+                      InvalidCase{"shutterTooFast", "<tt:Exposure><tt:MinExposureTime>1999</tt:MinExposureTime></tt:Exposure>",
+                                  "Exposure/MinExposureTime 1999 is outside 2000 to 40000"},
+                      InvalidCase{"shutterNotOffered", "<tt:Exposure><tt:MaxExposureTime>40000</tt:MaxExposureTime></tt:Exposure>",
+                                  "Exposure/MaxExposureTime is not offered"},
                       InvalidCase{"twice", "<tt:Contrast>61</tt:Contrast>", "Contrast is given twice"},
                       InvalidCase{"otherNamespace", "<Sharpness xmlns=\"urn:other\">5</Sharpness>", "Sharpness is not supported"}),
     [](const ::testing::TestParamInfo<InvalidCase>& p_stInfo) { return std::string(p_stInfo.param.name); });
@@ -196,7 +223,7 @@ TEST_F(OnvifServiceTest, FocusMovesOnALens) {
     EXPECT_TRUE(holds(imaging("GetStatus"), "MOVING"));
     EXPECT_EQ(200, imaging("Stop").status);
     EXPECT_TRUE(holds(imaging("GetStatus"), "IDLE"));
-    const SoapReply stFar = imaging("Move", std::string("<Focus ") + kSchema + "><tt:Absolute><tt:Position>1001</tt:Position></tt:Absolute></Focus>");
+    const SoapReply stFar = imaging("Move", std::string("<Focus ") + kSchema + "><tt:Absolute><tt:Position>65536</tt:Position></tt:Absolute></Focus>");
     EXPECT_TRUE(holds(stFar, "ter:SettingsInvalid")) << stFar.body;
     EXPECT_EQ(251, m_objChannel.focus);
 }

@@ -62,6 +62,17 @@ function styleRange(style, key) {
   return min && max ? { min: Number(min[1]), max: Number(max[1]) } : null;
 }
 
+// The options of a combo with shutter labels ("1/25"), as [value, microseconds].
+function styleShutters(style, key) {
+  const match = new RegExp(`<param id="${key}"[^>]*>([\\s\\S]*?)</param>`).exec(style);
+  if (!match) return [];
+  return [...match[1].matchAll(/<item index="(\d+)" name="1\/(\d+)"/g)].map((m) => [Number(m[1]), 1e6 / Number(m[2])]);
+}
+
+function near(a, b) {
+  return Math.abs(a - b) <= 1e-6 * Math.max(1, Math.abs(b));
+}
+
 async function values(channel, keys) {
   const answer = await api(`/api/channels/${channel}/params?ids=(${keys.join(',')})`);
   return Object.fromEntries(answer.params);
@@ -93,6 +104,19 @@ async function channelSession(cam, channel, lens) {
     check(!optionsErr && (range ? offered && offered.min === range.min && offered.max === range.max : offered === undefined),
       `${tag} GetOptions ${name} ${range ? `is ${range.min} to ${range.max} as the style says` : 'is not offered, as the style hides it'}`,
       [optionsErr && optionsErr.message, offered, range]);
+  }
+
+  const shutters = styleShutters(style, 49);
+  if (shutters.length > 0 && /<param id="16"/.test(style)) {
+    const times = shutters.map((item) => item[1]);
+    const offered = options && options.exposure && options.exposure.maxExposureTime;
+    check(offered && near(offered.min, Math.min(...times)) && near(offered.max, Math.max(...times)),
+      `${tag} GetOptions exposure maxExposureTime spans the style's MaxShutter options`, [offered, times]);
+    const [value, microseconds] = shutters[Math.floor(shutters.length / 2)];
+    const [shutterErr] = await ask(cam, 'setImagingSettings', { token, exposure: { maxExposureTime: microseconds + 0.4 } });
+    const held = await values(channel, [49]);
+    check(!shutterErr && held[49] === value, `${tag} maxExposureTime ${microseconds} us is MaxShutter option ${value}`,
+      [shutterErr && shutterErr.message, held]);
   }
 
   const brightnessRange = styleRange(style, 34);
