@@ -21,33 +21,33 @@ namespace {
 // the day/night schedule as AUTO, the white-balance presets as MANUAL (the
 // camera does not follow the scene), semi-automatic focus as AUTO.
 const std::vector<MapRow> s_vecMap = {
-    {"BacklightCompensation", "Mode", "Mode", KEY(KEY_BLC_SWITCH), Conversion::kEnum, {{"OFF", 0}, {"ON", 1}}, false},
-    {"BacklightCompensation", "Level", "Level", KEY(KEY_BLC_STRG), Conversion::kLinear, {}, false},
-    {"", "Brightness", "Brightness", KEY(KEY_BRIGHTNESS), Conversion::kLinear, {}, false},
-    {"", "ColorSaturation", "ColorSaturation", KEY(KEY_SATURATION), Conversion::kLinear, {}, false},
-    {"", "Contrast", "Contrast", KEY(KEY_CONTRAST), Conversion::kLinear, {}, false},
+    {"BacklightCompensation", "Mode", "Mode", KEY(KEY_BLC_SWITCH), Conversion::kEnum, {{"OFF", 0}, {"ON", 1}}, false, false},
+    {"BacklightCompensation", "Level", "Level", KEY(KEY_BLC_STRG), Conversion::kLinear, {}, false, false},
+    {"", "Brightness", "Brightness", KEY(KEY_BRIGHTNESS), Conversion::kLinear, {}, false, false},
+    {"", "ColorSaturation", "ColorSaturation", KEY(KEY_SATURATION), Conversion::kLinear, {}, false, false},
+    {"", "Contrast", "Contrast", KEY(KEY_CONTRAST), Conversion::kLinear, {}, false, false},
     {"Exposure", "Mode", "Mode", KEY(KEY_EXPOSE_MODE), Conversion::kEnum,
-     {{"AUTO", 0}, {"MANUAL", 1}, {"AUTO", 2}, {"AUTO", 3}}, false},
+     {{"AUTO", 0}, {"MANUAL", 1}, {"AUTO", 2}, {"AUTO", 3}}, false, false},
     // The shortest exposure is the fastest shutter the camera may take, the
     // longest the slowest.
-    {"Exposure", "MinExposureTime", "MinExposureTime", KEY(KEY_MIN_SHUTTER), Conversion::kShutter, {}, false},
-    {"Exposure", "MaxExposureTime", "MaxExposureTime", KEY(KEY_MAX_SHUTTER), Conversion::kShutter, {}, false},
-    {"Exposure", "MaxGain", "MaxGain", KEY(KEY_MAX_GAIN), Conversion::kLinear, {}, false},
-    {"Exposure", "ExposureTime", "ExposureTime", KEY(KEY_FIX_SHUTTER), Conversion::kShutter, {}, false},
-    {"Exposure", "Gain", "Gain", KEY(KEY_FIX_GAIN), Conversion::kLinear, {}, false},
+    {"Exposure", "MinExposureTime", "MinExposureTime", KEY(KEY_MIN_SHUTTER), Conversion::kShutter, {}, false, true},
+    {"Exposure", "MaxExposureTime", "MaxExposureTime", KEY(KEY_MAX_SHUTTER), Conversion::kShutter, {}, false, true},
+    {"Exposure", "MaxGain", "MaxGain", KEY(KEY_MAX_GAIN), Conversion::kLinear, {}, false, false},
+    {"Exposure", "ExposureTime", "ExposureTime", KEY(KEY_FIX_SHUTTER), Conversion::kShutter, {}, false, true},
+    {"Exposure", "Gain", "Gain", KEY(KEY_FIX_GAIN), Conversion::kLinear, {}, false, false},
     {"Focus", "AutoFocusMode", "AutoFocusModes", KEY(KEY_AUTO_FOCUS_MODE), Conversion::kEnum,
-     {{"AUTO", 0}, {"MANUAL", 2}, {"AUTO", 1}}, true},
-    {"Focus", "NearLimit", "NearLimit", KEY(KEY_AUTO_FOCUS_NEAR_LIMIT), Conversion::kDistance, {}, true},
+     {{"AUTO", 0}, {"MANUAL", 2}, {"AUTO", 1}}, true, false},
+    {"Focus", "NearLimit", "NearLimit", KEY(KEY_AUTO_FOCUS_NEAR_LIMIT), Conversion::kDistance, {}, true, true},
     {"", "IrCutFilter", "IrCutFilterModes", KEY(KEY_DN_MODE), Conversion::kEnum,
-     {{"AUTO", 0}, {"ON", 1}, {"OFF", 2}, {"AUTO", 3}}, false},
-    {"", "Sharpness", "Sharpness", KEY(KEY_SHARPNESS), Conversion::kLinear, {}, false},
+     {{"AUTO", 0}, {"ON", 1}, {"OFF", 2}, {"AUTO", 3}}, false, false},
+    {"", "Sharpness", "Sharpness", KEY(KEY_SHARPNESS), Conversion::kLinear, {}, false, false},
     {"WideDynamicRange", "Mode", "Mode", KEY(KEY_WDR_MODE), Conversion::kEnum, {{"OFF", 0}, {"ON", 1}, {"ON", 2}},
-     false},
-    {"WideDynamicRange", "Level", "Level", KEY(KEY_WDR_STRG), Conversion::kLinear, {}, false},
+     false, false},
+    {"WideDynamicRange", "Level", "Level", KEY(KEY_WDR_STRG), Conversion::kLinear, {}, false, false},
     {"WhiteBalance", "Mode", "Mode", KEY(KEY_WB_MODE), Conversion::kEnum,
-     {{"AUTO", 0}, {"MANUAL", 1}, {"MANUAL", 2}, {"MANUAL", 3}, {"MANUAL", 4}}, false},
-    {"WhiteBalance", "CrGain", "YrGain", KEY(KEY_R_GAIN), Conversion::kLinear, {}, false},
-    {"WhiteBalance", "CbGain", "YbGain", KEY(KEY_B_GAIN), Conversion::kLinear, {}, false},
+     {{"AUTO", 0}, {"MANUAL", 1}, {"MANUAL", 2}, {"MANUAL", 3}, {"MANUAL", 4}}, false, false},
+    {"WhiteBalance", "CrGain", "YrGain", KEY(KEY_R_GAIN), Conversion::kLinear, {}, false, false},
+    {"WhiteBalance", "CbGain", "YbGain", KEY(KEY_B_GAIN), Conversion::kLinear, {}, false, false},
 };
 
 #undef KEY
@@ -177,8 +177,8 @@ std::string mappingDocumentation() {
         "Each ONVIF Imaging 2.0 setting the service maps, in the order of the ImagingSettings20 schema: its "
         "element, its element in ImagingOptions20, the library key that holds it and the conversion. A "
         "setting is offered (in GetImagingSettings, GetOptions and SetImagingSettings) only where the channel's "
-        "merged style shows the key's parameter; its range is the parameter's minimum and maximum, or the IA "
-        "library's own list of values where it gives one.\n\n"
+        "merged style shows the key's parameter; its range is the parameter's minimum and maximum or its options, "
+        "narrowed, for the keys marked so, by the values `getSensorParamRange` lists.\n\n"
         "| ONVIF setting | GetOptions element | Key | Name | Conversion |\n| --- | --- | ---: | --- | --- |\n";
     for (const MapRow& stRow : s_vecMap) {
         const std::string strGroup = *stRow.group != '\0' ? std::string(stRow.group) + "/" : std::string();
@@ -194,6 +194,7 @@ std::string mappingDocumentation() {
                 strConversion += (strConversion.empty() ? "" : ", ") + std::string("`") + stName.onvif +
                                  "` = " + std::to_string(stName.value);
         }
+        if (stRow.ranged) strConversion += "; narrowed by `getSensorParamRange`";
         if (stRow.lensOnly) strConversion += "; only on a channel with a lens";
         strDoc += "| `" + strGroup + stRow.setting + "` | `" + strGroup + stRow.option + "` | " +
                   std::to_string(stRow.key) + " | `" + stRow.keyName + "` | " + strConversion + " |\n";

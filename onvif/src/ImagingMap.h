@@ -37,6 +37,9 @@ struct MapRow {
     Conversion conversion;
     std::vector<EnumName> names;  // kEnum only
     bool lensOnly;                // offered only on a channel with a lens
+    // The library answers getSensorParamRange for the key (its options
+    // follow the IA library's list); only these ask it.
+    bool ranged;
 };
 
 const std::vector<MapRow>& imagingMap();

@@ -294,7 +294,7 @@ std::map<int, KeyRange> OnvifService::Impl::rangesOf(size_t p_nChannel) {
     }
     for (const MapRow& stRow : imagingMap()) {
         auto itRange = mapRanges.find(stRow.key);
-        if (itRange == mapRanges.end()) continue;
+        if (!stRow.ranged || itRange == mapRanges.end()) continue;
         std::vector<int> vecValues;
         if (!objOps.parameterRange(stRow.key, vecValues) || vecValues.empty()) continue;
         // The IA library's own list narrows what the style offers, never widens it.

@@ -93,12 +93,12 @@ TEST_F(OnvifServiceTest, LabelledOptionsConvert) {
 
 TEST_F(OnvifServiceTest, TheIaLibrarysListNarrowsTheStyle) {
     m_objChannel.lists[51] = {5, 18};  // 18 is no option of the style
-    m_objChannel.lists[144] = {0};
     const SoapReply stOptions = imaging("GetOptions");
     EXPECT_TRUE(holds(stOptions, "<tt:MinExposureTime><tt:Min>20000</tt:Min><tt:Max>20000</tt:Max></tt:MinExposureTime>"))
         << stOptions.body;
-    EXPECT_TRUE(holds(stOptions, "<tt:IrCutFilterModes>AUTO</tt:IrCutFilterModes><tt:Sharpness>"));
-    EXPECT_TRUE(holds(set("<tt:IrCutFilter>ON</tt:IrCutFilter>"), "IrCutFilter ON is not offered"));
+    const SoapReply stSet = set("<tt:Exposure><tt:MinExposureTime>2000</tt:MinExposureTime></tt:Exposure>");
+    EXPECT_TRUE(holds(stSet, "Exposure/MinExposureTime 2000 is outside 20000 to 20000")) << stSet.body;
+    EXPECT_EQ(5, value(51));
 }
 
 TEST_F(OnvifServiceTest, AChangedStyleIsSeenAtOnce) {
