@@ -112,7 +112,8 @@ bool isGroupHead(const MapRow& p_stRow) {
 
 }  // namespace
 
-struct OnvifService::Impl {
+// Hidden: nothing of the implementation is exported with the class.
+struct __attribute__((visibility("hidden"))) OnvifService::Impl {
     using Handler = Answer (Impl::*)(const TiXmlElement*, const std::string&);
     struct Operation {
         const char* ns;
