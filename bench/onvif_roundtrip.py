@@ -82,7 +82,8 @@ def main():
                 ok = answer.status == 200 and b"SetImagingSettingsResponse" in body
                 times["onvif"].append(time.perf_counter() - start)
             else:
-                plain.request("POST", "/api/channels/1/params", body=json.dumps([[34, brightness], [2353, contrast]]))
+                plain.request("POST", "/api/channels/1/params", body=json.dumps([[34, brightness], [2353, contrast]]),
+                              headers={"Content-Type": "application/json"})
                 answer = json.loads(plain.getresponse().read())
                 ok = answer.get("result") == 0
                 times["json"].append(time.perf_counter() - start)

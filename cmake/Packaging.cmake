@@ -43,7 +43,7 @@ set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "Development files of libcalvetta
  Public headers (include/calvetta), the platform contract headers, calvetta.pc
  and the CMake package calvetta::calvetta.")
 
-set(CPACK_DEBIAN_ONVIF_PACKAGE_NAME libcalvetta-onvif)
+set(CPACK_DEBIAN_ONVIF_PACKAGE_NAME libcalvetta-onvif1)
 set(CPACK_DEBIAN_ONVIF_PACKAGE_DEPENDS "libcalvetta (= ${CALVETTA_DEB_VERSION}), libssl3, ${CALVETTA_DEB_RUNTIME_DEPENDS}")
 set(CPACK_COMPONENT_ONVIF_DESCRIPTION "ONVIF Device, Media and Imaging services over libcalvetta
  libcalvetta_onvif.so answers SOAP requests of ONVIF clients over the sensor
@@ -52,7 +52,7 @@ set(CPACK_COMPONENT_ONVIF_DESCRIPTION "ONVIF Device, Media and Imaging services 
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_NAME calvetta-sim)
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_DEPENDS
-    "libcalvetta (= ${CALVETTA_DEB_VERSION}), libcalvetta-dev (= ${CALVETTA_DEB_VERSION}), libcalvetta-onvif (= ${CALVETTA_DEB_VERSION}), ${CALVETTA_DEB_RUNTIME_DEPENDS}")
+    "libcalvetta (= ${CALVETTA_DEB_VERSION}), libcalvetta-dev (= ${CALVETTA_DEB_VERSION}), libcalvetta-onvif1 (= ${CALVETTA_DEB_VERSION}), ${CALVETTA_DEB_RUNTIME_DEPENDS}")
 if(READLINE_LIB)
   string(APPEND CPACK_DEBIAN_SIMULATOR_PACKAGE_DEPENDS ", libreadline8")
 endif()
