@@ -13,7 +13,7 @@ set(CPACK_PACKAGE_CONTACT "Calvetta firmware team <firmware@calvetta.invalid>")
 # synopsis, the rest the extended description (CPack indents it). No
 # project-wide summary is set, since CPack would put it before each of them.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_COMPONENTS_ALL library development simulator simulatordev)
+set(CPACK_COMPONENTS_ALL library development simulator simulatordev onvif)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
@@ -87,10 +87,16 @@ The link libcalvetta.so, the public headers (include/calvetta), the platform
 contract headers, calvetta.pc, the CMake package calvetta::calvetta and the
 example host.")
 
+set(CPACK_DEBIAN_ONVIF_PACKAGE_NAME libcalvetta-onvif1)
+set(CPACK_DEBIAN_ONVIF_PACKAGE_DEPENDS "${CALVETTA_DEB_LIB} (= ${CALVETTA_DEB_VERSION}), libssl3, ${CALVETTA_DEB_RUNTIME_DEPENDS}")
+set(CPACK_COMPONENT_ONVIF_DESCRIPTION "ONVIF Device, Media and Imaging services over libcalvetta
+ libcalvetta_onvif.so answers SOAP requests of ONVIF clients over the sensor
+ library's controllers, for the camera's own web server to mount.")
+
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_NAME ${CALVETTA_DEB_SIM})
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_DEPENDS
-    "${CALVETTA_DEB_LIB} (= ${CALVETTA_DEB_VERSION}), ${CALVETTA_DEB_RUNTIME_DEPENDS}")
+    "${CALVETTA_DEB_LIB} (= ${CALVETTA_DEB_VERSION}), libcalvetta-onvif1 (= ${CALVETTA_DEB_VERSION}), ${CALVETTA_DEB_RUNTIME_DEPENDS}")
 if(READLINE_LIB)
   string(APPEND CPACK_DEBIAN_SIMULATOR_PACKAGE_DEPENDS ", libreadline8")
 endif()

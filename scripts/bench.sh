@@ -11,5 +11,6 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCALVETTA_BUILD_BENCH=ON -DCALV
 cmake --build "$dir" -j "$(nproc)" --target bench_sensor calvetta sensor-sim
 (cd "$dir" && ./bench/bench_sensor --benchmark_min_time=0.2 --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true "$@")
 /usr/bin/python3 bench/web_load.py --sim "$dir/tools/sensor-sim"
+/usr/bin/python3 bench/onvif_roundtrip.py --sim "$dir/tools/sensor-sim"
 strip -o "$dir/libcalvetta.stripped.so" "$dir/src/libcalvetta.so"
 echo "stripped libcalvetta.so (x86-64): $(stat -c %s "$dir/libcalvetta.stripped.so") bytes"

@@ -11,11 +11,23 @@ packages=(
   libtinyxml-dev libxml2-dev libxml2-utils libreadline-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmicrohttpd-dev chromium chromium-driver python3-selenium libfaketime
-  lintian help2man abigail-tools
+  lintian help2man abigail-tools libssl-dev nodejs npm
 )
 native=$(dpkg --print-architecture)
 
+# A plain name also counts as installed when an installed package provides
+# it (a Node.js build that carries its own npm provides npm).
+provided() {
+  dpkg-query -W -f='${Status}\t${Provides}\n' 2>/dev/null | awk -F'\t' -v name="$1" '
+    $1 == "install ok installed" {
+      n = split($2, names, /, */)
+      for (i = 1; i <= n; i++) { sub(/ .*/, "", names[i]); if (names[i] == name) found = 1 }
+    }
+    END { exit !found }'
+}
+
 installed() {
+  [[ $1 != *:* ]] && provided "$1" && return 0
   local candidates=("$1:$native" "$1:all")
   [[ $1 == *:* ]] && candidates=("$1")
   local name

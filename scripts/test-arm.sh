@@ -10,7 +10,7 @@ if ! dpkg --print-foreign-architectures | grep -qx armhf; then
   apt-get update -qq
 fi
 bash scripts/setup-deps.sh g++-arm-linux-gnueabihf qemu-user libtinyxml-dev:armhf libgtest-dev:armhf \
-  libgmock-dev:armhf libmicrohttpd-dev:armhf libxml2-dev:armhf
+  libgmock-dev:armhf libmicrohttpd-dev:armhf libxml2-dev:armhf libssl-dev:armhf
 dir=build/armhf
 cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/armhf-toolchain.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_INSTALL_PREFIX=/usr -DCALVETTA_WERROR=ON >/dev/null

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "CommandParser.h"
 #include "Demo.h"
+#include "OnvifDesk.h"
 #include "SchemeFiles.h"
 #include "ScriptRunner.h"
 #include "Simulator.h"
@@ -35,7 +37,9 @@ const char* const kFooter =
     "Without --script, -c or --demo: an interactive prompt (commands from standard input when it\n"
     "is not a terminal). Type help at the prompt for the commands.\n"
     "--serve serves the sensor page and the JSON API under /api/ until Ctrl-C (after the commands of\n"
-    "--script or -c, when given; a failed one ends the run first).\n"
+    "--script or -c, when given; a failed one ends the run first). With --onvif-user it also serves the\n"
+    "ONVIF device, media and imaging services under /onvif/ (password from CALVETTA_ONVIF_PASSWORD or\n"
+    "--onvif-password-file; there is no default).\n"
     "Exit status: 0 ok; 1 a bad command, a failed expectation, a library failure under --strict\n"
     "or a failed demonstration check; 2 bad arguments or set-up; 130 interrupted.";
 
@@ -50,6 +54,7 @@ struct Arguments {
     bool bHaveCommands = false;
     bool bServe = false;
     web::ServeAddress stServe;
+    OnvifLogin stOnvif;
 };
 
 // Parses the command line; returns -1 to go on, or the exit status.
@@ -109,6 +114,14 @@ int parseArguments(int p_nArgc, char** p_ppArgv, Arguments& p_stArgs) {
                 std::string strProblem;
                 return web::parseServeAddress(p_strValue, stAddress, strProblem) ? std::string() : strProblem;
             });
+    CLI::Option* pOnvifUser =
+        objApp.add_option("--onvif-user", p_stArgs.stOnvif.user, "with --serve: serve ONVIF to the user NAME")
+            ->type_name("NAME")
+            ->needs(pServe);
+    objApp.add_option("--onvif-password-file", p_stArgs.stOnvif.passwordFile,
+                      "the ONVIF user's password: the first line of FILE (default: $CALVETTA_ONVIF_PASSWORD)")
+        ->type_name("FILE")
+        ->needs(pOnvifUser);
     pServe->excludes(pDemo);
     pScript->excludes(pCommands)->excludes(pDemo);
     pCommands->excludes(pDemo);
@@ -196,6 +209,15 @@ int main(int argc, char** argv) {
     }
     if (stArgs.bDemo && !demoMayRun(stArgs)) return kExitUsage;
 
+    std::string strOnvifPassword;
+    if (!stArgs.stOnvif.user.empty()) {
+        std::string strProblem;
+        if (!onvifPassword(stArgs.stOnvif, strOnvifPassword, strProblem)) {
+            fprintf(stderr, "sensor-sim: %s\n", strProblem.c_str());
+            return kExitUsage;
+        }
+    }
+
     installSignals();
     Simulator objSim;
     std::string strError;
@@ -210,7 +232,11 @@ int main(int argc, char** argv) {
         if (stArgs.bHaveScript || stArgs.bHaveCommands) nExit = runScript(objSim, vecCommands, strSource, stArgs.stRun);
         // A signal during the commands ends the run; while serving it is the
         // server's normal end.
-        if (nExit == kExitOk) nExit = g_bInterrupted.load() ? kExitInterrupted : web::serve(objSim, stArgs.stServe);
+        std::unique_ptr<OnvifDesk> pOnvif;
+        if (!stArgs.stOnvif.user.empty()) pOnvif.reset(new OnvifDesk(objSim, stArgs.stOnvif.user, strOnvifPassword));
+        if (nExit == kExitOk)
+            nExit = g_bInterrupted.load() ? kExitInterrupted
+                                          : web::serve(objSim, stArgs.stServe, pOnvif ? &pOnvif->service() : nullptr);
     } else if (stArgs.bDemo) {
         nExit = runDemo(objSim);
     } else if (stArgs.bHaveScript || stArgs.bHaveCommands) {

@@ -30,6 +30,7 @@
 #include "Terminal.h"
 #include "WebApi.h"
 #include "WebAssets.h"
+#include "calvetta/onvif/OnvifService.h"
 
 namespace sensorsim {
 namespace web {
@@ -155,7 +156,7 @@ struct Exchange {
 
 class Server {
 public:
-    explicit Server(Simulator& p_objSim) : m_objApi(p_objSim) {}
+    Server(Simulator& p_objSim, calvetta::onvif::OnvifService* p_pOnvif) : m_objApi(p_objSim), m_pOnvif(p_pOnvif) {}
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -201,10 +202,16 @@ private:
     const ApiRoute* routeOf(const std::string& p_strPath, const std::string& p_strMethod,
                             std::vector<std::string>* p_pCaptures) const;
     static MHD_Result send(MHD_Connection* p_pConn, const Answer& p_stAnswer);
+    // ---- the ONVIF services: SOAP posted to their paths, answered as the service answers ----
+    bool onvifPath(const std::string& p_strPath) const;
+    // p_pBody null: the head is refused (another site's page, a body too long, not a POST).
+    Answer onvif(MHD_Connection* p_pConn, const std::string& p_strPath, const std::string& p_strMethod,
+                 const std::string* p_pBody, bool p_bTooLong) const;
     static void logRequest(const std::string& p_strMethod, const std::string& p_strPath, const std::string& p_strBody,
                            int p_nStatus);
 
     WebApi m_objApi;
+    calvetta::onvif::OnvifService* m_pOnvif;
     std::vector<std::string> m_vecHosts;
     int m_nListen = -1;
     int m_nEpoll = -1;
@@ -390,9 +397,15 @@ void Server::examine(int p_nFd, uint32_t p_nEvents) {
 }
 
 void Server::refuse(int p_nFd, int p_nStatus, const std::string& p_strMessage, const HeadCheck& p_stHead) {
-    const std::string strBody = jsonText(errorReply(p_nStatus, p_strMessage).body);
+    std::string strBody = jsonText(errorReply(p_nStatus, p_strMessage).body);
+    std::string strType = kJson;
+    if (p_nStatus == 413 && onvifPath(p_stHead.target)) {
+        const calvetta::onvif::SoapReply stReply = m_pOnvif->tooLarge("application/soap+xml");
+        strBody = stReply.body;
+        strType = stReply.contentType;
+    }
     const std::string strAnswer = "HTTP/1.1 " + std::to_string(p_nStatus) + " " + reasonPhrase(p_nStatus) +
-                                  "\r\nContent-Type: " + kJson + "\r\nContent-Length: " +
+                                  "\r\nContent-Type: " + strType + "\r\nContent-Length: " +
                                   std::to_string(strBody.size()) +
                                   "\r\nConnection: close\r\nCache-Control: no-store\r\n"
                                   "X-Content-Type-Options: nosniff\r\nContent-Security-Policy: " +
@@ -501,7 +514,8 @@ MHD_Result Server::request(MHD_Connection* p_pConn, const std::string& p_strPath
     if (p_stExchange.refused) return MHD_YES;
     if (p_stExchange.tooLong) {
         logRequest(p_strMethod, p_strPath, "", 413);
-        return send(p_pConn, errorAnswer(413, statusText(413)));
+        return send(p_pConn, onvifPath(p_strPath) ? onvif(p_pConn, p_strPath, p_strMethod, nullptr, true)
+                                                  : errorAnswer(413, statusText(413)));
     }
     const Answer stAnswer = dispatch(p_pConn, p_strPath, p_strMethod, p_stExchange.body);
     logRequest(p_strMethod, p_strPath, p_stExchange.body, stAnswer.status);
@@ -519,6 +533,10 @@ bool Server::early(MHD_Connection* p_pConn, const std::string& p_strPath, const 
         p_stAnswer = errorAnswer(421, "Host \"" + printable(strHost).substr(0, 80) +
                                           "\" is not this server: use " + m_vecHosts.front());
         return true;
+    }
+    if (onvifPath(p_strPath)) {
+        p_stAnswer = onvif(p_pConn, p_strPath, p_strMethod, nullptr, false);
+        return p_stAnswer.status != 0;
     }
     const ApiRoute* pRoute = routeOf(p_strPath, p_strMethod, nullptr);
     const bool bAsset = p_strMethod == "GET" &&
@@ -575,8 +593,49 @@ Answer Server::fallback(const std::string& p_strPath, const std::string& p_strMe
     return stAnswer;
 }
 
+bool Server::onvifPath(const std::string& p_strPath) const {
+    return m_pOnvif != nullptr &&
+           (p_strPath == calvetta::onvif::kDeviceServicePath || p_strPath == calvetta::onvif::kMediaServicePath ||
+            p_strPath == calvetta::onvif::kImagingServicePath);
+}
+
+Answer Server::onvif(MHD_Connection* p_pConn, const std::string& p_strPath, const std::string& p_strMethod,
+                     const std::string* p_pBody, bool p_bTooLong) const {
+    Answer stAnswer;
+    stAnswer.status = 0;  // nothing to say before the body
+    if (p_strMethod != "POST") {
+        stAnswer = errorAnswer(405, printable(p_strMethod) + " " + p_strPath + ": method not allowed; allowed: POST (SOAP)");
+        stAnswer.headers.emplace_back("Allow", "POST");
+        return stAnswer;
+    }
+    auto fnHeader = [p_pConn](const char* p_szName) {
+        const char* szValue = MHD_lookup_connection_value(p_pConn, MHD_HEADER_KIND, p_szName);
+        return std::string(szValue != nullptr ? szValue : "");
+    };
+    const std::string strType = fnHeader("Content-Type");
+    calvetta::onvif::SoapReply stReply;
+    const std::string strOrigin = lower(fnHeader("Origin"));
+    const bool bForeign = !strOrigin.empty() &&
+                          std::none_of(m_vecHosts.begin(), m_vecHosts.end(), [&strOrigin](const std::string& p_strHost) {
+                              return strOrigin == "http://" + p_strHost;
+                          });
+    if (bForeign)
+        stReply = m_pOnvif->refused(strType, "a request from another site's page is refused");
+    else if (p_bTooLong || (p_pBody != nullptr && p_pBody->size() > calvetta::onvif::OnvifService::maxBodyBytes()))
+        stReply = m_pOnvif->tooLarge(strType);
+    else if (p_pBody != nullptr)
+        stReply = m_pOnvif->handle({p_strPath, strType, fnHeader("Host"), *p_pBody});
+    else
+        return stAnswer;
+    stAnswer.status = stReply.status;
+    stAnswer.body = stReply.body;
+    stAnswer.contentType = stReply.contentType;
+    return stAnswer;
+}
+
 Answer Server::dispatch(MHD_Connection* p_pConn, const std::string& p_strPath, const std::string& p_strMethod,
                         const std::string& p_strBody) {
+    if (onvifPath(p_strPath)) return onvif(p_pConn, p_strPath, p_strMethod, &p_strBody, false);
     for (size_t i = 0; i < kWebAssetCount; ++i) {
         const WebAsset& stAsset = kWebAssets[i];
         if (p_strMethod != "GET" || p_strPath != stAsset.path) continue;
@@ -676,9 +735,9 @@ void raiseDescriptorLimit() {
 
 }  // namespace
 
-int serve(Simulator& p_objSim, const ServeAddress& p_stAddress) {
+int serve(Simulator& p_objSim, const ServeAddress& p_stAddress, calvetta::onvif::OnvifService* p_pOnvif) {
     raiseDescriptorLimit();
-    Server objServer(p_objSim);
+    Server objServer(p_objSim, p_pOnvif);
     std::string strProblem;
     const int nPort = objServer.bind(p_stAddress, strProblem);
     if (nPort < 0) {

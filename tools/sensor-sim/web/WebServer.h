@@ -6,6 +6,12 @@
 
 #include "WebInput.h"
 
+namespace calvetta {
+namespace onvif {
+class OnvifService;
+}
+}  // namespace calvetta
+
 namespace sensorsim {
 
 class Simulator;
@@ -14,7 +20,8 @@ namespace web {
 
 // Serves on p_stAddress until SIGINT, SIGTERM or SIGHUP, printing the URL
 // first; returns the exit status (2 when the address cannot be bound).
-int serve(Simulator& p_objSim, const ServeAddress& p_stAddress);
+// p_pOnvif, when given, is mounted at its three paths under /onvif/.
+int serve(Simulator& p_objSim, const ServeAddress& p_stAddress, calvetta::onvif::OnvifService* p_pOnvif = nullptr);
 
 }  // namespace web
 }  // namespace sensorsim

@@ -1,0 +1,854 @@
+#include "calvetta/onvif/OnvifService.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "ImagingMap.h"
+#include "Security.h"
+#include "Soap.h"
+#include "StoreCoalescer.h"
+
+namespace calvetta {
+namespace onvif {
+
+const char* const kDeviceServicePath = "/onvif/device_service";
+const char* const kMediaServicePath = "/onvif/media_service";
+const char* const kImagingServicePath = "/onvif/imaging_service";
+
+ImagingOperations::~ImagingOperations() = default;
+
+std::string ImagingOperations::schemeName(int p_nScheme) {
+    if (p_nScheme == 0) return "day";
+    if (p_nScheme == 1) return "night";
+    return "timed";
+}
+
+namespace {
+
+// What a handler answers: a response element, or a fault.
+struct Answer {
+    std::string body;
+    bool failed = false;
+    SoapFault fault;
+};
+
+Answer ok(std::string p_strBody) {
+    Answer stAnswer;
+    stAnswer.body = std::move(p_strBody);
+    return stAnswer;
+}
+
+Answer failure(const char* p_szCode, const char* p_szSub, const char* p_szSubSub, const std::string& p_strReason,
+               int p_nStatus) {
+    Answer stAnswer;
+    stAnswer.failed = true;
+    stAnswer.fault.code = p_szCode;
+    stAnswer.fault.subcode = p_szSub;
+    stAnswer.fault.subsubcode = p_szSubSub;
+    stAnswer.fault.reason = p_strReason;
+    stAnswer.fault.status = p_nStatus;
+    return stAnswer;
+}
+
+Answer settingsInvalid(const std::string& p_strReason) {
+    return failure("Sender", "ter:InvalidArgVal", "ter:SettingsInvalid", p_strReason, 400);
+}
+
+Answer notSupported(const std::string& p_strReason) {
+    return failure("Receiver", "ter:ActionNotSupported", "", p_strReason, 500);
+}
+
+Answer noLens() {
+    return failure("Receiver", "ter:ActionNotSupported", "ter:NoImagingForSource",
+                   "the video source has no motorised lens: focus is not supported", 500);
+}
+
+std::string element(const char* p_szName, const std::string& p_strContent) {
+    return std::string("<") + p_szName + ">" + p_strContent + "</" + p_szName + ">";
+}
+
+std::string number(double p_dValue) {
+    char szText[32];
+    snprintf(szText, sizeof(szText), "%.10g", p_dValue);
+    return szText;
+}
+
+std::string floatRange(const char* p_szName, double p_dMin, double p_dMax) {
+    return element(p_szName, element("tt:Min", number(p_dMin)) + element("tt:Max", number(p_dMax)));
+}
+
+// A decimal number as xs:float writes it; false for anything else.
+bool parseNumber(const std::string& p_strText, double& p_dValue) {
+    if (p_strText.empty() || p_strText.size() > 40) return false;
+    char* szEnd = nullptr;
+    p_dValue = strtod(p_strText.c_str(), &szEnd);
+    return *szEnd == '\0' && std::isfinite(p_dValue);
+}
+
+bool parseBoolean(const std::string& p_strText, bool& p_bValue) {
+    if (p_strText == "true" || p_strText == "1") {
+        p_bValue = true;
+        return true;
+    }
+    if (p_strText == "false" || p_strText == "0") {
+        p_bValue = false;
+        return true;
+    }
+    return false;
+}
+
+bool isLabelled(const MapRow& p_stRow) {
+    return p_stRow.conversion == Conversion::kShutter || p_stRow.conversion == Conversion::kDistance;
+}
+
+bool isGroupHead(const MapRow& p_stRow) {
+    return *p_stRow.group != '\0' && (strcmp(p_stRow.setting, "Mode") == 0 || strcmp(p_stRow.setting, "AutoFocusMode") == 0);
+}
+
+}  // namespace
+
+// Hidden: nothing of the implementation is exported with the class.
+struct __attribute__((visibility("hidden"))) OnvifService::Impl {
+    using Handler = Answer (Impl::*)(const TiXmlElement*, const std::string&);
+    struct Operation {
+        const char* ns;
+        const char* name;
+        Handler handler;
+        bool open;  // answered without a UsernameToken
+    };
+
+    Impl(std::vector<ImagingOperations*> p_vecChannels, ServiceOptions p_stOptions)
+        : vecChannels(std::move(p_vecChannels)), stOptions(std::move(p_stOptions)),
+          objAuth(stOptions.user, stOptions.password, static_cast<long>(stOptions.createdWindow.count())),
+          objStores(vecChannels.size(), stOptions.storeQuiet, stOptions.storeLatest,
+                    [this](size_t p_nChannel) { vecChannels[p_nChannel]->store(); }),
+          vecMoving(vecChannels.size(), 0), vecStyles(vecChannels.size()) {}
+
+    std::time_t now() const { return stOptions.clock ? stOptions.clock() : std::time(nullptr); }
+    SoapReply reply(SoapVersion p_eVersion, const Answer& p_stAnswer) const;
+    SoapReply handle(const SoapRequest& p_stRequest);
+    static const std::vector<Operation>& operations();
+
+    // The channel of a request's VideoSourceToken (0-based); false when none.
+    bool sourceOf(const TiXmlElement* p_pOp, size_t& p_nChannel) const;
+    Answer noSource() const {
+        return failure("Sender", "ter:InvalidArgVal", "ter:NoSource", "no video source of that token", 400);
+    }
+    // The ranges of every key the channel's merged style and the IA library offer.
+    std::map<int, KeyRange> rangesOf(size_t p_nChannel);
+    bool rowOffered(size_t p_nChannel, const MapRow& p_stRow, const std::map<int, KeyRange>& p_mapRanges,
+                    const KeyRange*& p_pRange);
+    std::string address(const std::string& p_strHost, const char* p_szPath) const {
+        return "http://" + xmlEscape(p_strHost) + p_szPath;
+    }
+    std::string presetXml(size_t p_nChannel, int p_nScheme);
+
+    // ---- device ----
+    Answer getSystemDateAndTime(const TiXmlElement*, const std::string&);
+    Answer getServices(const TiXmlElement*, const std::string&);
+    Answer getCapabilities(const TiXmlElement*, const std::string&);
+    Answer getDeviceServiceCapabilities(const TiXmlElement*, const std::string&);
+    Answer getDeviceInformation(const TiXmlElement*, const std::string&);
+    // ---- media ----
+    Answer getMediaServiceCapabilities(const TiXmlElement*, const std::string&);
+    Answer getProfiles(const TiXmlElement*, const std::string&);
+    Answer getVideoSources(const TiXmlElement*, const std::string&);
+    // ---- imaging ----
+    Answer getImagingServiceCapabilities(const TiXmlElement*, const std::string&);
+    Answer getImagingSettings(const TiXmlElement*, const std::string&);
+    Answer setImagingSettings(const TiXmlElement*, const std::string&);
+    Answer getOptions(const TiXmlElement*, const std::string&);
+    Answer getMoveOptions(const TiXmlElement*, const std::string&);
+    Answer move(const TiXmlElement*, const std::string&);
+    Answer stop(const TiXmlElement*, const std::string&);
+    Answer getStatus(const TiXmlElement*, const std::string&);
+    Answer getPresets(const TiXmlElement*, const std::string&);
+    Answer getCurrentPreset(const TiXmlElement*, const std::string&);
+    Answer setCurrentPreset(const TiXmlElement*, const std::string&);
+
+    std::vector<ImagingOperations*> vecChannels;
+    ServiceOptions stOptions;
+    UsernameTokenCheck objAuth;
+    // Sets are checked and applied one at a time, so a check holds until its apply.
+    std::mutex objSetMutex;
+    StoreCoalescer objStores;
+    std::mutex objMoveMutex;
+    std::vector<char> vecMoving;  // a continuous focus move runs, per channel
+    struct StyleCache {
+        bool filled = false;
+        std::string text;
+        std::map<int, KeyRange> ranges;
+    };
+    std::mutex objStyleMutex;
+    std::vector<StyleCache> vecStyles;  // per channel
+};
+
+const std::vector<OnvifService::Impl::Operation>& OnvifService::Impl::operations() {
+    static const std::vector<Operation> s_vecOperations = {
+        {ns::kDevice, "GetSystemDateAndTime", &Impl::getSystemDateAndTime, true},
+        {ns::kDevice, "GetServices", &Impl::getServices, false},
+        {ns::kDevice, "GetCapabilities", &Impl::getCapabilities, false},
+        {ns::kDevice, "GetServiceCapabilities", &Impl::getDeviceServiceCapabilities, false},
+        {ns::kDevice, "GetDeviceInformation", &Impl::getDeviceInformation, false},
+        {ns::kMedia, "GetServiceCapabilities", &Impl::getMediaServiceCapabilities, false},
+        {ns::kMedia, "GetProfiles", &Impl::getProfiles, false},
+        {ns::kMedia, "GetVideoSources", &Impl::getVideoSources, false},
+        {ns::kImaging, "GetServiceCapabilities", &Impl::getImagingServiceCapabilities, false},
+        {ns::kImaging, "GetImagingSettings", &Impl::getImagingSettings, false},
+        {ns::kImaging, "SetImagingSettings", &Impl::setImagingSettings, false},
+        {ns::kImaging, "GetOptions", &Impl::getOptions, false},
+        {ns::kImaging, "GetMoveOptions", &Impl::getMoveOptions, false},
+        {ns::kImaging, "Move", &Impl::move, false},
+        {ns::kImaging, "Stop", &Impl::stop, false},
+        {ns::kImaging, "GetStatus", &Impl::getStatus, false},
+        {ns::kImaging, "GetPresets", &Impl::getPresets, false},
+        {ns::kImaging, "GetCurrentPreset", &Impl::getCurrentPreset, false},
+        {ns::kImaging, "SetCurrentPreset", &Impl::setCurrentPreset, false},
+    };
+    return s_vecOperations;
+}
+
+SoapReply OnvifService::Impl::reply(SoapVersion p_eVersion, const Answer& p_stAnswer) const {
+    SoapReply stReply;
+    stReply.contentType = contentTypeOf(p_eVersion);
+    if (p_stAnswer.failed) {
+        stReply.status = p_stAnswer.fault.status;
+        stReply.body = faultEnvelope(p_eVersion, p_stAnswer.fault);
+    } else {
+        stReply.body = envelope(p_eVersion, p_stAnswer.body);
+    }
+    return stReply;
+}
+
+SoapReply OnvifService::Impl::handle(const SoapRequest& p_stRequest) {
+    SoapEnvelope objEnvelope;
+    SoapFault stFault;
+    if (!objEnvelope.parse(p_stRequest.body, p_stRequest.contentType, stFault)) {
+        Answer stAnswer;
+        stAnswer.failed = true;
+        stAnswer.fault = stFault;
+        return reply(versionOfContentType(p_stRequest.contentType), stAnswer);
+    }
+    const SoapVersion eVersion = objEnvelope.version();
+    if (p_stRequest.path != kDeviceServicePath && p_stRequest.path != kMediaServicePath &&
+        p_stRequest.path != kImagingServicePath)
+        return reply(eVersion, failure("Sender", "ter:InvalidArgVal", "", "no ONVIF service at this path", 404));
+    // A header block the request says must be understood and that is not
+    // the Security block cannot be honoured.
+    for (const TiXmlElement* pBlock = objEnvelope.header() != nullptr ? objEnvelope.header()->FirstChildElement() : nullptr;
+         pBlock != nullptr; pBlock = pBlock->NextSiblingElement()) {
+        const char* szMust = attributeByLocalName(pBlock, "mustUnderstand");
+        const bool bMust = szMust != nullptr && (strcmp(szMust, "1") == 0 || strcmp(szMust, "true") == 0);
+        if (bMust && !isElement(pBlock, ns::kWsse, "Security"))
+            return reply(eVersion, failure("MustUnderstand", "", "", "header block " + localName(pBlock) +
+                                                                         " is not understood", 500));
+    }
+    const TiXmlElement* pOp = objEnvelope.operation();
+    const std::string strNs = namespaceOf(pOp);
+    const std::string strName = localName(pOp);
+    const Operation* pFound = nullptr;
+    for (const Operation& stOp : operations())
+        if (strNs == stOp.ns && strName == stOp.name) pFound = &stOp;
+    if (pFound == nullptr || !pFound->open) {
+        const std::string strWhy = objAuth.check(objEnvelope.header(), now());
+        if (!strWhy.empty())
+            return reply(eVersion, failure("Sender", "ter:NotAuthorized", "", "Sender not Authorized", 400));
+    }
+    if (pFound == nullptr)
+        return reply(eVersion, notSupported("the action " + strName.substr(0, 64) + " of namespace " +
+                                            strNs.substr(0, 80) + " is not supported"));
+    return reply(eVersion, (this->*(pFound->handler))(pOp, p_stRequest.host));
+}
+
+bool OnvifService::Impl::sourceOf(const TiXmlElement* p_pOp, size_t& p_nChannel) const {
+    const std::string strToken = elementText(childElement(p_pOp, ns::kImaging, "VideoSourceToken"));
+    const std::string strPrefix = "VideoSource_";
+    if (strToken.compare(0, strPrefix.size(), strPrefix) != 0 || strToken.size() > strPrefix.size() + 3) return false;
+    const std::string strNumber = strToken.substr(strPrefix.size());
+    if (strNumber.empty() || strNumber.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int nChannel = atoi(strNumber.c_str());
+    if (nChannel < 1 || nChannel > static_cast<int>(vecChannels.size())) return false;
+    p_nChannel = static_cast<size_t>(nChannel - 1);
+    return true;
+}
+
+std::map<int, KeyRange> OnvifService::Impl::rangesOf(size_t p_nChannel) {
+    std::map<int, KeyRange> mapRanges;
+    ImagingOperations& objOps = *vecChannels[p_nChannel];
+    const std::string strStyle = objOps.mergedStyle();
+    {
+        // The style changes only with what its dynamic part follows: an equal
+        // text keeps its parse.
+        const std::lock_guard<std::mutex> objLock(objStyleMutex);
+        StyleCache& stCache = vecStyles[p_nChannel];
+        if (!stCache.filled || stCache.text != strStyle) {
+            if (!styleRanges(strStyle, stCache.ranges)) stCache.ranges.clear();
+            stCache.text = strStyle;
+            stCache.filled = true;
+        }
+        mapRanges = stCache.ranges;
+    }
+    for (const MapRow& stRow : imagingMap()) {
+        auto itRange = mapRanges.find(stRow.key);
+        if (!stRow.ranged || itRange == mapRanges.end()) continue;
+        std::vector<int> vecValues;
+        if (!objOps.parameterRange(stRow.key, vecValues) || vecValues.empty()) continue;
+        // The IA library's own list narrows what the style offers, never widens it.
+        KeyRange& stRange = itRange->second;
+        std::vector<int> vecBoth;
+        for (int nValue : vecValues)
+            if (stRange.allows(nValue)) vecBoth.push_back(nValue);
+        stRange.listed = true;
+        stRange.values = vecBoth;
+        stRange.offered = !vecBoth.empty();
+    }
+    return mapRanges;
+}
+
+bool OnvifService::Impl::rowOffered(size_t p_nChannel, const MapRow& p_stRow,
+                                    const std::map<int, KeyRange>& p_mapRanges, const KeyRange*& p_pRange) {
+    if (p_stRow.lensOnly && !vecChannels[p_nChannel]->hasLens()) return false;
+    const auto itRange = p_mapRanges.find(p_stRow.key);
+    if (itRange == p_mapRanges.end() || !itRange->second.offered) return false;
+    if (p_stRow.conversion == Conversion::kEnum && offeredNames(p_stRow, itRange->second).empty()) return false;
+    if (isLabelled(p_stRow) && offeredLabels(p_stRow, itRange->second).empty()) return false;
+    p_pRange = &itRange->second;
+    return true;
+}
+
+// ---- device ----
+
+Answer OnvifService::Impl::getSystemDateAndTime(const TiXmlElement*, const std::string&) {
+    const std::time_t nNow = now();
+    struct tm stUtc;
+    gmtime_r(&nNow, &stUtc);
+    const std::string strTime = element("tt:Hour", std::to_string(stUtc.tm_hour)) +
+                                element("tt:Minute", std::to_string(stUtc.tm_min)) +
+                                element("tt:Second", std::to_string(stUtc.tm_sec));
+    const std::string strDate = element("tt:Year", std::to_string(stUtc.tm_year + 1900)) +
+                                element("tt:Month", std::to_string(stUtc.tm_mon + 1)) +
+                                element("tt:Day", std::to_string(stUtc.tm_mday));
+    return ok(element("tds:GetSystemDateAndTimeResponse",
+                      element("tds:SystemDateAndTime",
+                              element("tt:DateTimeType", "Manual") + element("tt:DaylightSavings", "false") +
+                                  element("tt:TimeZone", element("tt:TZ", "UTC0")) +
+                                  element("tt:UTCDateTime", element("tt:Time", strTime) + element("tt:Date", strDate)))));
+}
+
+Answer OnvifService::Impl::getServices(const TiXmlElement* p_pOp, const std::string& p_strHost) {
+    bool bCapabilities = false;
+    const TiXmlElement* pInclude = childElement(p_pOp, ns::kDevice, "IncludeCapability");
+    if (pInclude != nullptr && !parseBoolean(elementText(pInclude), bCapabilities))
+        return failure("Sender", "ter:InvalidArgVal", "", "IncludeCapability must be true or false", 400);
+    struct Service {
+        const char* ns;
+        const char* path;
+        Answer (Impl::*capabilities)(const TiXmlElement*, const std::string&);
+        const char* element;
+        int major;
+    };
+    const Service astServices[] = {
+        {ns::kDevice, kDeviceServicePath, &Impl::getDeviceServiceCapabilities, "tds:GetServiceCapabilitiesResponse", 2},
+        {ns::kMedia, kMediaServicePath, &Impl::getMediaServiceCapabilities, "trt:GetServiceCapabilitiesResponse", 2},
+        {ns::kImaging, kImagingServicePath, &Impl::getImagingServiceCapabilities, "timg:GetServiceCapabilitiesResponse", 2},
+    };
+    std::string strBody;
+    for (const Service& stService : astServices) {
+        std::string strCapabilities;
+        if (bCapabilities) {
+            // The service's own answer, without its response element.
+            const std::string strAnswer = (this->*(stService.capabilities))(nullptr, p_strHost).body;
+            const size_t nOpen = strAnswer.find('>') + 1;
+            const size_t nClose = strAnswer.rfind("</");
+            strCapabilities = element("tds:Capabilities", strAnswer.substr(nOpen, nClose - nOpen));
+        }
+        strBody += element("tds:Service", element("tds:Namespace", stService.ns) +
+                                              element("tds:XAddr", address(p_strHost, stService.path)) +
+                                              strCapabilities +
+                                              element("tds:Version", element("tt:Major", std::to_string(stService.major)) +
+                                                                         element("tt:Minor", "0")));
+    }
+    return ok(element("tds:GetServicesResponse", strBody));
+}
+
+Answer OnvifService::Impl::getCapabilities(const TiXmlElement* p_pOp, const std::string& p_strHost) {
+    std::string strCategory = "All";
+    const TiXmlElement* pCategory = childElement(p_pOp, ns::kDevice, "Category");
+    std::vector<std::string> vecCategories;
+    for (; pCategory != nullptr; pCategory = pCategory->NextSiblingElement())
+        if (isElement(pCategory, ns::kDevice, "Category")) vecCategories.push_back(elementText(pCategory));
+    if (vecCategories.empty()) vecCategories.push_back("All");
+    bool bDevice = false, bImaging = false, bMedia = false;
+    for (const std::string& strEach : vecCategories) {
+        if (strEach == "All") {
+            bDevice = bImaging = bMedia = true;
+        } else if (strEach == "Device") {
+            bDevice = true;
+        } else if (strEach == "Imaging") {
+            bImaging = true;
+        } else if (strEach == "Media") {
+            bMedia = true;
+        } else {
+            return failure("Receiver", "ter:ActionNotSupported", "ter:NoSuchService",
+                           "the device has no " + strEach.substr(0, 40) + " service", 500);
+        }
+    }
+    std::string strBody;
+    if (bDevice)
+        strBody += element("tt:Device", element("tt:XAddr", address(p_strHost, kDeviceServicePath)) +
+                                            element("tt:Security", element("tt:TLS1.1", "false") +
+                                                                       element("tt:TLS1.2", "false") +
+                                                                       element("tt:OnboardKeyGeneration", "false") +
+                                                                       element("tt:AccessPolicyConfig", "false") +
+                                                                       element("tt:X.509Token", "false") +
+                                                                       element("tt:SAMLToken", "false") +
+                                                                       element("tt:KerberosToken", "false") +
+                                                                       element("tt:RELToken", "false")));
+    if (bImaging) strBody += element("tt:Imaging", element("tt:XAddr", address(p_strHost, kImagingServicePath)));
+    if (bMedia)
+        strBody += element("tt:Media", element("tt:XAddr", address(p_strHost, kMediaServicePath)) +
+                                           element("tt:StreamingCapabilities",
+                                                   element("tt:RTPMulticast", "false") + element("tt:RTP_TCP", "false") +
+                                                       element("tt:RTP_RTSP_TCP", "false")));
+    return ok(element("tds:GetCapabilitiesResponse", element("tds:Capabilities", strBody)));
+}
+
+Answer OnvifService::Impl::getDeviceServiceCapabilities(const TiXmlElement*, const std::string&) {
+    return ok(element("tds:GetServiceCapabilitiesResponse",
+                      "<tds:Capabilities><tds:Network IPFilter=\"false\" ZeroConfiguration=\"false\" "
+                      "IPVersion6=\"false\" DynDNS=\"false\"/><tds:Security UsernameToken=\"true\" "
+                      "HttpDigest=\"false\"/><tds:System DiscoveryResolve=\"false\" DiscoveryBye=\"false\" "
+                      "RemoteDiscovery=\"false\" SystemBackup=\"false\" SystemLogging=\"false\" "
+                      "FirmwareUpgrade=\"false\"/></tds:Capabilities>"));
+}
+
+Answer OnvifService::Impl::getDeviceInformation(const TiXmlElement*, const std::string&) {
+    const DeviceInformation& stDevice = stOptions.device;
+    return ok(element("tds:GetDeviceInformationResponse",
+                      element("tds:Manufacturer", xmlEscape(stDevice.manufacturer)) +
+                          element("tds:Model", xmlEscape(stDevice.model)) +
+                          element("tds:FirmwareVersion", xmlEscape(stDevice.firmwareVersion)) +
+                          element("tds:SerialNumber", xmlEscape(stDevice.serialNumber)) +
+                          element("tds:HardwareId", xmlEscape(stDevice.hardwareId))));
+}
+
+// ---- media ----
+
+Answer OnvifService::Impl::getMediaServiceCapabilities(const TiXmlElement*, const std::string&) {
+    return ok(element("trt:GetServiceCapabilitiesResponse",
+                      "<trt:Capabilities SnapshotUri=\"false\" Rotation=\"false\"><trt:ProfileCapabilities "
+                      "MaximumNumberOfProfiles=\"" +
+                          std::to_string(vecChannels.size()) +
+                          "\"/><trt:StreamingCapabilities RTPMulticast=\"false\" RTP_TCP=\"false\" "
+                          "RTP_RTSP_TCP=\"false\"/></trt:Capabilities>"));
+}
+
+Answer OnvifService::Impl::getProfiles(const TiXmlElement*, const std::string&) {
+    // One fixed profile per channel. The encoder configuration only names a
+    // nominal one: clients pick a profile by it, and no stream is served.
+    std::string strBody;
+    for (size_t i = 0; i < vecChannels.size(); ++i) {
+        const std::string strN = std::to_string(i + 1);
+        strBody +=
+            "<trt:Profiles token=\"Profile_" + strN + "\" fixed=\"true\">" + element("tt:Name", "Channel " + strN) +
+            "<tt:VideoSourceConfiguration token=\"VideoSourceConfig_" + strN + "\">" +
+            element("tt:Name", "Channel " + strN + " source") + element("tt:UseCount", "1") +
+            element("tt:SourceToken", "VideoSource_" + strN) +
+            "<tt:Bounds x=\"0\" y=\"0\" width=\"1920\" height=\"1080\"/></tt:VideoSourceConfiguration>"
+            "<tt:VideoEncoderConfiguration token=\"VideoEncoderConfig_" +
+            strN + "\">" + element("tt:Name", "Channel " + strN + " encoder") + element("tt:UseCount", "1") +
+            element("tt:Encoding", "H264") +
+            element("tt:Resolution", element("tt:Width", "1920") + element("tt:Height", "1080")) +
+            element("tt:Quality", "5") +
+            element("tt:Multicast", element("tt:Address", element("tt:Type", "IPv4") +
+                                                              element("tt:IPv4Address", "0.0.0.0")) +
+                                        element("tt:Port", "0") + element("tt:TTL", "0") +
+                                        element("tt:AutoStart", "false")) +
+            element("tt:SessionTimeout", "PT60S") + "</tt:VideoEncoderConfiguration></trt:Profiles>";
+    }
+    return ok(element("trt:GetProfilesResponse", strBody));
+}
+
+Answer OnvifService::Impl::getVideoSources(const TiXmlElement*, const std::string&) {
+    std::string strBody;
+    for (size_t i = 0; i < vecChannels.size(); ++i)
+        strBody += "<trt:VideoSources token=\"VideoSource_" + std::to_string(i + 1) + "\">" +
+                   element("tt:Framerate", "25") +
+                   element("tt:Resolution", element("tt:Width", "1920") + element("tt:Height", "1080")) +
+                   "</trt:VideoSources>";
+    return ok(element("trt:GetVideoSourcesResponse", strBody));
+}
+
+// ---- imaging ----
+
+Answer OnvifService::Impl::getImagingServiceCapabilities(const TiXmlElement*, const std::string&) {
+    return ok(element("timg:GetServiceCapabilitiesResponse",
+                      "<timg:Capabilities ImageStabilization=\"false\" Presets=\"true\" AdaptablePreset=\"false\"/>"));
+}
+
+Answer OnvifService::Impl::getImagingSettings(const TiXmlElement* p_pOp, const std::string&) {
+    size_t nChannel = 0;
+    if (!sourceOf(p_pOp, nChannel)) return noSource();
+    const std::map<int, KeyRange> mapRanges = rangesOf(nChannel);
+    ImagingOperations& objOps = *vecChannels[nChannel];
+    std::string strBody;
+    std::string strGroup;
+    std::string strGroupBody;
+    bool bGroupOpen = false;
+    auto fnCloseGroup = [&]() {
+        if (bGroupOpen) strBody += "<tt:" + strGroup + ">" + strGroupBody + "</tt:" + strGroup + ">";
+        bGroupOpen = false;
+        strGroupBody.clear();
+    };
+    for (const MapRow& stRow : imagingMap()) {
+        if (strGroup != stRow.group) {
+            fnCloseGroup();
+            strGroup = stRow.group;
+        }
+        const KeyRange* pRange = nullptr;
+        int nValue = 0;
+        if (!rowOffered(nChannel, stRow, mapRanges, pRange) || !objOps.getParameter(stRow.key, nValue)) continue;
+        std::string strValue;
+        if (stRow.conversion == Conversion::kLinear) {
+            strValue = std::to_string(nValue);
+        } else if (isLabelled(stRow)) {
+            const std::vector<std::pair<int, double>> vecLabels = offeredLabels(stRow, *pRange);
+            const auto itLabel = std::find_if(vecLabels.begin(), vecLabels.end(),
+                                              [nValue](const std::pair<int, double>& p_stLabel) {
+                                                  return p_stLabel.first == nValue;
+                                              });
+            if (itLabel == vecLabels.end()) continue;
+            strValue = number(itLabel->second);
+        } else {
+            const char* szName = nameOfValue(stRow, nValue);
+            if (szName == nullptr) continue;
+            strValue = szName;
+        }
+        const std::string strElement = std::string("tt:") + stRow.setting;
+        if (*stRow.group == '\0') {
+            strBody += element(strElement.c_str(), strValue);
+            continue;
+        }
+        // A group is written only with its mode, which the schema requires.
+        if (isGroupHead(stRow)) bGroupOpen = true;
+        if (bGroupOpen) strGroupBody += element(strElement.c_str(), strValue);
+    }
+    fnCloseGroup();
+    return ok(element("timg:GetImagingSettingsResponse", element("timg:ImagingSettings", strBody)));
+}
+
+Answer OnvifService::Impl::getOptions(const TiXmlElement* p_pOp, const std::string&) {
+    size_t nChannel = 0;
+    if (!sourceOf(p_pOp, nChannel)) return noSource();
+    const std::map<int, KeyRange> mapRanges = rangesOf(nChannel);
+    std::string strBody;
+    std::string strGroup;
+    std::string strGroupBody;
+    bool bGroupOpen = false;
+    auto fnCloseGroup = [&]() {
+        if (bGroupOpen) strBody += "<tt:" + strGroup + ">" + strGroupBody + "</tt:" + strGroup + ">";
+        bGroupOpen = false;
+        strGroupBody.clear();
+    };
+    for (const MapRow& stRow : imagingMap()) {
+        if (strGroup != stRow.group) {
+            fnCloseGroup();
+            strGroup = stRow.group;
+        }
+        const KeyRange* pRange = nullptr;
+        if (!rowOffered(nChannel, stRow, mapRanges, pRange)) continue;
+        const std::string strElement = std::string("tt:") + stRow.option;
+        std::string strOptions;
+        if (stRow.conversion == Conversion::kEnum) {
+            for (const EnumName& stName : offeredNames(stRow, *pRange))
+                strOptions += element(strElement.c_str(), stName.onvif);
+        } else if (isLabelled(stRow)) {
+            const std::vector<std::pair<int, double>> vecLabels = offeredLabels(stRow, *pRange);
+            strOptions = floatRange(strElement.c_str(), vecLabels.front().second, vecLabels.back().second);
+        } else if (pRange->listed) {
+            const auto pairMinMax = std::minmax_element(pRange->values.begin(), pRange->values.end());
+            strOptions = floatRange(strElement.c_str(), *pairMinMax.first, *pairMinMax.second);
+        } else {
+            strOptions = floatRange(strElement.c_str(), pRange->min, pRange->max);
+        }
+        if (*stRow.group == '\0') {
+            strBody += strOptions;
+            continue;
+        }
+        if (isGroupHead(stRow)) bGroupOpen = true;
+        if (bGroupOpen) strGroupBody += strOptions;
+    }
+    fnCloseGroup();
+    return ok(element("timg:GetOptionsResponse", element("timg:ImagingOptions", strBody)));
+}
+
+Answer OnvifService::Impl::setImagingSettings(const TiXmlElement* p_pOp, const std::string&) {
+    size_t nChannel = 0;
+    if (!sourceOf(p_pOp, nChannel)) return noSource();
+    const TiXmlElement* pSettings = childElement(p_pOp, ns::kImaging, "ImagingSettings");
+    if (pSettings == nullptr) return settingsInvalid("ImagingSettings is required");
+    bool bPersist = true;
+    const TiXmlElement* pPersist = childElement(p_pOp, ns::kImaging, "ForcePersistence");
+    if (pPersist != nullptr && !parseBoolean(elementText(pPersist), bPersist))
+        return settingsInvalid("ForcePersistence must be true or false");
+
+    const std::lock_guard<std::mutex> objLock(objSetMutex);
+    const std::map<int, KeyRange> mapRanges = rangesOf(nChannel);
+    // Every field is checked before anything is applied.
+    std::vector<std::pair<int, int>> vecPairs;
+    std::vector<const MapRow*> vecRows;
+    struct Field {
+        const TiXmlElement* element;
+        std::string group;
+    };
+    std::vector<Field> vecFields;
+    for (const TiXmlElement* pChild = pSettings->FirstChildElement(); pChild != nullptr;
+         pChild = pChild->NextSiblingElement()) {
+        const std::string strName = localName(pChild);
+        const bool bGroup = std::any_of(imagingMap().begin(), imagingMap().end(),
+                                        [&strName](const MapRow& p_stRow) { return strName == p_stRow.group; });
+        if (!bGroup) {
+            vecFields.push_back({pChild, std::string()});
+            continue;
+        }
+        if (namespaceOf(pChild) != ns::kSchema) return settingsInvalid(strName + " is not of the ONVIF schema");
+        for (const TiXmlElement* pLeaf = pChild->FirstChildElement(); pLeaf != nullptr; pLeaf = pLeaf->NextSiblingElement())
+            vecFields.push_back({pLeaf, strName});
+    }
+    for (const Field& stField : vecFields) {
+        const std::string strSetting = localName(stField.element);
+        const std::string strPath = stField.group.empty() ? strSetting : stField.group + "/" + strSetting;
+        const MapRow* pRow = nullptr;
+        for (const MapRow& stRow : imagingMap())
+            if (stField.group == stRow.group && strSetting == stRow.setting) pRow = &stRow;
+        if (pRow == nullptr || namespaceOf(stField.element) != ns::kSchema)
+            return settingsInvalid(strPath.substr(0, 80) + " is not supported");
+        if (std::find(vecRows.begin(), vecRows.end(), pRow) != vecRows.end())
+            return settingsInvalid(strPath + " is given twice");
+        const KeyRange* pRange = nullptr;
+        if (!rowOffered(nChannel, *pRow, mapRanges, pRange))
+            return settingsInvalid(strPath + " is not offered by this video source");
+        const std::string strValue = elementText(stField.element);
+        int nValue = 0;
+        if (pRow->conversion == Conversion::kLinear) {
+            double dValue = 0;
+            if (!parseNumber(strValue, dValue)) return settingsInvalid(strPath + " must be a number");
+            const double dMin = pRange->listed ? *std::min_element(pRange->values.begin(), pRange->values.end()) : pRange->min;
+            const double dMax = pRange->listed ? *std::max_element(pRange->values.begin(), pRange->values.end()) : pRange->max;
+            if (dValue < dMin || dValue > dMax)
+                return settingsInvalid(strPath + " " + strValue.substr(0, 20) + " is outside " + number(dMin) + " to " +
+                                       number(dMax));
+            nValue = static_cast<int>(std::lround(dValue));
+            if (!pRange->allows(nValue)) return settingsInvalid(strPath + " " + strValue + " is not one of its values");
+        } else if (isLabelled(*pRow)) {
+            double dValue = 0;
+            if (!parseNumber(strValue, dValue)) return settingsInvalid(strPath + " must be a number");
+            const std::vector<std::pair<int, double>> vecLabels = offeredLabels(*pRow, *pRange);
+            const double dMin = vecLabels.front().second;
+            const double dMax = vecLabels.back().second;
+            // Labels round: a value a hair beyond the end is the end.
+            const double dSlack = 1e-6 * std::max(std::fabs(dMin), std::fabs(dMax));
+            if (dValue < dMin - dSlack || dValue > dMax + dSlack)
+                return settingsInvalid(strPath + " " + strValue.substr(0, 20) + " is outside " + number(dMin) + " to " +
+                                       number(dMax));
+            double dNearest = -1;
+            for (const std::pair<int, double>& stLabel : vecLabels) {
+                const double dDistance = std::fabs(stLabel.second - dValue);
+                if (dNearest >= 0 && dDistance >= dNearest) continue;
+                dNearest = dDistance;
+                nValue = stLabel.first;
+            }
+        } else {
+            bool bFound = false;
+            for (const EnumName& stName : offeredNames(*pRow, *pRange)) {
+                if (strValue != stName.onvif) continue;
+                nValue = stName.value;
+                bFound = true;
+            }
+            if (!bFound) return settingsInvalid(strPath + " " + strValue.substr(0, 20) + " is not offered");
+        }
+        vecRows.push_back(pRow);
+        vecPairs.emplace_back(pRow->key, nValue);
+    }
+    if (vecPairs.empty()) return ok("<timg:SetImagingSettingsResponse/>");
+
+    ImagingOperations& objOps = *vecChannels[nChannel];
+    std::vector<std::pair<int, int>> vecBefore;
+    for (const std::pair<int, int>& stPair : vecPairs) {
+        int nOld = 0;
+        if (objOps.getParameter(stPair.first, nOld)) vecBefore.emplace_back(stPair.first, nOld);
+    }
+    const int nResult = objOps.setParameters(vecPairs);
+    if (nResult != 0) {
+        // The library applies a list up to its first refusal: what went in is taken back.
+        objOps.setParameters(vecBefore);
+        return failure("Receiver", "ter:Action", "", "the library refused the settings (" + std::to_string(nResult) +
+                                                         "); nothing applied", 500);
+    }
+    if (bPersist) objStores.request(nChannel);
+    return ok("<timg:SetImagingSettingsResponse/>");
+}
+
+Answer OnvifService::Impl::getMoveOptions(const TiXmlElement* p_pOp, const std::string&) {
+    size_t nChannel = 0;
+    if (!sourceOf(p_pOp, nChannel)) return noSource();
+    if (!vecChannels[nChannel]->hasLens()) return noLens();
+    const double dSpan = kFocusPositionMax - kFocusPositionMin;
+    return ok(element("timg:GetMoveOptionsResponse",
+                      element("timg:MoveOptions",
+                              element("tt:Absolute", floatRange("tt:Position", kFocusPositionMin, kFocusPositionMax) +
+                                                         floatRange("tt:Speed", 1, 1)) +
+                                  element("tt:Relative", floatRange("tt:Distance", -dSpan, dSpan) +
+                                                             floatRange("tt:Speed", 1, 1)) +
+                                  element("tt:Continuous", floatRange("tt:Speed", -1, 1)))));
+}
+
+Answer OnvifService::Impl::move(const TiXmlElement* p_pOp, const std::string&) {
+    size_t nChannel = 0;
+    if (!sourceOf(p_pOp, nChannel)) return noSource();
+    ImagingOperations& objOps = *vecChannels[nChannel];
+    if (!objOps.hasLens()) return noLens();
+    const TiXmlElement* pFocus = childElement(p_pOp, ns::kImaging, "Focus");
+    const TiXmlElement* pAbsolute = childElement(pFocus, ns::kSchema, "Absolute");
+    const TiXmlElement* pRelative = childElement(pFocus, ns::kSchema, "Relative");
+    const TiXmlElement* pContinuous = childElement(pFocus, ns::kSchema, "Continuous");
+    if ((pAbsolute != nullptr) + (pRelative != nullptr) + (pContinuous != nullptr) != 1)
+        return settingsInvalid("Focus takes one of Absolute, Relative and Continuous");
+    double dValue = 0;
+    bool bDone = false;
+    if (pContinuous != nullptr) {
+        if (!parseNumber(elementText(childElement(pContinuous, ns::kSchema, "Speed")), dValue) || dValue < -1 ||
+            dValue > 1)
+            return settingsInvalid("Focus/Continuous/Speed must be a number from -1 to 1");
+        bDone = dValue == 0 ? objOps.stopFocus() : objOps.stepFocus(dValue > 0 ? 1 : -1);
+        const std::lock_guard<std::mutex> objLock(objMoveMutex);
+        vecMoving[nChannel] = bDone && dValue != 0;
+    } else {
+        const bool bAbsolute = pAbsolute != nullptr;
+        const char* szField = bAbsolute ? "Position" : "Distance";
+        if (!parseNumber(elementText(childElement(bAbsolute ? pAbsolute : pRelative, ns::kSchema, szField)), dValue))
+            return settingsInvalid(std::string("Focus/") + (bAbsolute ? "Absolute/" : "Relative/") + szField +
+                                   " must be a number");
+        int nFrom = 0;
+        if (!bAbsolute && !objOps.focusPosition(nFrom))
+            return failure("Receiver", "ter:Action", "", "the focus position cannot be read", 500);
+        const long nTarget = (bAbsolute ? 0 : nFrom) + std::lround(dValue);
+        if (nTarget < kFocusPositionMin || nTarget > kFocusPositionMax)
+            return settingsInvalid("the focus position " + std::to_string(nTarget) + " is outside " +
+                                   std::to_string(kFocusPositionMin) + " to " + std::to_string(kFocusPositionMax));
+        bDone = objOps.moveFocusTo(static_cast<int>(nTarget));
+        const std::lock_guard<std::mutex> objLock(objMoveMutex);
+        vecMoving[nChannel] = 0;
+    }
+    if (!bDone) return failure("Receiver", "ter:Action", "", "the lens refused the move", 500);
+    return ok("<timg:MoveResponse/>");
+}
+
+Answer OnvifService::Impl::stop(const TiXmlElement* p_pOp, const std::string&) {
+    size_t nChannel = 0;
+    if (!sourceOf(p_pOp, nChannel)) return noSource();
+    ImagingOperations& objOps = *vecChannels[nChannel];
+    if (!objOps.hasLens()) return noLens();
+    if (!objOps.stopFocus()) return failure("Receiver", "ter:Action", "", "the lens refused to stop", 500);
+    const std::lock_guard<std::mutex> objLock(objMoveMutex);
+    vecMoving[nChannel] = 0;
+    return ok("<timg:StopResponse/>");
+}
+
+Answer OnvifService::Impl::getStatus(const TiXmlElement* p_pOp, const std::string&) {
+    size_t nChannel = 0;
+    if (!sourceOf(p_pOp, nChannel)) return noSource();
+    ImagingOperations& objOps = *vecChannels[nChannel];
+    if (!objOps.hasLens()) return noLens();
+    int nPosition = 0;
+    if (!objOps.focusPosition(nPosition))
+        return failure("Receiver", "ter:Action", "", "the focus position cannot be read", 500);
+    bool bMoving = false;
+    {
+        const std::lock_guard<std::mutex> objLock(objMoveMutex);
+        bMoving = vecMoving[nChannel] != 0;
+    }
+    return ok(element("timg:GetStatusResponse",
+                      element("timg:Status", element("tt:FocusStatus20",
+                                                     element("tt:Position", std::to_string(nPosition)) +
+                                                         element("tt:MoveStatus", bMoving ? "MOVING" : "IDLE")))));
+}
+
+std::string OnvifService::Impl::presetXml(size_t p_nChannel, int p_nScheme) {
+    const std::string strName = vecChannels[p_nChannel]->schemeName(p_nScheme);
+    return "<timg:Preset token=\"Scheme_" + std::to_string(p_nScheme) + "\" type=\"" +
+           (strName == "night" ? "Night" : "Custom") + "\">" + element("timg:Name", xmlEscape(strName)) +
+           "</timg:Preset>";
+}
+
+Answer OnvifService::Impl::getPresets(const TiXmlElement* p_pOp, const std::string&) {
+    size_t nChannel = 0;
+    if (!sourceOf(p_pOp, nChannel)) return noSource();
+    std::string strBody;
+    for (int nScheme = 0; nScheme < vecChannels[nChannel]->schemeCount(); ++nScheme)
+        strBody += presetXml(nChannel, nScheme);
+    return ok(element("timg:GetPresetsResponse", strBody));
+}
+
+Answer OnvifService::Impl::getCurrentPreset(const TiXmlElement* p_pOp, const std::string&) {
+    size_t nChannel = 0;
+    if (!sourceOf(p_pOp, nChannel)) return noSource();
+    int nScheme = -1;
+    // The factory set, or no scheme yet, is no preset.
+    if (!vecChannels[nChannel]->currentScheme(nScheme) || nScheme < 0 || nScheme >= vecChannels[nChannel]->schemeCount())
+        return ok("<timg:GetCurrentPresetResponse/>");
+    return ok(element("timg:GetCurrentPresetResponse", presetXml(nChannel, nScheme)));
+}
+
+Answer OnvifService::Impl::setCurrentPreset(const TiXmlElement* p_pOp, const std::string&) {
+    size_t nChannel = 0;
+    if (!sourceOf(p_pOp, nChannel)) return noSource();
+    const std::string strToken = elementText(childElement(p_pOp, ns::kImaging, "PresetToken"));
+    const std::string strPrefix = "Scheme_";
+    const std::string strNumber = strToken.compare(0, strPrefix.size(), strPrefix) == 0 ? strToken.substr(strPrefix.size()) : "";
+    if (strNumber.empty() || strNumber.size() > 3 || strNumber.find_first_not_of("0123456789") != std::string::npos ||
+        atoi(strNumber.c_str()) >= vecChannels[nChannel]->schemeCount())
+        return failure("Sender", "ter:InvalidArgVal", "ter:NoImagingPreset", "no imaging preset of that token", 400);
+    if (!vecChannels[nChannel]->switchScheme(atoi(strNumber.c_str())))
+        return failure("Receiver", "ter:Action", "", "the library refused the scheme switch", 500);
+    return ok("<timg:SetCurrentPresetResponse/>");
+}
+
+OnvifService::OnvifService(std::vector<ImagingOperations*> p_vecChannels, ServiceOptions p_stOptions)
+    : m_pImpl(new Impl(std::move(p_vecChannels), std::move(p_stOptions))) {}
+
+OnvifService::~OnvifService() = default;
+
+SoapReply OnvifService::handle(const SoapRequest& p_stRequest) {
+    try {
+        return m_pImpl->handle(p_stRequest);
+    } catch (...) {
+        return m_pImpl->reply(versionOfContentType(p_stRequest.contentType),
+                              failure("Receiver", "", "", "internal error", 500));
+    }
+}
+
+size_t OnvifService::maxBodyBytes() { return kSoapBodyMax; }
+
+SoapReply OnvifService::tooLarge(const std::string& p_strContentType) const {
+    return m_pImpl->reply(versionOfContentType(p_strContentType),
+                          failure("Sender", "", "", "request body above " + std::to_string(kSoapBodyMax) + " bytes refused",
+                                  413));
+}
+
+SoapReply OnvifService::refused(const std::string& p_strContentType, const std::string& p_strWhy) const {
+    return m_pImpl->reply(versionOfContentType(p_strContentType),
+                          failure("Sender", "ter:NotAuthorized", "", p_strWhy, 403));
+}
+
+void OnvifService::flushStores() { m_pImpl->objStores.flushAll(); }
+
+uint64_t OnvifService::storesWritten() const { return m_pImpl->objStores.written(); }
+
+}  // namespace onvif
+}  // namespace calvetta
