@@ -6,6 +6,7 @@ set(CALVETTA_DEB_LIB libcalvetta${CALVETTA_SOVERSION})
 set(CALVETTA_DEB_DEV libcalvetta-dev)
 set(CALVETTA_DEB_SIM calvetta-sim)
 set(CALVETTA_DEB_SIM_DEV calvetta-sim-dev)
+set(CALVETTA_DEB_ONVIF libcalvetta-onvif1)
 
 set(CALVETTA_DEB_DOC_DIR ${PROJECT_BINARY_DIR}/debian-doc)
 add_custom_command(OUTPUT ${CALVETTA_DEB_DOC_DIR}/changelog.gz
@@ -15,7 +16,7 @@ add_custom_command(OUTPUT ${CALVETTA_DEB_DOC_DIR}/changelog.gz
 set(CALVETTA_DEB_DOC_OUTPUTS ${CALVETTA_DEB_DOC_DIR}/changelog.gz)
 
 foreach(pair library:${CALVETTA_DEB_LIB} development:${CALVETTA_DEB_DEV} simulator:${CALVETTA_DEB_SIM}
-             simulatordev:${CALVETTA_DEB_SIM_DEV})
+             simulatordev:${CALVETTA_DEB_SIM_DEV} onvif:${CALVETTA_DEB_ONVIF})
   string(REPLACE ":" ";" pair "${pair}")
   list(GET pair 0 component)
   list(GET pair 1 package)

@@ -81,22 +81,31 @@ them to the image-adjust library and builds the web sensor page.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${CALVETTA_DEB_DEV})
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${CALVETTA_DEB_LIB} (= ${CALVETTA_DEB_VERSION}), libtinyxml-dev, pkg-config")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+    "${CALVETTA_DEB_LIB} (= ${CALVETTA_DEB_VERSION}), ${CALVETTA_DEB_ONVIF} (= ${CALVETTA_DEB_VERSION}), libtinyxml-dev, pkg-config")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "development files of libcalvetta
 The link libcalvetta.so, the public headers (include/calvetta), the platform
 contract headers, calvetta.pc, the CMake package calvetta::calvetta and the
 example host.")
 
-set(CPACK_DEBIAN_ONVIF_PACKAGE_NAME libcalvetta-onvif1)
+set(CPACK_DEBIAN_ONVIF_PACKAGE_NAME ${CALVETTA_DEB_ONVIF})
+# Its own shared library: shlibs and the ldconfig trigger as for libcalvetta.
+set(CALVETTA_DEB_ONVIF_CONTROL_DIR ${PROJECT_BINARY_DIR}/debian-control-onvif)
+file(MAKE_DIRECTORY ${CALVETTA_DEB_ONVIF_CONTROL_DIR})
+file(WRITE ${CALVETTA_DEB_ONVIF_CONTROL_DIR}/triggers "activate-noawait ldconfig\n")
+file(WRITE ${CALVETTA_DEB_ONVIF_CONTROL_DIR}/shlibs
+     "libcalvetta_onvif 1 ${CALVETTA_DEB_ONVIF} (>= ${CALVETTA_DEB_VERSION})\n")
+set(CPACK_DEBIAN_ONVIF_PACKAGE_CONTROL_EXTRA
+    "${CALVETTA_DEB_ONVIF_CONTROL_DIR}/shlibs;${CALVETTA_DEB_ONVIF_CONTROL_DIR}/triggers")
 set(CPACK_DEBIAN_ONVIF_PACKAGE_DEPENDS "${CALVETTA_DEB_LIB} (= ${CALVETTA_DEB_VERSION}), libssl3, ${CALVETTA_DEB_RUNTIME_DEPENDS}")
 set(CPACK_COMPONENT_ONVIF_DESCRIPTION "ONVIF Device, Media and Imaging services over libcalvetta
- libcalvetta_onvif.so answers SOAP requests of ONVIF clients over the sensor
- library's controllers, for the camera's own web server to mount.")
+libcalvetta_onvif.so answers SOAP requests of ONVIF clients over the sensor
+library's controllers, for the camera's own web server to mount.")
 
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_NAME ${CALVETTA_DEB_SIM})
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_DEPENDS
-    "${CALVETTA_DEB_LIB} (= ${CALVETTA_DEB_VERSION}), libcalvetta-onvif1 (= ${CALVETTA_DEB_VERSION}), ${CALVETTA_DEB_RUNTIME_DEPENDS}")
+    "${CALVETTA_DEB_LIB} (= ${CALVETTA_DEB_VERSION}), ${CALVETTA_DEB_ONVIF} (= ${CALVETTA_DEB_VERSION}), ${CALVETTA_DEB_RUNTIME_DEPENDS}")
 if(READLINE_LIB)
   string(APPEND CPACK_DEBIAN_SIMULATOR_PACKAGE_DEPENDS ", libreadline8")
 endif()

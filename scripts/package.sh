@@ -100,14 +100,18 @@ debs_of() {  # build dir -> directory of its packages
 # check_debs DIR ARCH MULTIARCH
 check_debs() {
   local dir=$1 arch=$2 triplet=$3 deb
-  for pkg in "$libpkg" libcalvetta-dev calvetta-sim calvetta-sim-dev; do
+  for pkg in "$libpkg" libcalvetta-dev calvetta-sim calvetta-sim-dev libcalvetta-onvif1; do
     deb=$(ls "$dir"/${pkg}_*_"$arch".deb 2>/dev/null) || fail "no $pkg package for $arch"
     [ "$(dpkg-deb -f "$deb" Package)" = "$pkg" ] || fail "$deb: package name"
     [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb: architecture"
   done
-  local lib dev sim simdev
+  local lib dev sim simdev onvif
   lib=$(ls "$dir/${libpkg}"_*_"$arch".deb) dev=$(ls "$dir"/libcalvetta-dev_*_"$arch".deb)
   sim=$(ls "$dir"/calvetta-sim_*_"$arch".deb) simdev=$(ls "$dir"/calvetta-sim-dev_*_"$arch".deb)
+  onvif=$(ls "$dir"/libcalvetta-onvif1_*_"$arch".deb)
+  [ "$(dpkg-deb -c "$onvif" | awk '$1 !~ /^d/ {print $6}' | sort | tr '\n' ' ')" = \
+    "./usr/lib/$triplet/libcalvetta_onvif.so.1 ./usr/lib/$triplet/libcalvetta_onvif.so.1.0 ./usr/share/doc/libcalvetta-onvif1/changelog.gz ./usr/share/doc/libcalvetta-onvif1/copyright " ] ||
+    fail "libcalvetta-onvif1 holds more or other than the ONVIF library and its copyright and changelog"
   dpkg-deb -f "$lib" Depends | grep -q 'libtinyxml2.6.2v5' || fail "$libpkg does not depend on libtinyxml2.6.2v5"
   dpkg-deb -f "$dev" Depends | grep -q 'libtinyxml-dev' || fail "libcalvetta-dev does not depend on libtinyxml-dev"
   dpkg-deb -f "$sim" Depends | grep -q 'libcalvetta-dev' && fail "calvetta-sim depends on libcalvetta-dev"
@@ -147,7 +151,7 @@ check_debs() {
     grep -qxF "$want" <<<"$simdevfiles" || fail "calvetta-sim-dev lacks $want"
   done
   echo "lintian ($arch):"
-  lintian --fail-on error,warning "$lib" "$dev" "$sim" "$simdev" || fail "lintian reports on the $arch packages"
+  lintian --fail-on error,warning "$lib" "$dev" "$sim" "$simdev" "$onvif" || fail "lintian reports on the $arch packages"
   echo "packages of $arch: $(cd "$dir" && ls *.deb | tr '\n' ' ')"
 }
 
