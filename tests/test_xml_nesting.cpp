@@ -195,18 +195,23 @@ TEST(XmlAttributeBound, ParsesUpToTheBoundAndRefusesBeyondIt) {
 // so doubling it at most doubles the time (with room for a loaded machine).
 TEST(XmlAttributeBound, ParseTimeStaysLinearWhenTheAttributesDouble) {
     TestRoot objRoot;
-    auto fastest = [](const std::string& p_strText) {
-        std::chrono::steady_clock::duration objBest = std::chrono::hours(1);
-        for (int i = 0; i < 5; ++i) {
-            TiXmlDocument objDoc;
-            const auto objStart = std::chrono::steady_clock::now();
-            captureOutput([&] { parseXmlText(objDoc, p_strText.c_str(), TIXML_ENCODING_UTF8); });
-            objBest = std::min(objBest, std::chrono::steady_clock::now() - objStart);
-        }
-        return objBest;
+    // The two sizes take turns, round after round, so a burst of load on a
+    // shared machine (or an emulator's translation) falls on both; the best
+    // round of each is compared.
+    const std::string strOnce = withAttributes(32000);
+    const std::string strTwice = withAttributes(64000);
+    auto timed = [](const std::string& p_strText) {
+        TiXmlDocument objDoc;
+        const auto objStart = std::chrono::steady_clock::now();
+        captureOutput([&] { parseXmlText(objDoc, p_strText.c_str(), TIXML_ENCODING_UTF8); });
+        return std::chrono::steady_clock::now() - objStart;
     };
-    const auto objOnce = fastest(withAttributes(8000));
-    const auto objTwice = fastest(withAttributes(16000));
+    std::chrono::steady_clock::duration objOnce = std::chrono::hours(1);
+    std::chrono::steady_clock::duration objTwice = std::chrono::hours(1);
+    for (int i = 0; i < 9; ++i) {
+        objOnce = std::min(objOnce, timed(strOnce));
+        objTwice = std::min(objTwice, timed(strTwice));
+    }
     EXPECT_LT(objTwice, 3 * objOnce + std::chrono::milliseconds(5))
         << std::chrono::duration_cast<std::chrono::microseconds>(objOnce).count() << " us, then "
         << std::chrono::duration_cast<std::chrono::microseconds>(objTwice).count() << " us";
