@@ -514,7 +514,7 @@ void addDeviceNeeds(const DeviceTraits& p_stTraits, bool p_bThermalChannel, std:
             need(stNight.key,
                  "and, unless its module's detail has (isInfrared=0) or (isInfrared=1), makes its night scheme "
                  "(scheme 1) with id " + keyLabel(stNight.key) + " set to " + std::to_string(stNight.value),
-                 "the night scheme keeps the day value");
+                 "the night scheme has no record to carry the night value");
     if (p_stTraits.bFisheye)
         need(KEY_FISHEYE_ROTATE,
              "and asks the video module whether the page shows id " + keyLabel(KEY_FISHEYE_ROTATE),
