@@ -337,6 +337,10 @@ LintResult lint(const std::vector<LintInput>& p_vecInputs, const LintSetup& p_st
     if (p_stSetup.bContext) objContextFiles.gather();
     collectModuleDetails(vecSources, objContext);
     lintEachFile(vecSources, objContext);
+    if (p_stSetup.bContext)
+        for (const auto& pSource : vecSources)
+            if (pSource->eKind == FileKind::kStyle && pSource->bParsed && !pSource->bContext)
+                lintStyleForDevices(*pSource, objContext);
 
     const Source* pMachine = sourceAt(vecSources, p_stSetup.nMachineInfo, FileKind::kMachineInfo);
     const Source* pModules = sourceAt(vecSources, p_stSetup.nModuleConfig, FileKind::kModuleConfig);

@@ -83,6 +83,9 @@ int deviceChannels(int p_nDeviceType);
 
 // ---- checks, one per kind of file ----
 void lintStyle(Source& p_stSource, LintContext& p_objContext);
+// The style against every device type that loads it (by the library's own
+// choice of files): the keys the type's controllers read.
+void lintStyleForDevices(Source& p_stSource, LintContext& p_objContext);
 // p_pStyle: the style the diversity file is merged into, when an input.
 void lintDiversity(Source& p_stSource, const Source* p_pStyle, LintContext& p_objContext);
 void lintMachineInfo(Source& p_stSource, LintContext& p_objContext);

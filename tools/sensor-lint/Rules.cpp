@@ -134,9 +134,21 @@ const RuleInfo g_astRules[] = {
      "a style or diversity file that the device type loads is neither given nor in the data directory: the "
      "channel gets an empty style",
      "Give the file on the command line, or add it under the data directory's style/ or styleDiversity/."},
+    {Rule::kDiversityIdDuplicate, "diversity-id-duplicate", Severity::kError,
+     "a tab that a Modify or AddAfter inserts carries an id that another tab of the style already has: the merged "
+     "style holds the key twice, the factory set gets two records of it and the dynamic style's lookups take the "
+     "last",
+     "Move the parameter: drop it from the style's other tab (or modify that tab too), or leave it out of the "
+     "inserted tab. A Modify replaces its own tab, so ids of the tab it names may repeat."},
+    {Rule::kDeviceKeyMissing, "device-key-missing", Severity::kWarning,
+     "with the data directory, a style that a device type loads lacks a key the library reads for that type: the "
+     "thermal channel's own routes (mirror, stabilisation, colour mode, temperature strip), an LPR device's night "
+     "values, a fisheye device's rotation",
+     "Add the parameter to the style (or to every diversity tab the device's modules get), or check that the "
+     "device type in the device table is the one meant; the message names the types and what they lose."},
 };
 const size_t g_nRuleCount = sizeof(g_astRules) / sizeof(g_astRules[0]);
-static_assert(sizeof(g_astRules) / sizeof(g_astRules[0]) == static_cast<size_t>(Rule::kStyleFileMissing) + 1,
+static_assert(sizeof(g_astRules) / sizeof(g_astRules[0]) == static_cast<size_t>(Rule::kDeviceKeyMissing) + 1,
               "one row per rule, in enumeration order");
 
 const RuleInfo& ruleInfo(Rule p_eRule) { return g_astRules[static_cast<size_t>(p_eRule)]; }

@@ -49,6 +49,8 @@ enum class Rule {
     kHardwareDuplicate,
     kMachineInfoKeyMissing,
     kStyleFileMissing,
+    kDiversityIdDuplicate,
+    kDeviceKeyMissing,
 };
 
 struct RuleInfo {

@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "DeviceTraits.h"
 #include "KeyCmdMap.h"
 #include "IaRecords.h"
 #include "LintContext.h"
@@ -325,6 +327,77 @@ std::set<std::string> styleTabKeys(const Source& p_stStyle) {
     return setKeys;
 }
 
+// Where the style carries an id: the tab it is in, by position among the
+// root's children, and the element.
+struct StyleIdPlace {
+    const TiXmlElement* pTab;
+    const TiXmlElement* pParam;
+};
+
+void collectIds(const TiXmlElement* p_pElement, const TiXmlElement* p_pTab,
+                std::multimap<u32, StyleIdPlace>& p_mapIds) {
+    for (const TiXmlElement* pChild = p_pElement->FirstChildElement(); pChild != nullptr;
+         pChild = pChild->NextSiblingElement()) {
+        if (pChild->Attribute("id") != nullptr)
+            p_mapIds.emplace(static_cast<u32>(atoi(pChild->Attribute("id"))), StyleIdPlace{p_pTab, pChild});
+        collectIds(pChild, p_pTab, p_mapIds);
+    }
+}
+
+// Every id of the style's tabs, as the merge finds them before any action.
+std::multimap<u32, StyleIdPlace> styleIds(const Source& p_stStyle) {
+    std::multimap<u32, StyleIdPlace> mapIds;
+    const TiXmlElement* pRoot = p_stStyle.objDoc.RootElement();
+    if (pRoot == nullptr) return mapIds;
+    for (const TiXmlElement* pTab = pRoot->FirstChildElement(); pTab != nullptr; pTab = pTab->NextSiblingElement()) {
+        if (pTab->Attribute("id") != nullptr)
+            mapIds.emplace(static_cast<u32>(atoi(pTab->Attribute("id"))), StyleIdPlace{pTab, pTab});
+        collectIds(pTab, pTab, mapIds);
+    }
+    return mapIds;
+}
+
+// The first tab of the style with that key: the one an action reaches.
+const TiXmlElement* styleTab(const Source& p_stStyle, const char* p_szKey) {
+    const TiXmlElement* pRoot = p_stStyle.objDoc.RootElement();
+    if (pRoot == nullptr || p_szKey == nullptr) return nullptr;
+    for (const TiXmlElement* pTab = pRoot->FirstChildElement(); pTab != nullptr; pTab = pTab->NextSiblingElement())
+        if (pTab->Attribute("key") != nullptr && strcmp(pTab->Attribute("key"), p_szKey) == 0) return pTab;
+    return nullptr;
+}
+
+// The tab an action inserts against the style's own ids: Modify takes the
+// named tab's ids away with it, every other tab keeps them, so an id of the
+// new tab that another tab carries is in the merged style twice.
+void checkInsertedIds(Source& p_stSource, const TiXmlElement* p_pAction, const TiXmlElement* p_pTab,
+                      const Source& p_stStyle, const std::multimap<u32, StyleIdPlace>& p_mapStyleIds,
+                      LintContext& p_objContext) {
+    const TiXmlElement* pReplaced =
+        strcmp(p_pAction->Value(), "Modify") == 0 ? styleTab(p_stStyle, p_pAction->Attribute("tab_key")) : nullptr;
+    std::multimap<u32, StyleIdPlace> mapInserted;
+    if (p_pTab->Attribute("id") != nullptr)
+        mapInserted.emplace(static_cast<u32>(atoi(p_pTab->Attribute("id"))), StyleIdPlace{p_pTab, p_pTab});
+    collectIds(p_pTab, p_pTab, mapInserted);
+    std::set<u32> setReported;
+    for (const auto& stInserted : mapInserted) {
+        const u32 nKey = stInserted.first;
+        if (setReported.count(nKey) != 0) continue;
+        const auto stRange = p_mapStyleIds.equal_range(nKey);
+        for (auto it = stRange.first; it != stRange.second; ++it) {
+            if (it->second.pTab == pReplaced) continue;
+            const char* szTabKey = it->second.pTab->Attribute("key");
+            p_objContext.add(p_stSource, attributeOrElement(stInserted.second.pParam, "id"), Rule::kDiversityIdDuplicate,
+                             std::string(p_pAction->Value()) + " inserts id " + keyLabel(nKey) + ", which the style " +
+                                 "already carries in tab " + quoted(szTabKey != nullptr ? szTabKey : "") +
+                                 " (line " + std::to_string(it->second.pParam->Row()) + " of " +
+                                 p_stStyle.pInput->strName + "): the merged style holds the key twice and the " +
+                                 "factory set gets two records of it");
+            setReported.insert(nKey);
+            break;
+        }
+    }
+}
+
 bool namesDetailField(const char* p_szName, const LintContext& p_objContext) {
     for (const std::string& strDetail : p_objContext.vecModuleDetails) {
         char szValue[10] = {0};
@@ -348,9 +421,17 @@ void checkCondition(Source& p_stSource, const TiXmlElement* p_pCondition, LintCo
                              "> has no action: when it holds the merge reports it and changes nothing");
 }
 
-// One action; p_setTabKeys holds the keys the style and earlier actions give.
-void checkAction(Source& p_stSource, TiXmlElement* p_pAction, std::set<std::string>& p_setTabKeys, bool p_bKnowTabs,
-                 LintContext& p_objContext) {
+// The style a diversity file merges into, as the actions' checks need it.
+struct MergeTarget {
+    const Source* pStyle = nullptr;  // null when not known
+    std::set<std::string> setTabKeys;  // the style's, and those earlier actions give
+    std::multimap<u32, StyleIdPlace> mapIds;
+};
+
+// One action against the style it changes.
+void checkAction(Source& p_stSource, TiXmlElement* p_pAction, MergeTarget& p_stTarget, LintContext& p_objContext) {
+    std::set<std::string>& setTabKeys = p_stTarget.setTabKeys;
+    const bool bKnowTabs = p_stTarget.pStyle != nullptr;
     const char* szAction = p_pAction->Value();
     if (!isOneOf(szAction, kActions)) {
         p_objContext.add(p_stSource, p_pAction, Rule::kActionUnknown,
@@ -362,12 +443,12 @@ void checkAction(Source& p_stSource, TiXmlElement* p_pAction, std::set<std::stri
     if (szTabKey == nullptr)
         p_objContext.add(p_stSource, p_pAction, Rule::kTabKeyUnknown,
                          std::string(szAction) + " has no \"tab_key\": it changes nothing");
-    else if (p_bKnowTabs && p_setTabKeys.count(szTabKey) == 0)
+    else if (bKnowTabs && setTabKeys.count(szTabKey) == 0)
         p_objContext.add(p_stSource, attributeOrElement(p_pAction, "tab_key"), Rule::kTabKeyUnknown,
                          std::string(szAction) + " names tab " + quoted(szTabKey) +
                              ", which no tab of the style carries: it changes nothing" +
-                             didYouMean(nearestName(szTabKey, std::vector<std::string>(p_setTabKeys.begin(),
-                                                                                       p_setTabKeys.end()))));
+                             didYouMean(nearestName(szTabKey, std::vector<std::string>(setTabKeys.begin(),
+                                                                                       setTabKeys.end()))));
 
     if (!isOneOf(szAction, kInsertingActions)) return;
     TiXmlElement* pTab = p_pAction->FirstChildElement();
@@ -376,17 +457,102 @@ void checkAction(Source& p_stSource, TiXmlElement* p_pAction, std::set<std::stri
                          std::string(szAction) + " carries no tab element: it changes nothing");
         return;
     }
+    // The action reaches a tab of the style or of an earlier action.
+    if (bKnowTabs && szTabKey != nullptr && setTabKeys.count(szTabKey) != 0)
+        checkInsertedIds(p_stSource, p_pAction, pTab, *p_stTarget.pStyle, p_stTarget.mapIds, p_objContext);
     const char* szNewKey = pTab->Attribute("key");
     if (szNewKey == nullptr)
         p_objContext.add(p_stSource, pTab, Rule::kTabMissingKey,
                          "tab <" + std::string(pTab->Value()) + "> has no \"key\": no later action can reach it");
     else
-        p_setTabKeys.insert(szNewKey);
+        setTabKeys.insert(szNewKey);
     ParameterChecks objParams(p_stSource, p_objContext);
     objParams.run(pTab);
 }
 
+// ---- the device types that load a style ----
+
+// A key the library reads for some device types, and what they lose without it.
+struct DeviceNeed {
+    u32 nKey;
+    std::string strUse;   // after "device type(s) N load(s) FILE"
+    std::string strLoss;  // after "no element of the style has id N"
+    std::vector<int> vecTypes;
+};
+
+const char* thermalRouteText(ThermalRoute p_eRoute) {
+    switch (p_eRoute) {
+    case kThermalMirror: return "through doMirror";
+    case kThermalDIS: return "through doDIS";
+    case kThermalNotify: return "by telling the video module";
+    }
+    return "";
+}
+
+// The keys each controller of the device type reads when it loads the style:
+// the thermal channel's own routes, an LPR device's night values, a fisheye
+// device's rotation.
+void addDeviceNeeds(const DeviceTraits& p_stTraits, bool p_bThermalChannel, std::vector<DeviceNeed>& p_vecNeeds) {
+    const auto need = [&](u32 p_nKey, const std::string& p_strUse, const std::string& p_strLoss) {
+        for (DeviceNeed& stNeed : p_vecNeeds) {
+            if (stNeed.nKey != p_nKey || stNeed.strUse != p_strUse) continue;
+            if (std::find(stNeed.vecTypes.begin(), stNeed.vecTypes.end(), p_stTraits.nDeviceType) ==
+                stNeed.vecTypes.end())
+                stNeed.vecTypes.push_back(p_stTraits.nDeviceType);
+            return;
+        }
+        p_vecNeeds.push_back({p_nKey, p_strUse, p_strLoss, {p_stTraits.nDeviceType}});
+    };
+    if (p_bThermalChannel)
+        for (const ThermalChannelKey& stKey : g_astThermalChannelKeys)
+            need(stKey.nKey,
+                 "on the thermal channel, which applies id " + keyLabel(stKey.nKey) + " past the key-command map " +
+                     thermalRouteText(stKey.eRoute),
+                 "the thermal channel offers no such setting");
+    if (p_stTraits.bLpr)
+        for (const KeyVal& stNight : g_astLprNightValues)
+            need(stNight.key,
+                 "and, unless its module's detail has (isInfrared=0) or (isInfrared=1), makes its night scheme "
+                 "(scheme 1) with id " + keyLabel(stNight.key) + " set to " + std::to_string(stNight.value),
+                 "the night scheme has no record to carry the night value");
+    if (p_stTraits.bFisheye)
+        need(KEY_FISHEYE_ROTATE,
+             "and asks the video module whether the page shows id " + keyLabel(KEY_FISHEYE_ROTATE),
+             "the page never offers the rotation");
+}
+
 }  // namespace
+
+void lintStyleForDevices(Source& p_stSource, LintContext& p_objContext) {
+    const TiXmlElement* pRoot = p_stSource.objDoc.RootElement();
+    if (pRoot == nullptr) return;
+    const std::string strName = std::filesystem::path(p_stSource.pInput->strName).filename().string();
+    std::vector<DeviceNeed> vecNeeds;
+    unsigned nTypes = 0;
+    const DeviceTraits* pTable = deviceTraitsTable(nTypes);
+    for (unsigned i = 0; i < nTypes; ++i) {
+        const DeviceTraits& stTraits = pTable[i];
+        for (int nHostChannel = 1; nHostChannel <= deviceChannels(stTraits.nDeviceType); ++nHostChannel) {
+            const int nChannel = controllerChannelId(stTraits.nDeviceType, nHostChannel);
+            const char* szStyle = nullptr;
+            sysConfStyleFiles(stTraits.nDeviceType, nChannel, &szStyle, nullptr);
+            if (std::filesystem::path(szStyle).filename().string() != strName) continue;
+            addDeviceNeeds(stTraits, stTraits.bThermal && nChannel == 2, vecNeeds);
+        }
+    }
+    if (vecNeeds.empty()) return;
+    const std::multimap<u32, StyleIdPlace> mapIds = styleIds(p_stSource);
+    for (DeviceNeed& stNeed : vecNeeds) {
+        if (mapIds.count(stNeed.nKey) != 0) continue;
+        std::sort(stNeed.vecTypes.begin(), stNeed.vecTypes.end());
+        const bool bOne = stNeed.vecTypes.size() == 1;
+        p_objContext.add(p_stSource, pRoot, Rule::kDeviceKeyMissing,
+                         std::string(bOne ? "device type " : "device types ") + joinInts(stNeed.vecTypes) +
+                             (bOne ? " loads " : " load ") + strName + " " + stNeed.strUse +
+                             "; no element of the style has id " + std::to_string(stNeed.nKey) + ": " +
+                             stNeed.strLoss);
+    }
+}
 
 void lintStyle(Source& p_stSource, LintContext& p_objContext) {
     TiXmlElement* pRoot = p_stSource.objDoc.RootElement();
@@ -408,15 +574,18 @@ void lintStyle(Source& p_stSource, LintContext& p_objContext) {
 }
 
 void lintDiversity(Source& p_stSource, const Source* p_pStyle, LintContext& p_objContext) {
-    std::set<std::string> setTabKeys;
-    const bool bKnowTabs = p_pStyle != nullptr && p_pStyle->bParsed;
-    if (bKnowTabs) setTabKeys = styleTabKeys(*p_pStyle);
+    MergeTarget stTarget;
+    if (p_pStyle != nullptr && p_pStyle->bParsed) {
+        stTarget.pStyle = p_pStyle;
+        stTarget.setTabKeys = styleTabKeys(*p_pStyle);
+        stTarget.mapIds = styleIds(*p_pStyle);
+    }
     for (TiXmlElement* pCondition = p_stSource.objDoc.FirstChildElement(); pCondition != nullptr;
          pCondition = pCondition->NextSiblingElement()) {
         checkCondition(p_stSource, pCondition, p_objContext);
         for (TiXmlElement* pAction = pCondition->FirstChildElement(); pAction != nullptr;
              pAction = pAction->NextSiblingElement())
-            checkAction(p_stSource, pAction, setTabKeys, bKnowTabs, p_objContext);
+            checkAction(p_stSource, pAction, stTarget, p_objContext);
     }
 }
 

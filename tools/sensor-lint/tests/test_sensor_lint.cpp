@@ -145,6 +145,11 @@ const std::vector<RuleCase> kRuleCases = {
      "ok/machineinfo-dual.ini",
      3,
      {}},
+    {"diversity-id-duplicate", {"diversity-id-duplicate.xml", "ok/Style.xml", "ok/moduleConfig.xml"},
+     "diversity-id-duplicate.xml", 14, {}},
+    // The thermal types' style without the mirror of the thermal channel.
+    {"device-key-missing", {"--data", "device-key-missing", "device-key-missing/style/Style_Thermal.xml"},
+     "device-key-missing/style/Style_Thermal.xml", 3, {}},
 };
 
 class RuleFixture : public ::testing::TestWithParam<RuleCase> {};
@@ -396,6 +401,53 @@ TEST(Mistake, WithoutItsContextTheDiversityFileCannotBeCheckedAgainstItsStyle) {
     const json objReport = runJson(fixtureArgs({"context/StyleDiversity.xml"}), nExit);
     EXPECT_EQ(0u, objReport["findings"].size()) << objReport.dump(2);
 }
+
+// Each style against the device types that load it: every key a type's
+// controllers read, named with the types, and only those types.
+struct DeviceNeedCase {
+    const char* szName;
+    const char* szStyle;  // under device-key-missing/style/
+    size_t nFindings;
+    std::vector<std::string> vecPhrases;  // in some finding each
+};
+
+std::ostream& operator<<(std::ostream& p_objOut, const DeviceNeedCase& p_stCase) { return p_objOut << p_stCase.szName; }
+
+const std::vector<DeviceNeedCase> kDeviceNeedCases = {
+    {"thermal_channel", "Style_Thermal.xml", 1,
+     {"device types 13, 14, 17, 19, 23 load Style_Thermal.xml on the thermal channel",
+      "id 2384 (KEY_MIRROR) past the key-command map through doMirror"}},
+    // Six night values of the LPR type and the rotation of the fisheye type.
+    {"lpr_and_fisheye", "Style.xml", 7,
+     {"device type 8 loads Style.xml and, unless its module's detail has (isInfrared=0)",
+      "id 144 (KEY_DN_MODE) set to 0", "id 163", "device type 9 loads Style.xml and asks the video module",
+      "id 2386"}},
+};
+
+class DeviceNeeds : public ::testing::TestWithParam<DeviceNeedCase> {};
+
+TEST_P(DeviceNeeds, EachMissingKeyIsReportedWithTheTypesThatReadIt) {
+    const DeviceNeedCase& stCase = GetParam();
+    const std::string strStyle = std::string("device-key-missing/style/") + stCase.szStyle;
+    int nExit = -1;
+    const json objReport = runJson(fixtureArgs({"--data", "device-key-missing", strStyle}), nExit);
+    ASSERT_EQ(stCase.nFindings, objReport["findings"].size()) << objReport.dump(2);
+    std::string strMessages;
+    for (const json& objFinding : objReport["findings"]) {
+        EXPECT_EQ("device-key-missing", objFinding["rule"]);
+        EXPECT_EQ("warning", objFinding["severity"]);
+        strMessages += objFinding["message"].get<std::string>() + "\n";
+    }
+    for (const std::string& strPhrase : stCase.vecPhrases)
+        EXPECT_NE(std::string::npos, strMessages.find(strPhrase)) << strPhrase << " in\n" << strMessages;
+    EXPECT_EQ(0, nExit);
+
+    // Without the data directory the device types are not looked at.
+    const json objAlone = runJson(fixtureArgs({strStyle}), nExit);
+    EXPECT_EQ(0u, objAlone["findings"].size()) << objAlone.dump(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lint, DeviceNeeds, ::testing::ValuesIn(kDeviceNeedCases));
 
 // ---- a run's end: the summary line, and files that cannot be read ----
 
