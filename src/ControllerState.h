@@ -16,6 +16,7 @@
 
 #include "ISensorController.h"
 #include "ParameterSets.h"
+#include "SchemeSelector.h"
 #include "SensorStorage.h"
 
 struct LightTypePair;

@@ -115,10 +115,8 @@ bool ControllerState::applySchemeMode(const KeyVal& stRecord) {
     if (KEY_SCHEME_MODE != stRecord.key) return false;
     // Scheme 0 owns the rule; the other user schemes only follow it.
     if (0 != m_nCurScheme) return true;
-    const u32 nVal = stRecord.value;
-    m_bTimedScheme = kSchemeRuleTimed == nVal;
-    m_bDNScheme = kSchemeRuleDayNight == nVal;
-    const u32 nFollow = (kSchemeRuleTimed == nVal || kSchemeRuleDayNight == nVal) ? nVal : 0;
+    const SchemeRule eRule = selectSchemeRule(stRecord.value, m_bTimedScheme, m_bDNScheme);
+    const u32 nFollow = schemeModeValue(eRule);
     for (u32 s = 1; s < m_stSysConf.nSchemeSum; ++s) m_objCtrl.setKeyValToCache(s, KEY_SCHEME_MODE, nFollow, true);
     return true;
 }

@@ -81,7 +81,7 @@ bool ControllerState::bringUp(const ModuleConfigure& p_objModuleConfigure, InitC
 
     // Without an automatic rule scheme 0 is applied here; with one the pass
     // below makes the first choice.
-    if (!m_bDNScheme && !m_bTimedScheme) m_objCtrl.switch_to(0, false);
+    if (SchemeRule::kFixed == currentSchemeRule(m_bTimedScheme, m_bDNScheme)) m_objCtrl.switch_to(0, false);
     // One pass on this thread, so the first choice is made before init
     // returns. A reset makes it at once, as it runs every pass.
     if (InitCaller::kHost == p_eCaller) pauseBeforePass();
@@ -251,8 +251,8 @@ const KeyVal* ControllerState::lprNightSet() {
 void ControllerState::deriveSchemeRule() {
     u32 nMode = 0;
     if (m_objCtrl.getKeyValFromCache(0, KEY_SCHEME_MODE, nMode) < 0) return;
-    m_bTimedScheme = kSchemeRuleTimed == nMode;
-    m_bDNScheme = kSchemeRuleDayNight == nMode;
+    // Scheme 0's stored value is the rule the sensor pass follows.
+    selectSchemeRule(nMode, m_bTimedScheme, m_bDNScheme);
 }
 
 void ControllerState::offerFeatures(const MachineInfo& p_objMachineInfo) {

@@ -51,10 +51,16 @@ int ControllerState::sensorPass(SensorPass p_eKind) {
     std::unique_lock<std::mutex> objGate(m_objPassGate, std::defer_lock);
     if (SensorPass::kThreaded == p_eKind && !objGate.try_lock()) return 0;
     if (0 == m_nParamMode) return 0;
-    if (m_bDNScheme)
-        followDayNight();
-    else if (m_bTimedScheme)
-        followSchedule();
+    switch (currentSchemeRule(m_bTimedScheme, m_bDNScheme)) {
+        case SchemeRule::kDayNight:
+            followDayNight();
+            break;
+        case SchemeRule::kTimed:
+            followSchedule();
+            break;
+        case SchemeRule::kFixed:
+            break;
+    }
     return 0;
 }
 
