@@ -1,6 +1,6 @@
 // The controller object: construction and destruction, the channel and video
 // module setters, the parameter-set cache and the four IA gateways.
-#include "ISensorController.h"
+#include "ControllerState.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,14 +58,10 @@ ISensorController::ISensorController()
       m_bThermalChannel(false),
       m_bShowLDCFlag(true),
       m_objZoomFocusParam(),
-      m_objNotInForce(),
-      m_bMergedStyleSaved(false),
-      m_bLensLocked(false),
-      m_bSchemesStored(false),
-      m_astRecordsByKey(),
-      m_nRecordsByKey(0),
-      m_anRecordSlots(),
-      m_bRecordKeysUnique(false) {
+      m_pState(new (std::nothrow) ControllerState(*this)) {
+    // Every call reaches the state: a controller without it cannot run, and
+    // no exception may leave the library.
+    if (nullptr == m_pState) std::abort();
     m_pSensorThread = new (std::nothrow)
         GThread(function<int>(this, &ISensorController::sensorThread), "SensorThread",
                 function<int>(&GThread::emptyFun), function<int>(&GThread::emptyFun));
@@ -81,10 +77,52 @@ ISensorController::~ISensorController() {
     }
     // A host that destroys an initialised controller without uinit() would
     // otherwise leak the parameter sets, the map and the style text.
-    const bool bInited = hasStatus(SNS_STATUS_INITED);
-    releaseStorage();
+    const bool bInited = m_pState->hasStatus(SNS_STATUS_INITED);
+    m_pState->releaseStorage();
     if (bInited) uinitSysConf(&m_stSysConf);
+    delete m_pState;
 }
+
+ControllerState::ControllerState(ISensorController& p_objCtrl)
+    : m_objCtrl(p_objCtrl),
+      m_stSysConf(p_objCtrl.m_stSysConf),
+      m_nCameraID(p_objCtrl.m_nCameraID),
+      m_objMutex(p_objCtrl.m_objMutex),
+      m_pSensorThread(p_objCtrl.m_pSensorThread),
+      m_nLastScheme(p_objCtrl.m_nLastScheme),
+      m_nCurScheme(p_objCtrl.m_nCurScheme),
+      m_nParamMode(p_objCtrl.m_nParamMode),
+      m_ppUserKeyVal(p_objCtrl.m_ppUserKeyVal),
+      m_pstKeyValTmp(p_objCtrl.m_pstKeyValTmp),
+      m_pFctKeyVal(p_objCtrl.m_pFctKeyVal),
+      m_nKeyValSum(p_objCtrl.m_nKeyValSum),
+      m_pstKeyValLpr(p_objCtrl.m_pstKeyValLpr),
+      m_pKeyCmdMap(p_objCtrl.m_pKeyCmdMap),
+      m_nVersion(p_objCtrl.m_nVersion),
+      m_pVideoStreamModule(p_objCtrl.m_pVideoStreamModule),
+      m_objMachineInfo(p_objCtrl.m_objMachineInfo),
+      m_nStatus(p_objCtrl.m_nStatus),
+      m_nKeyCmdSum(p_objCtrl.m_nKeyCmdSum),
+      m_nLprLastState(p_objCtrl.m_nLprLastState),
+      m_bLprMode(p_objCtrl.m_bLprMode),
+      m_bShowWDRFalg(p_objCtrl.m_bShowWDRFalg),
+      m_bTimedScheme(p_objCtrl.m_bTimedScheme),
+      m_bDNScheme(p_objCtrl.m_bDNScheme),
+      m_bisLimitedIrPower(p_objCtrl.m_bisLimitedIrPower),
+      m_bHasLens(p_objCtrl.m_bHasLens),
+      m_bForceShutterAdjust(p_objCtrl.m_bForceShutterAdjust),
+      m_bThermalChannel(p_objCtrl.m_bThermalChannel),
+      m_bShowLDCFlag(p_objCtrl.m_bShowLDCFlag),
+      m_objZoomFocusParam(p_objCtrl.m_objZoomFocusParam),
+      m_objNotInForce(),
+      m_bMergedStyleSaved(false),
+      m_bLensLocked(false),
+      m_bSchemesStored(false),
+      m_objPassGate(),
+      m_astRecordsByKey(),
+      m_nRecordsByKey(0),
+      m_anRecordSlots(),
+      m_bRecordKeysUnique(false) {}
 
 int controllerChannelId(int p_nDeviceType, int p_nChannelID) {
     return deviceTraits(p_nDeviceType).bTwoSensor ? 2 : p_nChannelID;
@@ -107,18 +145,18 @@ void ISensorController::setVideoStreamModule(const VideoStreamModule* p_pVideoSt
 // every host call: a factory reset rebuilds what they read, and the sensor
 // thread switches the current scheme holding the pass gate.
 int ISensorController::getSensorType() {
-    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
     return static_cast<int>(m_stSysConf.moduleConfig.nModuleId);
 }
 
-bool ISensorController::getSensorStatus() { return hasStatus(SNS_STATUS_INITED); }
+bool ISensorController::getSensorStatus() { return m_pState->hasStatus(SNS_STATUS_INITED); }
 
 int ISensorController::paramCheck() {
-    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
-    return checkWindow();
+    ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
+    return m_pState->checkWindow();
 }
 
-int ISensorController::checkWindow() {
+int ControllerState::checkWindow() {
     // Without a current set there is no window to accept: reported like a
     // window that does not open before it closes, so flush writes nothing.
     const ParameterSets objSets = sets();
@@ -133,10 +171,10 @@ int ISensorController::checkWindow() {
 void ISensorController::printDebugMsg() {}
 
 int ISensorController::setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nVal, bool p_bForce) {
-    return valueToCache(p_nScheme, p_nKey, p_nVal, p_bForce, kNoPositionHint);
+    return m_pState->valueToCache(p_nScheme, p_nKey, p_nVal, p_bForce, ControllerState::kNoPositionHint);
 }
 
-int ISensorController::valueToCache(u32 p_nScheme, u32 p_nKey, u32 p_nVal, bool p_bForce, u32 p_nHint) {
+int ControllerState::valueToCache(u32 p_nScheme, u32 p_nKey, u32 p_nVal, bool p_bForce, u32 p_nHint) {
     const ParameterSets objSets = sets();
     // Only a forced write reaches the factory set (index nSchemeSum).
     if (p_bForce ? !objSets.isValid(p_nScheme) : !objSets.isUser(p_nScheme)) return -2;
@@ -146,10 +184,10 @@ int ISensorController::valueToCache(u32 p_nScheme, u32 p_nKey, u32 p_nVal, bool 
 }
 
 int ISensorController::getKeyValFromCache(u32 p_nScheme, u32 p_nKey, u32& p_nVal) {
-    return valueFromCache(p_nScheme, p_nKey, kNoPositionHint, p_nVal);
+    return m_pState->valueFromCache(p_nScheme, p_nKey, ControllerState::kNoPositionHint, p_nVal);
 }
 
-int ISensorController::valueFromCache(u32 p_nScheme, u32 p_nKey, u32 p_nHint, u32& p_nVal) {
+int ControllerState::valueFromCache(u32 p_nScheme, u32 p_nKey, u32 p_nHint, u32& p_nVal) {
     const ParameterSets objSets = sets();
     if (!objSets.isValid(p_nScheme)) {
         SNS_TRACE(0, "can not find val, invalid sheme(%d) \n", static_cast<int>(p_nScheme));
@@ -160,9 +198,9 @@ int ISensorController::valueFromCache(u32 p_nScheme, u32 p_nKey, u32 p_nHint, u3
     return nPos;
 }
 
-bool ISensorController::isKeyValSame(const KeyVal& p_stKeyVal) { return isInForceAlready(p_stKeyVal, kNoPositionHint); }
+bool ISensorController::isKeyValSame(const KeyVal& p_stKeyVal) { return m_pState->isInForceAlready(p_stKeyVal, ControllerState::kNoPositionHint); }
 
-bool ISensorController::isInForceAlready(const KeyVal& p_stKeyVal, u32 p_nHint, u32* p_pnFound) {
+bool ControllerState::isInForceAlready(const KeyVal& p_stKeyVal, u32 p_nHint, u32* p_pnFound) {
     // During a switch the new scheme is current already; what is in force is
     // still the previous one.
     const int nScheme = hasStatus(SNS_STATUS_SWITCHING) ? m_nLastScheme : m_nCurScheme;
@@ -176,14 +214,14 @@ bool ISensorController::isInForceAlready(const KeyVal& p_stKeyVal, u32 p_nHint, 
 }
 
 int ISensorController::doIaCmd(u32 p_nKey, u32 p_nDir, void* p_pVal) {
-    if (m_bLensLocked.load(std::memory_order_relaxed) && isLensCommand(p_nKey))
+    if (m_pState->m_bLensLocked.load(std::memory_order_relaxed) && isLensCommand(p_nKey))
         return SNS_SUCCESS;
     return ia_ioctrl_v2(m_nCameraID - 1, static_cast<ia_cmd_e>(p_nKey), static_cast<int>(p_nDir), p_pVal);
 }
 
 int ISensorController::doIaCmd_User(u32 p_nKey, u32 p_nDir, void* p_pVal) {
     // One-shot user actions make no sense while a stored set is re-applied.
-    if (hasStatus(SNS_STATUS_APPLYING_MASK)) return SNS_SUCCESS;
+    if (m_pState->hasStatus(SNS_STATUS_APPLYING_MASK)) return SNS_SUCCESS;
     if (KEY_AUTO_FOCUS_ONCE == p_nKey) {
         if (!m_bHasLens) return SNS_SUCCESS;
         // Value 0 triggers nothing except on the thermal channel.
@@ -199,7 +237,7 @@ int ISensorController::doIaCmdShutter(u32 p_nKey, u32 p_nDir, void* p_pVal) {
         m_bForceShutterAdjust = false;
         return doIaCmd(p_nKey, p_nDir, p_pVal);
     }
-    if (hasStatus(SNS_STATUS_APPLYING_MASK)) return SNS_SUCCESS;
+    if (m_pState->hasStatus(SNS_STATUS_APPLYING_MASK)) return SNS_SUCCESS;
     return doIaCmd(p_nKey, p_nDir, p_pVal);
 }
 
@@ -208,11 +246,11 @@ int ISensorController::doIoCrtl(u32 p_nKey, u32 p_nDir, void* p_pVal) {
     (void)p_pVal;
     // Field-of-view alignment is always carried out by channel 1's thread.
     if (KEY_MIXSTREAM_THERMAL_TO_VISION_SYNC_FOV == p_nKey)
-        postCrossChannelRequest(1, KEY_MIXSTREAM_THERMAL_TO_VISION_SYNC_FOV);
+        m_pState->postCrossChannelRequest(1, KEY_MIXSTREAM_THERMAL_TO_VISION_SYNC_FOV);
     return SNS_SUCCESS;
 }
 
-bool ISensorController::tryBeginSwitch() {
+bool ControllerState::tryBeginSwitch() {
     u32 nStatus = m_nStatus.load();
     do {
         if (0 != (nStatus & SNS_STATUS_BUSY_MASK)) return false;
@@ -220,39 +258,39 @@ bool ISensorController::tryBeginSwitch() {
     return true;
 }
 
-bool ISensorController::isValidScheme(u32 p_nScheme) const { return sets().isValid(p_nScheme); }
+bool ControllerState::isValidScheme(u32 p_nScheme) const { return sets().isValid(p_nScheme); }
 
-bool ISensorController::isUserScheme(u32 p_nScheme) const { return sets().isUser(p_nScheme); }
+bool ControllerState::isUserScheme(u32 p_nScheme) const { return sets().isUser(p_nScheme); }
 
-storage::CameraPath ISensorController::schemeFile(u32 p_nScheme) const {
+storage::CameraPath ControllerState::schemeFile(u32 p_nScheme) const {
     if (m_bThermalChannel) return storage::CameraPath(storage::kThermalSchemeFile, static_cast<int>(p_nScheme));
     return storage::CameraPath(storage::kSchemeFile, m_nCameraID, static_cast<int>(p_nScheme));
 }
 
-std::string ISensorController::deleteSchemeFilesCommand() const {
+std::string ControllerState::deleteSchemeFilesCommand() const {
     if (m_bThermalChannel) return "rm -rf " + hostneeds::shellPrefix() + storage::kThermalSchemeFilesPattern;
     char szCameraPath[96];
     snprintf(szCameraPath, sizeof(szCameraPath), storage::kSchemeFilesPattern, m_nCameraID);
     return "rm -rf " + hostneeds::shellPrefix() + szCameraPath;
 }
 
-void ISensorController::postCrossChannelRequest(int p_nChannel, int p_nKey) {
+void ControllerState::postCrossChannelRequest(int p_nChannel, int p_nKey) {
     std::lock_guard<std::mutex> objLock(g_objCrossChannelMutex);
-    m_nChanneldDosomething = p_nChannel;
-    m_nPassKeycmd = p_nKey;
+    ISensorController::m_nChanneldDosomething = p_nChannel;
+    ISensorController::m_nPassKeycmd = p_nKey;
 }
 
-bool ISensorController::takeCrossChannelRequest(int p_nChannel, int& p_nKey) {
+bool ControllerState::takeCrossChannelRequest(int p_nChannel, int& p_nKey) {
     std::lock_guard<std::mutex> objLock(g_objCrossChannelMutex);
-    if (m_nChanneldDosomething != p_nChannel) return false;
-    p_nKey = m_nPassKeycmd;
-    m_nChanneldDosomething = -1;
-    m_nPassKeycmd = -1;
+    if (ISensorController::m_nChanneldDosomething != p_nChannel) return false;
+    p_nKey = ISensorController::m_nPassKeycmd;
+    ISensorController::m_nChanneldDosomething = -1;
+    ISensorController::m_nPassKeycmd = -1;
     return true;
 }
 
 // init() allocates each of these arrays with new (std::nothrow) T[n].
-void ISensorController::releaseStorage() {
+void ControllerState::releaseStorage() {
     delete[] m_pstKeyValTmp;
     m_pstKeyValTmp = nullptr;
     // The map is the process's shared table, never the controller's own.

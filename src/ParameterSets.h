@@ -158,11 +158,4 @@ private:
     Index m_stIndex;
 };
 
-inline ParameterSets ISensorController::sets() const {
-    static_assert(sizeof(m_anRecordSlots) == kKeySlotCount * sizeof(u16), "one slot table of the key hash");
-    return ParameterSets(m_ppUserKeyVal, m_stSysConf.nSchemeSum, m_nKeyValSum,
-                         ParameterSets::Index{m_astRecordsByKey, &m_anRecordSlots, m_nRecordsByKey,
-                                              m_bRecordKeysUnique});
-}
-
 #endif

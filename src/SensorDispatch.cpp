@@ -2,7 +2,7 @@
 // setParameters(KeyVal*, u32, bool), which decides per record whether and how
 // to apply it, routes it through the key-command map and stores the applied
 // value in the current scheme's set.
-#include "ISensorController.h"
+#include "ControllerState.h"
 
 #include <cstdio>
 #include <cstring>
@@ -38,17 +38,17 @@ int ISensorController::findFromKeyCmdMap(keycmd* p_pKeyCmdMap, u32 p_nKey, keycm
 }
 
 int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave) {
-    return applyRecords(p_pKeyval, p_nSum, p_bSave, false);
+    return m_pState->applyRecords(p_pKeyval, p_nSum, p_bSave, false);
 }
 
-int ISensorController::applySet(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave) {
+int ControllerState::applySet(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave) {
     return applyRecords(p_pKeyval, p_nSum, p_bSave, true);
 }
 
 // A host's list ends at its first refused record; a whole stored set goes on
 // past it, because the entries after it belong to the set just as well and
 // would otherwise be claimed without ever reaching the IA library.
-CALVETTA_INLINE_STEP int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave, bool p_bWholeSet) {
+CALVETTA_INLINE_STEP int ControllerState::applyRecords(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave, bool p_bWholeSet) {
     if (0 == p_nSum) {
         printf("\n");
         return SNS_SUCCESS;
@@ -71,7 +71,7 @@ CALVETTA_INLINE_STEP int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 
     return nFirstRefusal;
 }
 
-CALVETTA_INLINE_STEP int ISensorController::applyRecord(KeyVal& stRecord, u32 i, bool p_bSave) {
+CALVETTA_INLINE_STEP int ControllerState::applyRecord(KeyVal& stRecord, u32 i, bool p_bSave) {
     // What is in force already is not sent again. A whole set's record i is
     // expected at position i of every set; the store looks first where the check found the key.
     u32 nPosition = i;
@@ -87,7 +87,7 @@ CALVETTA_INLINE_STEP int ISensorController::applyRecord(KeyVal& stRecord, u32 i,
     return SNS_SUCCESS;
 }
 
-CALVETTA_INLINE_STEP ISensorController::RecordFate ISensorController::applyByTheRules(KeyVal& stRecord, u32 i, int& p_nRefusal) {
+CALVETTA_INLINE_STEP ControllerState::RecordFate ControllerState::applyByTheRules(KeyVal& stRecord, u32 i, int& p_nRefusal) {
     if (settledBeforeTheMap(stRecord)) return RecordFate::kStore;
     const bool bApply = appliesDayNightKey(stRecord);
     // Only the keys of a light-type pair read the light type; a current
@@ -107,67 +107,65 @@ CALVETTA_INLINE_STEP ISensorController::RecordFate ISensorController::applyByThe
     return SNS_SUCCESS == p_nRefusal ? RecordFate::kStore : RecordFate::kRefuse;
 }
 
-bool ISensorController::settledBeforeTheMap(KeyVal& stRecord) {
+bool ControllerState::settledBeforeTheMap(KeyVal& stRecord) {
     return isStoreOnlyKey(stRecord.key) || applySchemeMode(stRecord) || applyThermalRoute(stRecord);
 }
 
-bool ISensorController::applySchemeMode(const KeyVal& stRecord) {
+bool ControllerState::applySchemeMode(const KeyVal& stRecord) {
     if (KEY_SCHEME_MODE != stRecord.key) return false;
     // Scheme 0 owns the rule; the other user schemes only follow it.
     if (0 != m_nCurScheme) return true;
-    const u32 nVal = stRecord.value;
-    m_bTimedScheme = kSchemeRuleTimed == nVal;
-    m_bDNScheme = kSchemeRuleDayNight == nVal;
-    const u32 nFollow = (kSchemeRuleTimed == nVal || kSchemeRuleDayNight == nVal) ? nVal : 0;
-    for (u32 s = 1; s < m_stSysConf.nSchemeSum; ++s) setKeyValToCache(s, KEY_SCHEME_MODE, nFollow, true);
+    const SchemeRule eRule = selectSchemeRule(stRecord.value, m_bTimedScheme, m_bDNScheme);
+    const u32 nFollow = schemeModeValue(eRule);
+    for (u32 s = 1; s < m_stSysConf.nSchemeSum; ++s) m_objCtrl.setKeyValToCache(s, KEY_SCHEME_MODE, nFollow, true);
     return true;
 }
 
-bool ISensorController::applyThermalRoute(KeyVal& stRecord) {
+bool ControllerState::applyThermalRoute(KeyVal& stRecord) {
     const ThermalChannelKey* pstThermal = m_bThermalChannel ? findThermalChannelKey(stRecord.key) : nullptr;
     if (nullptr == pstThermal) return false;
     const u32 nKey = stRecord.key;
     IaValueBuffer objValue(stRecord.value);
     switch (pstThermal->eRoute) {
         case kThermalMirror:
-            doMirror(nKey, IA_CMD_OPT_SET, objValue.data());
+            m_objCtrl.doMirror(nKey, IA_CMD_OPT_SET, objValue.data());
             break;
         case kThermalDIS:
-            doDIS(nKey, IA_CMD_OPT_SET, objValue.data());
+            m_objCtrl.doDIS(nKey, IA_CMD_OPT_SET, objValue.data());
             break;
         case kThermalNotify:
-            notifyToVideo(static_cast<int>(nKey), static_cast<int>(stRecord.value));
+            m_objCtrl.notifyToVideo(static_cast<int>(nKey), static_cast<int>(stRecord.value));
             break;
     }
     stRecord.value = objValue.value();
     return true;
 }
 
-bool ISensorController::appliesDayNightKey(const KeyVal& stRecord) {
+bool ControllerState::appliesDayNightKey(const KeyVal& stRecord) {
     // While day and night choose the scheme, scheme 0 owns the day/night keys
     // and keeps scheme 1 in step; another scheme only stores them. Scheme 1 is
     // written only when it is a user scheme, never the factory set that sits
     // there with a single user scheme.
     if (!m_bDNScheme || !isDayNightKey(stRecord.key)) return true;
     if (0 != m_nCurScheme) return false;
-    if (isUserScheme(1)) setKeyValToCache(1, stRecord.key, stRecord.value, true);
+    if (isUserScheme(1)) m_objCtrl.setKeyValToCache(1, stRecord.key, stRecord.value, true);
     return true;
 }
 
-u32 ISensorController::currentLightType() {
+u32 ControllerState::currentLightType() {
     u32 nLightType = 0;
-    getKeyValFromCache(static_cast<u32>(m_nCurScheme), KEY_LIGHT_TYPE, nLightType);
+    m_objCtrl.getKeyValFromCache(static_cast<u32>(m_nCurScheme), KEY_LIGHT_TYPE, nLightType);
     return nLightType;
 }
 
-bool ISensorController::withinIrPowerBudget(u32 p_nKey, u32 p_nVal) {
+bool ControllerState::withinIrPowerBudget(u32 p_nKey, u32 p_nVal) {
     // Limited infrared power: near and far strength share one budget.
     if (!m_bisLimitedIrPower || (kIrBudgetNearKey != p_nKey && kIrBudgetFarKey != p_nKey)) return true;
     const bool bNear = kIrBudgetNearKey == p_nKey;
     const u32 nPartnerKey = bNear ? kIrBudgetFarKey : kIrBudgetNearKey;
     u32 nPartnerVal = kNoValue;
-    if (getKeyValFromCache(static_cast<u32>(m_nCurScheme), nPartnerKey, nPartnerVal) < 0) {
-        if (SNS_ASSERT_TEXT(SNS_SUCCESS == iaValueCmd(*this, nPartnerKey, IA_CMD_OPT_GET, nPartnerVal),
+    if (m_objCtrl.getKeyValFromCache(static_cast<u32>(m_nCurScheme), nPartnerKey, nPartnerVal) < 0) {
+        if (SNS_ASSERT_TEXT(SNS_SUCCESS == iaValueCmd(m_objCtrl, nPartnerKey, IA_CMD_OPT_GET, nPartnerVal),
                             "SNS_SUCCESS == doIaCmd(nPartnerKey, IA_CMD_OPT_GET, &nPartnerVal)",
                             "get key(%d) val from 2a err", nPartnerKey)) {
             printf(bNear ? "### KEY_IR_MANUAL_STRG_FAR doIaCmd sucess\n" : "### KEY_IR_MANUAL_STRG_NEAR doIaCmd sucess\n");
@@ -180,7 +178,7 @@ bool ISensorController::withinIrPowerBudget(u32 p_nKey, u32 p_nVal) {
     return kNoValue == nPartnerVal || nPartnerVal + p_nVal <= kIrPowerBudget;
 }
 
-bool ISensorController::takeLightTypePair(const KeyVal& stRecord, const LightTypePair* pstPair, u32 p_nLightType,
+bool ControllerState::takeLightTypePair(const KeyVal& stRecord, const LightTypePair* pstPair, u32 p_nLightType,
                                           RecordRoute& p_stRoute) {
     // Only one side of a pair is in effect; an applied value is kept under its
     // partner at once.
@@ -190,11 +188,11 @@ bool ISensorController::takeLightTypePair(const KeyVal& stRecord, const LightTyp
     if (bPlain == bIntelligentInEffect) return false;
     p_stRoute.nPartnerKey = bPlain ? pstPair->nIntelligentKey : pstPair->nPlainKey;
     p_stRoute.nDispatchKey = pstPair->nPlainKey;
-    setKeyValToCache(static_cast<u32>(m_nCurScheme), p_stRoute.nPartnerKey, stRecord.value, true);
+    m_objCtrl.setKeyValToCache(static_cast<u32>(m_nCurScheme), p_stRoute.nPartnerKey, stRecord.value, true);
     return true;
 }
 
-CALVETTA_INLINE_STEP int ISensorController::applyThroughTheMap(KeyVal& stRecord, u32 i, const RecordRoute& p_stRoute) {
+CALVETTA_INLINE_STEP int ControllerState::applyThroughTheMap(KeyVal& stRecord, u32 i, const RecordRoute& p_stRoute) {
     const u32 nKey = stRecord.key;
     const int nRet = dispatchThroughTheMap(stRecord, i, p_stRoute.nDispatchKey);
     // A refused value is not in force, wherever the set holds it, so the next
@@ -205,13 +203,13 @@ CALVETTA_INLINE_STEP int ISensorController::applyThroughTheMap(KeyVal& stRecord,
     return nRet;
 }
 
-CALVETTA_INLINE_STEP int ISensorController::dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDispatchKey) {
+CALVETTA_INLINE_STEP int ControllerState::dispatchThroughTheMap(KeyVal& stRecord, u32 i, u32 p_nDispatchKey) {
     const u32 nVal = stRecord.value;
     // The map's entry is read where it is; only an unknown key gets an entry
     // of its own, on the stack, so nothing is allocated.
     const int nPos = keyCmdPosition(m_pKeyCmdMap, searchedEntries(m_nKeyCmdSum), p_nDispatchKey);
     keycmd stUnknown;
-    if (nPos < 0 && !SNS_ASSERT_TEXT(-1 != findFromKeyCmdMap(m_pKeyCmdMap, p_nDispatchKey, stUnknown),
+    if (nPos < 0 && !SNS_ASSERT_TEXT(-1 != m_objCtrl.findFromKeyCmdMap(m_pKeyCmdMap, p_nDispatchKey, stUnknown),
                                      "-1 != findFromKeyCmdMap(m_pKeyCmdMap, nKey, stKeyCmdTmp)",
                                      "p_pKeyval[%u].key(%u)", i, p_nDispatchKey)) {
         SNS_TRACE(sensordiag::kColourGreen, "not find (%d) \n", p_nDispatchKey);
@@ -231,7 +229,7 @@ CALVETTA_INLINE_STEP int ISensorController::dispatchThroughTheMap(KeyVal& stReco
     if (nullptr == stKeyCmdTmp.handler) return SNS_SUCCESS;
 
     IaValueBuffer objValue(nVal);
-    const int nRet = (this->*stKeyCmdTmp.handler)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, objValue.data());
+    const int nRet = (m_objCtrl.*stKeyCmdTmp.handler)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, objValue.data());
     stRecord.value = objValue.value();
     if (SNS_SUCCESS == nRet) return SNS_SUCCESS;
     if (isTracedIaFailure(nRet))
@@ -240,7 +238,7 @@ CALVETTA_INLINE_STEP int ISensorController::dispatchThroughTheMap(KeyVal& stReco
     return -static_cast<int>(stKeyCmdTmp.key);
 }
 
-void ISensorController::markInForce(u32 p_nKey, bool p_bInForce) {
+void ControllerState::markInForce(u32 p_nKey, bool p_bInForce) {
     // While every value is in force there is nothing to clear.
     if (nullptr == m_pFctKeyVal || (p_bInForce && m_objNotInForce.none())) return;
     sets().forEachPosition(p_nKey, [&](u32 p_nPos) {
@@ -248,7 +246,7 @@ void ISensorController::markInForce(u32 p_nKey, bool p_bInForce) {
     });
 }
 
-void ISensorController::storeRecord(const KeyVal& stRecord, u32 i, u32 p_nHint, u32 p_nGiven) {
+void ControllerState::storeRecord(const KeyVal& stRecord, u32 i, u32 p_nHint, u32 p_nGiven) {
     // What the handler left in the record is stored.
     if (-1 != valueToCache(static_cast<u32>(m_nCurScheme), stRecord.key, stRecord.value, false, p_nHint)) return;
     SNS_TRACE_DBG(

@@ -1,7 +1,7 @@
 // Moving parameters between the IA library, the current scheme in memory and
 // the scheme files: flush, restore, reload of the stored scheme, the factory
 // reset of the channel, and the mirror setter that stores at once.
-#include "ISensorController.h"
+#include "ControllerState.h"
 
 #include <unistd.h>
 
@@ -32,33 +32,33 @@ std::string fieldText(const char* p_szField, size_t p_nSize) { return std::strin
 }  // namespace
 
 int ISensorController::flush() {
-    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
 
     // The factory set and "no scheme yet" (also before init and after uinit)
     // have no file.
-    if (!isUserScheme(static_cast<u32>(m_nCurScheme))) return SNS_SUCCESS;
+    if (!m_pState->isUserScheme(static_cast<u32>(m_nCurScheme))) return SNS_SUCCESS;
 
-    const int nCheck = checkWindow();
+    const int nCheck = m_pState->checkWindow();
     if (SNS_SUCCESS != nCheck) return nCheck;
 
     // A file without a path that fits is not stored, as one that cannot be written.
-    const storage::CameraPath objFile = schemeFile(static_cast<u32>(m_nCurScheme));
+    const storage::CameraPath objFile = m_pState->schemeFile(static_cast<u32>(m_nCurScheme));
     const bool bStored = objFile.ok() &&
                          storage::replaceWithRecords(objFile.real(), m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum).replaced();
-    m_bSchemesStored = bStored;
+    m_pState->m_bSchemesStored = bStored;
     return bStored ? SNS_SUCCESS : SNS_ERR_NOT_STORED;
 }
 
-bool ISensorController::hasStoredSchemes() const { return m_bSchemesStored.load(); }
+bool ISensorController::hasStoredSchemes() const { return m_pState->m_bSchemesStored.load(); }
 
 int ISensorController::restore(int p_nKey) {
-    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
 
     // Applied from a copy: a handler may rewrite the value it is given, and
     // with p_bSave false nothing of that may reach the stored set.
     KeyVal stKeyVal = {static_cast<u32>(p_nKey), 0};
     const u32 nCurScheme = static_cast<u32>(m_nCurScheme);
-    const int nPos = isValidScheme(nCurScheme) ? getKeyValFromCache(nCurScheme, stKeyVal.key, stKeyVal.value) : -1;
+    const int nPos = m_pState->isValidScheme(nCurScheme) ? getKeyValFromCache(nCurScheme, stKeyVal.key, stKeyVal.value) : -1;
     if (!SNS_ASSERT(-1 != nPos, "restore key(%d) failed! make sure it is sensor ui key \n", p_nKey)) return -1;
     return setParameters(&stKeyVal, 1, false);
 }
@@ -68,7 +68,7 @@ bool ISensorController::restoreAeMode() {
     bool bHasLens = false;
     bool bThermal = false;
     {
-        ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+        ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
         bHasLens = m_bHasLens;
         bThermal = m_bThermalChannel;
     }
@@ -79,49 +79,49 @@ bool ISensorController::restoreAeMode() {
 }
 
 bool ISensorController::resetToLastParameters() {
-    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
 
     if (m_ppUserKeyVal == nullptr || m_pstKeyValTmp == nullptr) return false;
-    if (!isUserScheme(static_cast<u32>(m_nCurScheme))) return true;
+    if (!m_pState->isUserScheme(static_cast<u32>(m_nCurScheme))) return true;
 
-    setStatus(SNS_STATUS_RESTORING);
-    while (hasStatus(SNS_STATUS_SWITCHING)) NorvTime::wait(kSwitchPoll);
+    m_pState->setStatus(SNS_STATUS_RESTORING);
+    while (m_pState->hasStatus(SNS_STATUS_SWITCHING)) NorvTime::wait(kSwitchPoll);
 
     // The switch that was running may have left another scheme current; the
     // file is the one of the scheme the reload applies to.
-    if (!isUserScheme(static_cast<u32>(m_nCurScheme))) {
-        clearStatus(SNS_STATUS_RESTORING);
+    if (!m_pState->isUserScheme(static_cast<u32>(m_nCurScheme))) {
+        m_pState->clearStatus(SNS_STATUS_RESTORING);
         return true;
     }
 
     // Only whole records that the file supplied are applied; a file without a
     // name supplies nothing, as one that cannot be opened.
-    const storage::CameraPath objFile = schemeFile(static_cast<u32>(m_nCurScheme));
-    const u32 nSupplied = objFile.ok() ? loadSchemeFile(objFile.real(), m_pstKeyValTmp) : 0;
+    const storage::CameraPath objFile = m_pState->schemeFile(static_cast<u32>(m_nCurScheme));
+    const u32 nSupplied = objFile.ok() ? m_pState->loadSchemeFile(objFile.real(), m_pstKeyValTmp) : 0;
 
     int nRet = SNS_SUCCESS;
-    if (nSupplied > 0) nRet = applySet(m_pstKeyValTmp, nSupplied, true);
+    if (nSupplied > 0) nRet = m_pState->applySet(m_pstKeyValTmp, nSupplied, true);
 
-    clearStatus(SNS_STATUS_RESTORING);
+    m_pState->clearStatus(SNS_STATUS_RESTORING);
     // A file that could not give back the whole set has not undone every
     // unsaved change, and the caller is told so.
     return SNS_SUCCESS == nRet && nSupplied == m_nKeyValSum;
 }
 
 bool ISensorController::resetParameters() {
-    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
 
     // Nothing to reset before init or after uinit.
     if (m_ppUserKeyVal == nullptr) return false;
 
-    setStatus(SNS_STATUS_RESETTING);
-    while (hasStatus(SNS_STATUS_SWITCHING)) NorvTime::wait(kSwitchPoll);
+    m_pState->setStatus(SNS_STATUS_RESETTING);
+    while (m_pState->hasStatus(SNS_STATUS_SWITCHING)) NorvTime::wait(kSwitchPoll);
 
     SNS_ASSERT_TEXT(SNS_SUCCESS == switch_to(static_cast<int>(m_stSysConf.nSchemeSum), false),
                     "SNS_SUCCESS == switch_to(m_stSysConf.nSchemeSum)", "m_stSysConf.nSchemeSum(%d)\n",
                     m_stSysConf.nSchemeSum);
 
-    const bool bDeleted = deleteSchemeFiles();
+    const bool bDeleted = m_pState->deleteSchemeFiles();
 
     const int nParamMode = m_nParamMode;
 
@@ -129,17 +129,17 @@ bool ISensorController::resetParameters() {
     // not switch until the reset is over. init runs again on this thread,
     // which holds the lock: it neither takes it nor pauses before its pass.
     uinit();
-    SNS_ASSERT_TEXT(bringUp(moduleConfigForReset(), InitCaller::kReset), "init(objModuleConfigure)", "");
+    SNS_ASSERT_TEXT(m_pState->bringUp(m_pState->moduleConfigForReset(), ControllerState::InitCaller::kReset), "init(objModuleConfigure)", "");
 
     m_nCurScheme = 0;
     m_nParamMode = nParamMode;
-    clearStatus(SNS_STATUS_RESETTING);
+    m_pState->clearStatus(SNS_STATUS_RESETTING);
     // Files that stayed were loaded again by init: their values are still in
     // force, and the reset did not happen for them.
     return bDeleted;
 }
 
-bool ISensorController::deleteSchemeFiles() {
+bool ControllerState::deleteSchemeFiles() {
     const std::string strCmd = deleteSchemeFilesCommand();
     sy_system(strCmd.c_str(), 30);
     // The command's patterns: every thermal scheme file, schemes 0 to 3 of a
@@ -155,7 +155,7 @@ bool ISensorController::deleteSchemeFiles() {
     return bDeleted;
 }
 
-ModuleConfigure ISensorController::moduleConfigForReset() const {
+ModuleConfigure ControllerState::moduleConfigForReset() const {
     // The configuration copy that the previous init kept; uinit leaves it.
     ModuleConfigure objModuleConfigure;
     objModuleConfigure.setModuleId(m_stSysConf.moduleConfig.nModuleId);

@@ -2,7 +2,7 @@
 // that concern the video pipeline as well as the sensor (mirror, corridor
 // mode, fisheye rotation, stabilisation, WDR), the capture-offset adjustment,
 // panorama tuning and the test keys; and the feature flags of the style.
-#include "ISensorController.h"
+#include "ControllerState.h"
 
 #include "ControllerLock.h"
 #include "DeviceTraits.h"
@@ -68,7 +68,7 @@ int ISensorController::doDNThr(u32 p_nKey, u32 p_nDir, void* p_pVal) {
               nCurScheme, stThr.d2n_thr, stThr.n2d_thr, stThr.dn_sensitivity);
     const int nStatus = doIaCmd(p_nKey, p_nDir, &stThr);
     // A restore goes on past a refused threshold.
-    if (hasStatus(SNS_STATUS_RESTORING)) return SNS_SUCCESS;
+    if (m_pState->hasStatus(SNS_STATUS_RESTORING)) return SNS_SUCCESS;
     return nStatus;
 }
 
@@ -156,12 +156,12 @@ int ISensorController::doDIS(u32 p_nKey, u32 p_nDir, void* p_pVal) {
 
 // Under the host lock: init (also inside a reset) and the dispatch use the flag.
 void ISensorController::setShowWDRFalg(bool p_bShow) {
-    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
     m_bShowWDRFalg = p_bShow;
 }
 
 bool ISensorController::getShowWDRFalg(bool& p_bShow) {
-    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
     p_bShow = m_bShowWDRFalg;
     return true;
 }

@@ -1,7 +1,7 @@
 // The host's get and set calls for single keys, parameter strings and id
 // lists. The setters hand their records to the dispatch; the getters answer
 // from the current scheme's set and ask the IA library for what it lacks.
-#include "ISensorController.h"
+#include "ControllerState.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,20 +16,20 @@
 #include "platform/ia_ioctrl.h"
 
 int ISensorController::setParameter(int p_nKey, int p_nVal, bool p_bSave) {
-    ControllerLock objLock(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    ControllerLock objLock(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
     SNS_TRACE_DBG("p_Parameters22222222222(%d, %d)\n", p_nKey, p_nVal);
     KeyVal stKeyVal = {static_cast<u32>(p_nKey), static_cast<u32>(p_nVal)};
     return setParameters(&stKeyVal, 1, p_bSave);
 }
 
 int ISensorController::setParameters(const std::string& p_strParameters, bool p_bSave) {
-    ControllerLock objLock(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    ControllerLock objLock(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
     SNS_TRACE_DBG("p_Parameters1111111111(%s)\n", p_strParameters.c_str());
     // Without the scratch array (before init, after uinit) nothing can be parsed.
     if (nullptr == m_pstKeyValTmp) return -1;
     // A text with more pairs than the scratch array holds goes through it in
     // chunks, in order, until the text ends or a record is refused.
-    const u32 nRoom = scratchRecords();
+    const u32 nRoom = m_pState->scratchRecords();
     size_t nPos = 0;
     bool bAnyRecord = false;
     for (;;) {
@@ -47,7 +47,7 @@ int ISensorController::setParameters(const std::string& p_strParameters, bool p_
 }
 
 bool ISensorController::getParameter(int p_nKey, int& p_nVal) {
-    ControllerLock objLock(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    ControllerLock objLock(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
     SNS_TRACE_DBG("p_nKey(%d)\n", p_nKey);
     // Before init and after uinit no key has a value, not even the IA one.
     if (nullptr == m_ppUserKeyVal) return false;

@@ -1,7 +1,7 @@
 // Direct lens, iris and shutter controls: IA commands with fixed codes, the
 // zoom ratio read-back, the iris clamp and the stepping along the shutter
 // options that the IA library offers.
-#include "ISensorController.h"
+#include "ControllerState.h"
 
 #include <string>
 
@@ -160,11 +160,11 @@ bool ISensorController::setIrisValue(int p_nVal) {
     return irisCommand(*this, KEY_IRIS_POSITION, nIris);
 }
 
-int ISensorController::parseShutterList(int* p_pnList, int p_nMax) {
+int ControllerState::parseShutterList(int* p_pnList, int p_nMax) {
     // Rebuilt on every call, so a change of the offered options shows at once.
     int nDefault = 0;
     std::string strText;
-    getSensorParamRange(KEY_MAX_SHUTTER, nDefault, strText);
+    m_objCtrl.getSensorParamRange(KEY_MAX_SHUTTER, nDefault, strText);
 
     int nCount = 0;
     size_t nBlank = strText.find(' ');
@@ -186,7 +186,7 @@ int ISensorController::parseShutterList(int* p_pnList, int p_nMax) {
 
 bool ISensorController::getShutterValue(int& p_nIndex) {
     int anList[kShutterMax];
-    const int nCount = parseShutterList(anList, kShutterMax);
+    const int nCount = m_pState->parseShutterList(anList, kShutterMax);
     const int nIndex = currentShutterIndex(*this, anList, nCount);
     if (nIndex < 0) return false;
     p_nIndex = nIndex;
@@ -195,34 +195,34 @@ bool ISensorController::getShutterValue(int& p_nIndex) {
 
 bool ISensorController::setShutterValue(int p_nIndex) {
     int anList[kShutterMax];
-    const int nCount = parseShutterList(anList, kShutterMax);
+    const int nCount = m_pState->parseShutterList(anList, kShutterMax);
     if (p_nIndex < 0 || p_nIndex >= nCount) return false;
     return 0 == setParameter(KEY_MAX_SHUTTER, anList[p_nIndex], true);
 }
 
-bool ISensorController::shutterUp() { return stepShutter(1); }
+bool ISensorController::shutterUp() { return m_pState->stepShutter(1); }
 
-bool ISensorController::shutterDown() { return stepShutter(-1); }
+bool ISensorController::shutterDown() { return m_pState->stepShutter(-1); }
 
-bool ISensorController::stepShutter(int p_nStep) {
+bool ControllerState::stepShutter(int p_nStep) {
     int anList[kShutterMax];
     const int nCount = parseShutterList(anList, kShutterMax);
-    const int nIndex = currentShutterIndex(*this, anList, nCount);
+    const int nIndex = currentShutterIndex(m_objCtrl, anList, nCount);
     if (nIndex < 0) return false;
     // At either end of the list the current value is applied again.
     const int nNext = nIndex + p_nStep;
-    return 0 == setParameter(KEY_MAX_SHUTTER, anList[nNext >= 0 && nNext < nCount ? nNext : nIndex], true);
+    return 0 == m_objCtrl.setParameter(KEY_MAX_SHUTTER, anList[nNext >= 0 && nNext < nCount ? nNext : nIndex], true);
 }
 
 int ISensorController::getSensorZoomFocusParam(SensorZoomFocusParam& p_objParam) {
-    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
     p_objParam = m_objZoomFocusParam;
     return 0;
 }
 
 int ISensorController::setSensorZoomFocusParam(SensorZoomFocusParam& p_objParam) {
-    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
     m_objZoomFocusParam = p_objParam;
-    m_bLensLocked.store(p_objParam.getLockZoomFocusEnable(), std::memory_order_relaxed);
+    m_pState->m_bLensLocked.store(p_objParam.getLockZoomFocusEnable(), std::memory_order_relaxed);
     return 0;
 }

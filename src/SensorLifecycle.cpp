@@ -3,7 +3,7 @@
 // their files with the version stamp, capability hints of the module detail,
 // the key-command map, the first scheme, the sensor thread and the video
 // module's feature answers.
-#include "ISensorController.h"
+#include "ControllerState.h"
 
 #include <unistd.h>
 
@@ -66,10 +66,10 @@ constexpr int kFisheyeUnknown = 100;
 }  // namespace
 
 bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
-    return bringUp(p_objModuleConfigure, InitCaller::kHost);
+    return m_pState->bringUp(p_objModuleConfigure, ControllerState::InitCaller::kHost);
 }
 
-bool ISensorController::bringUp(const ModuleConfigure& p_objModuleConfigure, InitCaller p_eCaller) {
+bool ControllerState::bringUp(const ModuleConfigure& p_objModuleConfigure, InitCaller p_eCaller) {
     beginInit();
     m_bMergedStyleSaved = buildSysConf(m_nCameraID, p_objModuleConfigure, &m_stSysConf);
 
@@ -81,7 +81,7 @@ bool ISensorController::bringUp(const ModuleConfigure& p_objModuleConfigure, Ini
 
     // Without an automatic rule scheme 0 is applied here; with one the pass
     // below makes the first choice.
-    if (!m_bDNScheme && !m_bTimedScheme) switch_to(0, false);
+    if (SchemeRule::kFixed == currentSchemeRule(m_bTimedScheme, m_bDNScheme)) m_objCtrl.switch_to(0, false);
     // One pass on this thread, so the first choice is made before init
     // returns. A reset makes it at once, as it runs every pass.
     if (InitCaller::kHost == p_eCaller) pauseBeforePass();
@@ -99,16 +99,16 @@ bool ISensorController::bringUp(const ModuleConfigure& p_objModuleConfigure, Ini
     return finishInit();
 }
 
-void ISensorController::beginInit() {
+void ControllerState::beginInit() {
     // A second init without uinit would leak the first one's storage and swap
     // it under the running thread: take the controller down first.
-    if (hasStatus(SNS_STATUS_INITED)) uinit();
+    if (hasStatus(SNS_STATUS_INITED)) m_objCtrl.uinit();
     setStatus(SNS_STATUS_INITING);
     clearStatus(SNS_STATUS_INITED);
     m_objNotInForce.reset();
 }
 
-void ISensorController::buildFactorySet(KeyVal* p_pFactory) {
+void ControllerState::buildFactorySet(KeyVal* p_pFactory) {
     // The factory set comes from the dynamic style with the features as a boot
     // shows them (kBootFeatures): its layout is the layout of every scheme
     // file. The style the page shows still follows the features (getUIStyleFile).
@@ -125,7 +125,7 @@ void ISensorController::buildFactorySet(KeyVal* p_pFactory) {
         m_nKeyValSum = SNS_FCT_KEYVAL_MAX;
 }
 
-void ISensorController::layOutStorage(const KeyVal* p_pFactory) {
+void ControllerState::layOutStorage(const KeyVal* p_pFactory) {
     layOutSets(p_pFactory);
     // The LPR scratch array holds the most a set can: 170 records whatever
     // m_nKeyCmdSum holds after an earlier init.
@@ -137,7 +137,7 @@ void ISensorController::layOutStorage(const KeyVal* p_pFactory) {
     SNS_ASSERT(m_pstKeyValTmp != nullptr, "m_nKeyValSum(%u)\n", m_nKeyValSum);
 }
 
-void ISensorController::layOutSets(const KeyVal* p_pFactory) {
+void ControllerState::layOutSets(const KeyVal* p_pFactory) {
     m_ppUserKeyVal = ParameterSets::allocate(m_stSysConf.nSchemeSum, m_nKeyValSum, p_pFactory);
     // A scheme count the memory cannot hold (for example a negative
     // "max_scheme" read as unsigned) leaves the factory set alone.
@@ -154,14 +154,14 @@ void ISensorController::layOutSets(const KeyVal* p_pFactory) {
     m_bRecordKeysUnique = ParameterSets::uniqueKeys(m_astRecordsByKey, m_nRecordsByKey);
 }
 
-void ISensorController::buildMap() {
+void ControllerState::buildMap() {
     // Every controller reads the one table of the process: room for 170
     // entries, the 166 of the map and zeros behind them.
     m_pKeyCmdMap = sharedKeyCmdMap();
     m_nKeyCmdSum = KEY_CMD_MAP_SIZE;
 }
 
-void ISensorController::loadStoredSchemes(MachineInfo& p_objMachineInfo) {
+void ControllerState::loadStoredSchemes(MachineInfo& p_objMachineInfo) {
     std::lock_guard<std::mutex> objStampLock(s_objStampMutex);
     // A freshly flashed partition may lack the directories of the library's
     // own files (the reports' log among them).
@@ -186,7 +186,7 @@ void ISensorController::loadStoredSchemes(MachineInfo& p_objMachineInfo) {
     SNS_ASSERT_TEXT(bStored, "hasStoredSchemes()", "channel(%d) runs without stored schemes\n", m_nCameraID);
 }
 
-void ISensorController::checkVersionStamp() {
+void ControllerState::checkVersionStamp() {
     // A replace cut by a power loss leaves its temporary file behind.
     storage::removeVersionLeftover();
     u32 nStoredVersion = 0;
@@ -199,7 +199,7 @@ void ISensorController::checkVersionStamp() {
     sy_system(strCmd.c_str(), 30);
 }
 
-void ISensorController::readCapabilityHints(int p_nDeviceType) {
+void ControllerState::readCapabilityHints(int p_nDeviceType) {
     const char* szDetail = m_stSysConf.moduleConfig.szDetail;
     if (strstr(szDetail, "(isInfrared=17)") != nullptr) {
         printf("#### m_bisLimitedIrPower is true!\n");
@@ -213,7 +213,7 @@ void ISensorController::readCapabilityHints(int p_nDeviceType) {
         m_bLprMode = true;
 }
 
-void ISensorController::loadScheme(u32 p_nScheme) {
+void ControllerState::loadScheme(u32 p_nScheme) {
     const storage::CameraPath objFile = schemeFile(p_nScheme);
     if (objFile.ok()) {
         // A replace cut by a power loss leaves its temporary file behind.
@@ -228,18 +228,18 @@ void ISensorController::loadScheme(u32 p_nScheme) {
     if (0 == p_nScheme) deriveSchemeRule();
 }
 
-void ISensorController::createSchemeFile(u32 p_nScheme, const char* p_szFile) {
+void ControllerState::createSchemeFile(u32 p_nScheme, const char* p_szFile) {
     const KeyVal* pstSource = m_pFctKeyVal;
     if (!m_bLprMode) {
         // From here on every file made from the factory set carries the fixed rule.
-        if (0 == p_nScheme) setKeyValToCache(m_stSysConf.nSchemeSum, KEY_SCHEME_MODE, 0, true);
+        if (0 == p_nScheme) m_objCtrl.setKeyValToCache(m_stSysConf.nSchemeSum, KEY_SCHEME_MODE, 0, true);
     } else if (1 == p_nScheme && m_pstKeyValLpr != nullptr) {
         pstSource = lprNightSet();
     }
     storage::replaceWithRecords(p_szFile, pstSource, m_nKeyValSum);
 }
 
-const KeyVal* ISensorController::lprNightSet() {
+const KeyVal* ControllerState::lprNightSet() {
     memcpy(m_pstKeyValLpr, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
     for (const KeyVal& stNight : g_astLprNightValues) {
         const int nPos = ParameterSets::position(m_pstKeyValLpr, m_nKeyValSum, stNight.key);
@@ -248,14 +248,14 @@ const KeyVal* ISensorController::lprNightSet() {
     return m_pstKeyValLpr;
 }
 
-void ISensorController::deriveSchemeRule() {
+void ControllerState::deriveSchemeRule() {
     u32 nMode = 0;
-    if (getKeyValFromCache(0, KEY_SCHEME_MODE, nMode) < 0) return;
-    m_bTimedScheme = kSchemeRuleTimed == nMode;
-    m_bDNScheme = kSchemeRuleDayNight == nMode;
+    if (m_objCtrl.getKeyValFromCache(0, KEY_SCHEME_MODE, nMode) < 0) return;
+    // Scheme 0's stored value is the rule the sensor pass follows.
+    selectSchemeRule(nMode, m_bTimedScheme, m_bDNScheme);
 }
 
-void ISensorController::offerFeatures(const MachineInfo& p_objMachineInfo) {
+void ControllerState::offerFeatures(const MachineInfo& p_objMachineInfo) {
     // WDR and corridor mode start as offered, LDC as not offered; the video
     // module's answers decide.
     m_bShowWDRFalg = true;
@@ -267,7 +267,7 @@ void ISensorController::offerFeatures(const MachineInfo& p_objMachineInfo) {
     if (deviceTraits(m_objMachineInfo.getDeviceType()).bFisheye) askFisheyeFeature();
 }
 
-void ISensorController::askStreamFeatures(const MachineInfo& p_objMachineInfo) {
+void ControllerState::askStreamFeatures(const MachineInfo& p_objMachineInfo) {
     std::vector<AVStreamParam> vecStreams;
     m_pVideoStreamModule->getAVStreamParams(vecStreams);
     if (!isCorridorLimitedModel(p_objMachineInfo.getHardwareModel())) return;
@@ -277,27 +277,27 @@ void ISensorController::askStreamFeatures(const MachineInfo& p_objMachineInfo) {
     }
 }
 
-void ISensorController::askWdrFeatures() {
+void ControllerState::askWdrFeatures() {
     LimitedFramesWDRModeParam objWdr;
     m_pVideoStreamModule->getLimitedFramesWDRModeParam(m_nCameraID, objWdr);
     if (0 == objWdr.getLimitFramesModeId() && 1 == objWdr.getLimitWdr()) m_bShowWDRFalg = false;
     if (objWdr.getLDCSupport() && objWdr.getLDCSwitch()) m_bShowLDCFlag = true;
 }
 
-void ISensorController::askFisheyeFeature() {
+void ControllerState::askFisheyeFeature() {
     int nFisheye = kFisheyeUnknown;
     m_pVideoStreamModule->getFisheyeRotateState(m_nCameraID, &nFisheye);
     setshowFisheyeRotateFlag(0 == nFisheye);
 }
 
-bool ISensorController::finishInit() {
+bool ControllerState::finishInit() {
     setStatus(SNS_STATUS_INITED);
     clearStatus(SNS_STATUS_INITING);
     SNS_TRACE_DBG("ISensorController::initSensor  success\n");
     return true;
 }
 
-u32 ISensorController::loadSchemeFile(const char* p_szFile, KeyVal* p_pSet) {
+u32 ControllerState::loadSchemeFile(const char* p_szFile, KeyVal* p_pSet) {
     if (m_nKeyValSum == 0 || m_pFctKeyVal == nullptr) return 0;
     // What the file does not supply stays as the factory set has it, never as
     // whatever the array held.
@@ -321,7 +321,7 @@ u32 ISensorController::loadSchemeFile(const char* p_szFile, KeyVal* p_pSet) {
     return nWhole;
 }
 
-u32 ISensorController::loadSchemeFileByKey(const char* p_szFile, KeyVal* p_pSet) {
+u32 ControllerState::loadSchemeFileByKey(const char* p_szFile, KeyVal* p_pSet) {
     // An older layout or records inserted or dropped: every factory key takes
     // the value of the file's first record of that key wherever it stands (a
     // key the factory set has twice, its records in order), the factory value
@@ -355,24 +355,24 @@ u32 ISensorController::loadSchemeFileByKey(const char* p_szFile, KeyVal* p_pSet)
 }
 
 void ISensorController::uinit() {
-    if (!hasStatus(SNS_STATUS_INITED)) return;
+    if (!m_pState->hasStatus(SNS_STATUS_INITED)) return;
 
     // The first shutter adjustment after the next init goes through.
     m_bForceShutterAdjust = true;
-    setStatus(SNS_STATUS_UNINITING);
+    m_pState->setStatus(SNS_STATUS_UNINITING);
 
     // The storage is released even when the thread refuses to stop; stop()
     // returns only after the last pass, so nothing uses it any more then.
     SNS_ASSERT_TEXT(m_pSensorThread == nullptr || m_pSensorThread->stop(), "m_pSensorThread->stop()", "");
 
-    releaseStorage();
+    m_pState->releaseStorage();
     uinitSysConf(&m_stSysConf);
 
     m_nParamMode = 1;
     m_nLastScheme = -1;
     m_nCurScheme = -1;
     m_nKeyValSum = 0;
-    m_bSchemesStored = false;
+    m_pState->m_bSchemesStored = false;
 
-    clearStatus(SNS_STATUS_UNINITING | SNS_STATUS_INITED);
+    m_pState->clearStatus(SNS_STATUS_UNINITING | SNS_STATUS_INITED);
 }

@@ -1,5 +1,5 @@
 // Whole-set query and the style queries of the sensor page.
-#include "ISensorController.h"
+#include "ControllerState.h"
 
 #include <tinyxml.h>
 
@@ -25,7 +25,7 @@ const NorvTime kVideoBusyPoll(0, 50000);
 }  // namespace
 
 bool ISensorController::getAllParameters(std::string& p_strParameters) {
-    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
 
     // No sets before init and after uinit.
     if (m_ppUserKeyVal == nullptr || m_pstKeyValTmp == nullptr) return false;
@@ -40,7 +40,7 @@ bool ISensorController::getAllParameters(std::string& p_strParameters) {
     std::string strFileText;
     const char* szStyle = m_stSysConf.szUIStyle;
     bool bRead = szStyle != nullptr;
-    if (m_bMergedStyleSaved) {
+    if (m_pState->m_bMergedStyleSaved) {
         bRead = objMerged.ok() && readXmlFile(objMerged.real(), strFileText);
         szStyle = strFileText.c_str();
     }
@@ -52,13 +52,13 @@ bool ISensorController::getAllParameters(std::string& p_strParameters) {
     // A customised shutter list: only the stored file holds its values as the
     // user chose them.
     if (nMaxShutter >= kCustomShutterBase) {
-        if (!isUserScheme(static_cast<u32>(m_nCurScheme))) return true;
+        if (!m_pState->isUserScheme(static_cast<u32>(m_nCurScheme))) return true;
         // Only the whole records the file supplied.
-        const storage::CameraPath objFile = schemeFile(static_cast<u32>(m_nCurScheme));
-        const u32 nSupplied = objFile.ok() ? loadSchemeFile(objFile.real(), m_pstKeyValTmp) : 0;
+        const storage::CameraPath objFile = m_pState->schemeFile(static_cast<u32>(m_nCurScheme));
+        const u32 nSupplied = objFile.ok() ? m_pState->loadSchemeFile(objFile.real(), m_pstKeyValTmp) : 0;
         keyval_st2str(p_strParameters, m_pstKeyValTmp, nSupplied);
     } else {
-        if (!isValidScheme(static_cast<u32>(m_nCurScheme))) return true;
+        if (!m_pState->isValidScheme(static_cast<u32>(m_nCurScheme))) return true;
         // The corrections stay in the cache, so the next flush stores them.
         SNS_ASSERT_TEXT(SNS_SUCCESS == keyval_correct(m_nCameraID - 1, m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum),
                         "SNS_SUCCESS == keyval_correct(m_nCameraID - 1, m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum)",
@@ -83,9 +83,9 @@ std::string ISensorController::getUIStyleFile() {
         setshowFisheyeRotateFlag(0 == nFisheye);
     }
 
-    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
     // The style text exists only between init and uinit.
-    if (!hasStatus(SNS_STATUS_INITED) || m_stSysConf.szUIStyle == nullptr) return strStyle;
+    if (!m_pState->hasStatus(SNS_STATUS_INITED) || m_stSysConf.szUIStyle == nullptr) return strStyle;
     SNS_ASSERT_TEXT(SNS_SUCCESS == getDnaStyle(m_nCameraID, m_stSysConf.szUIStyle, strStyle, m_bShowWDRFalg,
                                                m_bShowLDCFlag),
                     "SNS_SUCCESS == getDnaStyle(m_nCameraID, m_stSysConf.szUIStyle, strStyle, m_bShowWDRFalg, "
@@ -107,13 +107,13 @@ const UIFileConf* findUIFile(const SysConfig& p_stSysConf, int p_nId) {
 
 }  // namespace
 
-std::string ISensorController::getUICommonFile(int p_nId) { return uiFileText(p_nId, &UIFileConf::pszCommonFile); }
+std::string ISensorController::getUICommonFile(int p_nId) { return m_pState->uiFileText(p_nId, &UIFileConf::pszCommonFile); }
 
-std::string ISensorController::getUILanguageFile(int p_nId) { return uiFileText(p_nId, &UIFileConf::pszLanguageFile); }
+std::string ISensorController::getUILanguageFile(int p_nId) { return m_pState->uiFileText(p_nId, &UIFileConf::pszLanguageFile); }
 
 // An empty table (this library never fills it) and an entry without the text
 // both answer an empty text.
-std::string ISensorController::uiFileText(int p_nId, char* UIFileConf::*p_pText) {
+std::string ControllerState::uiFileText(int p_nId, char* UIFileConf::*p_pText) {
     ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
     if (!hasStatus(SNS_STATUS_INITED)) return std::string();
     const UIFileConf* pstEntry = findUIFile(m_stSysConf, p_nId);

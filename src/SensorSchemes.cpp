@@ -1,7 +1,7 @@
 // Scheme selection: which parameter set is current, the switch that applies a
 // set, the time-window decision of the timed schedule, and the host's scheme
 // and mode calls.
-#include "ISensorController.h"
+#include "ControllerState.h"
 
 #include "ParameterSets.h"
 #include "SensorFile.h"
@@ -23,40 +23,40 @@ int ISensorController::switch_to(int p_nScheme, bool p_bApplyAll) {
     // uinit) is reported and nothing is applied; the result stays SNS_SUCCESS
     // like every other outcome of a switch. A caller may have claimed the
     // switch already (tryBeginSwitch), so the claim is released here too.
-    if (!SNS_ASSERT(isValidScheme(static_cast<u32>(p_nScheme)), "p_nScheme(%d)\n", p_nScheme)) {
-        clearStatus(SNS_STATUS_SWITCHING);
+    if (!SNS_ASSERT(m_pState->isValidScheme(static_cast<u32>(p_nScheme)), "p_nScheme(%d)\n", p_nScheme)) {
+        m_pState->clearStatus(SNS_STATUS_SWITCHING);
         return SNS_SUCCESS;
     }
 
     // A caller that tested the busy bits already set this bit in the same
     // atomic step (tryBeginSwitch); setting it again changes nothing.
-    setStatus(SNS_STATUS_SWITCHING);
+    m_pState->setStatus(SNS_STATUS_SWITCHING);
     m_nLastScheme = m_nCurScheme;
     m_nCurScheme = p_nScheme;
 
     if (p_bApplyAll) {
-        applySet(m_ppUserKeyVal[p_nScheme], m_nKeyValSum, false);
+        m_pState->applySet(m_ppUserKeyVal[p_nScheme], m_nKeyValSum, false);
     } else {
         // While SWITCHING is set the dispatch compares with m_nLastScheme, so
         // only the entries that differ from the previous scheme are applied.
-        const int nRet = applySet(m_ppUserKeyVal[p_nScheme], m_nKeyValSum, true);
+        const int nRet = m_pState->applySet(m_ppUserKeyVal[p_nScheme], m_nKeyValSum, true);
         SNS_ASSERT_TEXT(SNS_SUCCESS == nRet, "SNS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true)",
                         "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme, m_nKeyValSum);
     }
 
-    clearStatus(SNS_STATUS_SWITCHING);
+    m_pState->clearStatus(SNS_STATUS_SWITCHING);
     return SNS_SUCCESS;
 }
 
 int ISensorController::LPR_switch_to(int p_nScheme) {
     // Same guard as switch_to: never index the table with an invalid scheme.
-    if (!SNS_ASSERT(m_pstKeyValLpr != nullptr && isValidScheme(static_cast<u32>(p_nScheme)), "p_nScheme(%d)\n",
+    if (!SNS_ASSERT(m_pstKeyValLpr != nullptr && m_pState->isValidScheme(static_cast<u32>(p_nScheme)), "p_nScheme(%d)\n",
                     p_nScheme)) {
-        clearStatus(SNS_STATUS_SWITCHING);
+        m_pState->clearStatus(SNS_STATUS_SWITCHING);
         return SNS_SUCCESS;
     }
 
-    setStatus(SNS_STATUS_SWITCHING);
+    m_pState->setStatus(SNS_STATUS_SWITCHING);
     m_nLastScheme = m_nCurScheme;
     m_nCurScheme = p_nScheme;
 
@@ -73,9 +73,9 @@ int ISensorController::LPR_switch_to(int p_nScheme) {
             break;
         }
     }
-    applySet(m_pstKeyValLpr, nSum, false);
+    m_pState->applySet(m_pstKeyValLpr, nSum, false);
 
-    clearStatus(SNS_STATUS_SWITCHING);
+    m_pState->clearStatus(SNS_STATUS_SWITCHING);
     return SNS_SUCCESS;
 }
 
@@ -86,7 +86,7 @@ int ISensorController::judgeCurScheme(int& nScheme, int& nSchedule) {
     nSchedule = 0;
     nScheme = 0;
     // A set shorter than the five scheme keys has no window to read.
-    const ParameterSets objSets = sets();
+    const ParameterSets objSets = m_pState->sets();
     SchemeWindow stWindow;
     for (u32 i = 0; objSets.isUser(i) && objSets.window(i, stWindow); ++i) {
         if (stWindow.nStart <= nTime && nTime < stWindow.nEnd) {
@@ -99,7 +99,7 @@ int ISensorController::judgeCurScheme(int& nScheme, int& nSchedule) {
 }
 
 bool ISensorController::setParamScheme(int p_nScheme) {
-    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
 
     if (m_ppUserKeyVal == nullptr) {
         SNS_TRACE_ERR("no parameter sets, p_nScheme(%d)\n", p_nScheme);
@@ -112,31 +112,31 @@ bool ISensorController::setParamScheme(int p_nScheme) {
 
     // Testing the busy bits and claiming the switch is one atomic step, so no
     // other switch can start between the test and this one.
-    while (!tryBeginSwitch()) NorvTime::wait(kBusyPoll);
+    while (!m_pState->tryBeginSwitch()) NorvTime::wait(kBusyPoll);
 
     return SNS_SUCCESS == switch_to(p_nScheme, false);
 }
 
 bool ISensorController::getParamScheme(int& p_nScheme) {
-    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
     p_nScheme = m_nCurScheme;
     return true;
 }
 
 bool ISensorController::setParamMode(int p_nMode) {
-    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
 
     // Stored all the same: the sensor thread treats every non-zero mode as 1.
     SNS_ASSERT(0 == p_nMode || 1 == p_nMode, "p_nMode(%d)\n", p_nMode);
 
-    while (hasStatus(SNS_STATUS_BUSY_MASK)) NorvTime::wait(kBusyPoll);
+    while (m_pState->hasStatus(SNS_STATUS_BUSY_MASK)) NorvTime::wait(kBusyPoll);
 
     m_nParamMode = p_nMode;
     return true;
 }
 
 bool ISensorController::getParamMode(int& p_nMode) {
-    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
     p_nMode = m_nParamMode;
     return true;
 }
@@ -144,10 +144,10 @@ bool ISensorController::getParamMode(int& p_nMode) {
 int ISensorController::getParamSchemeTime(int p_nKey) {
     // Under the host lock: a factory reset replaces the sets, and the sensor
     // thread switches the current scheme holding the pass gate.
-    ControllerLock objGuard(m_objMutex, m_objPassGate, __FILE__, __LINE__);
+    ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
     // Another key, no scheme yet (m_nCurScheme -1), outside init/uinit, or a
     // set too short to hold the scheme key: there is no value to read, -1.
-    const ParameterSets objSets = sets();
+    const ParameterSets objSets = m_pState->sets();
     const u32 nCurScheme = static_cast<u32>(m_nCurScheme);
     const KeyVal* pstRecord =
         objSets.isValid(nCurScheme) ? objSets.windowRecord(nCurScheme, static_cast<u32>(p_nKey)) : nullptr;

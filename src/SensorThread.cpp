@@ -1,6 +1,6 @@
 // The sensor thread: one pass selects the scheme by the day/night state or the
 // time windows and serves the field-of-view request of another channel.
-#include "ISensorController.h"
+#include "ControllerState.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,13 +35,13 @@ void readFovEntry(const std::string& p_strLine, const char* p_szKey, int& p_nVal
 
 int ISensorController::sensorThread() {
     // A reset runs its passes back to back.
-    if (!hasStatus(SNS_STATUS_RESETTING)) pauseBeforePass();
-    return sensorPass(SensorPass::kThreaded);
+    if (!m_pState->hasStatus(SNS_STATUS_RESETTING)) m_pState->pauseBeforePass();
+    return m_pState->sensorPass(ControllerState::SensorPass::kThreaded);
 }
 
-void ISensorController::pauseBeforePass() { NorvTime::wait(kPassInterval); }
+void ControllerState::pauseBeforePass() { NorvTime::wait(kPassInterval); }
 
-int ISensorController::sensorPass(SensorPass p_eKind) {
+int ControllerState::sensorPass(SensorPass p_eKind) {
     serveCrossChannelRequest();
     // A pass never waits for a host call (ControllerLock.h): a pass of the
     // thread only tries the pass gate, and when a host call holds it the pass
@@ -51,29 +51,35 @@ int ISensorController::sensorPass(SensorPass p_eKind) {
     std::unique_lock<std::mutex> objGate(m_objPassGate, std::defer_lock);
     if (SensorPass::kThreaded == p_eKind && !objGate.try_lock()) return 0;
     if (0 == m_nParamMode) return 0;
-    if (m_bDNScheme)
-        followDayNight();
-    else if (m_bTimedScheme)
-        followSchedule();
+    switch (currentSchemeRule(m_bTimedScheme, m_bDNScheme)) {
+        case SchemeRule::kDayNight:
+            followDayNight();
+            break;
+        case SchemeRule::kTimed:
+            followSchedule();
+            break;
+        case SchemeRule::kFixed:
+            break;
+    }
     return 0;
 }
 
-void ISensorController::serveCrossChannelRequest() {
+void ControllerState::serveCrossChannelRequest() {
     int nRequest = -1;
     if (takeCrossChannelRequest(m_nCameraID, nRequest) && KEY_MIXSTREAM_THERMAL_TO_VISION_SYNC_FOV == nRequest)
-        sync_fov();
+        m_objCtrl.sync_fov();
 }
 
-void ISensorController::followDayNight() {
+void ControllerState::followDayNight() {
     const int nScheme = dayNightScheme();
     if (m_nCurScheme == nScheme || !beginAutoSwitch(nScheme)) return;
     switchReported(nScheme, false);
 }
 
-void ISensorController::followSchedule() {
+void ControllerState::followSchedule() {
     int nScheme = 0;
     int nSchedule = 0;
-    SNS_ASSERT_TEXT(SNS_SUCCESS == judgeCurScheme(nScheme, nSchedule),
+    SNS_ASSERT_TEXT(SNS_SUCCESS == m_objCtrl.judgeCurScheme(nScheme, nSchedule),
                     "SNS_SUCCESS == judgeCurScheme(nScheme, nSchedule)", "nScheme(%d)\n", nScheme);
     if (m_bLprMode && 1 == nSchedule) {
         followLprWindow(nScheme, nSchedule);
@@ -84,7 +90,7 @@ void ISensorController::followSchedule() {
     }
 }
 
-void ISensorController::followLprWindow(int p_nScheme, int p_nSchedule) {
+void ControllerState::followLprWindow(int p_nScheme, int p_nSchedule) {
     const bool bEntering = static_cast<u32>(p_nSchedule) != m_nLprLastState;
     if ((!bEntering && m_nCurScheme == p_nScheme) || !beginAutoSwitch(p_nScheme)) return;
     // Entering a window applies the whole set, whatever was applied before.
@@ -92,23 +98,23 @@ void ISensorController::followLprWindow(int p_nScheme, int p_nSchedule) {
     m_nLprLastState = static_cast<u32>(p_nSchedule);
 }
 
-void ISensorController::followLprDayNight() {
+void ControllerState::followLprDayNight() {
     // No window holds the time: day and night decide, with the light owning
     // the day/night mode (LPR_switch_to).
     const int nScheme = dayNightScheme();
     if ((0 == m_nLprLastState && m_nCurScheme == nScheme) || !beginAutoSwitch(nScheme)) return;
-    LPR_switch_to(nScheme);
+    m_objCtrl.LPR_switch_to(nScheme);
     m_nLprLastState = 0;
 }
 
-int ISensorController::dayNightScheme() {
+int ControllerState::dayNightScheme() {
     // A failed query leaves the state 0, which wants the day scheme.
     int nState = 0;
-    getDNState(nState);
+    m_objCtrl.getDNState(nState);
     return 0 != nState ? 1 : 0;
 }
 
-bool ISensorController::beginAutoSwitch(int p_nScheme) {
+bool ControllerState::beginAutoSwitch(int p_nScheme) {
     // The busy test and SNS_STATUS_SWITCHING are set in one atomic step. A
     // wanted scheme that is not a user scheme is never switched to; with fewer
     // than two user schemes the night state would otherwise pick the factory
@@ -116,13 +122,13 @@ bool ISensorController::beginAutoSwitch(int p_nScheme) {
     return isUserScheme(static_cast<u32>(p_nScheme)) && tryBeginSwitch();
 }
 
-void ISensorController::switchReported(int p_nScheme, bool p_bApplyAll) {
+void ControllerState::switchReported(int p_nScheme, bool p_bApplyAll) {
     const int nScheme = p_nScheme;
     if (p_bApplyAll)
-        SNS_ASSERT_TEXT(SNS_SUCCESS == switch_to(nScheme, true), "SNS_SUCCESS == switch_to(nScheme, true)",
+        SNS_ASSERT_TEXT(SNS_SUCCESS == m_objCtrl.switch_to(nScheme, true), "SNS_SUCCESS == switch_to(nScheme, true)",
                         "nScheme(%d)\n", nScheme);
     else
-        SNS_ASSERT_TEXT(SNS_SUCCESS == switch_to(nScheme, false), "SNS_SUCCESS == switch_to(nScheme)",
+        SNS_ASSERT_TEXT(SNS_SUCCESS == m_objCtrl.switch_to(nScheme, false), "SNS_SUCCESS == switch_to(nScheme)",
                         "nScheme(%d)\n", nScheme);
 }
 

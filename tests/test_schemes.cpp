@@ -10,6 +10,7 @@
 #include "ControllerFixture.h"
 #include "ControllerPeer.h"
 #include "ISensorController.h"
+#include "SchemeSelector.h"
 #include "TestRoot.h"
 #include "TestUtil.h"
 #include "platform/IaSim.h"
@@ -373,3 +374,31 @@ TEST(SchemesAfterInit, SchemeZeroCurrentWithTheStylesWindow) {
     // Scheme 1 still holds the style's brightness: only that differs.
     EXPECT_EQ((Applied{{34, 77}, {34, 50}}), takeApplied());
 }
+
+// The scheme rule a KEY_SCHEME_MODE value names, the two flags it leaves, and
+// the value the other user schemes follow with.
+struct SchemeRuleCase {
+    u32 nMode;
+    SchemeRule eRule;
+    u32 nFollow;
+};
+
+class SchemeRuleOfMode : public ::testing::TestWithParam<SchemeRuleCase> {};
+
+TEST_P(SchemeRuleOfMode, WritesBothFlagsInOneStep) {
+    const SchemeRuleCase& stCase = GetParam();
+    bool bTimed = !(SchemeRule::kTimed == stCase.eRule);
+    bool bDayNight = !(SchemeRule::kDayNight == stCase.eRule);
+    EXPECT_EQ(stCase.eRule, selectSchemeRule(stCase.nMode, bTimed, bDayNight));
+    EXPECT_EQ(SchemeRule::kTimed == stCase.eRule, bTimed);
+    EXPECT_EQ(SchemeRule::kDayNight == stCase.eRule, bDayNight);
+    EXPECT_EQ(stCase.eRule, currentSchemeRule(bTimed, bDayNight));
+    EXPECT_EQ(stCase.nFollow, schemeModeValue(stCase.eRule));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SchemeRuleOfMode,
+                         ::testing::Values(SchemeRuleCase{0, SchemeRule::kFixed, 0},
+                                           SchemeRuleCase{1, SchemeRule::kTimed, 1},
+                                           SchemeRuleCase{2, SchemeRule::kDayNight, 2},
+                                           SchemeRuleCase{3, SchemeRule::kFixed, 0},
+                                           SchemeRuleCase{0xFFFFFFFFu, SchemeRule::kFixed, 0}));
