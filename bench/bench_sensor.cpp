@@ -1314,13 +1314,23 @@ void printPieces() {
         const double dRead = measure::alone([](long p_nCalls) {
             for (long n = 0; n < p_nCalls; ++n) readControlFile();
         });
+        // What the library's read adds to the floor's: the check that the
+        // open file is a regular file (a FIFO or device holds no levels).
+        const int nFd = ::open(g_strControl.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const double dStat = measure::alone([nFd](long p_nCalls) {
+            struct stat stInfo;
+            for (long n = 0; n < p_nCalls; ++n) benchmark::DoNotOptimize(fstat(nFd, &stInfo));
+        });
+        ::close(nFd);
         removeControlFile();
         const double dNotify = measure::alone([](long p_nCalls) {
             const VideoStreamModule* pVideo = &g_objVideo;
             for (long n = 0; n < p_nCalls; ++n) benchmark::DoNotOptimize(pVideo->notifySensorParam(1, KEY_MIRROR, 0));
         });
-        fprintf(stderr, "\nunit prices: existence test %.0f ns, read of the control file %.0f ns, notification %.1f ns\n",
-                dTest, dRead, dNotify);
+        fprintf(stderr,
+                "\nunit prices: existence test %.0f ns, read of the control file %.0f ns, fstat of it (not in the "
+                "floor) %.0f ns, notification %.1f ns\n",
+                dTest, dRead, dStat, dNotify);
     }
     const Row* pInit = nullptr;
     for (const Row& stRow : g_vecRows)
