@@ -1,27 +1,36 @@
-// Hot paths of the sensor library measured next to their floors in the same run.
+// Hot paths of the shipped libcalvetta.so measured next to their floors.
 //
-// A path's floor is the work it must do and nothing else, counted by this
-// benchmark on one call of the path (countPath) and then priced with the floor
-// benchmarks of the same run:
+// The program links libcalvetta.so and the stand-ins as shared libraries, as a
+// host does, and reaches the library only through its interface. A path's
+// floor is the work it must do and nothing else, counted by this benchmark on
+// one call of the path in steady state (countPath) and replayed as one call:
 //  - each existence test of the debug control file that its traces make (one
-//    access(2) of the missing file), or with the file present each read of it
+//    access(2)), and with the file present each read of it after its test
 //    (open, read into a stack buffer, close);
 //  - its IA calls, replayed with the same commands, options and records on
 //    the IA stand-in;
 //  - its notifications of the video module (one virtual call each);
 //  - what it prints (the same bytes written to the same stream);
 //  - for a parameter text, one scan of its numbers;
-//  - for the style paths, their parse and print of the merged style;
-//  - for init + uinit, the whole call's work in one pass, in its order
-//    (BM_floor_init_pass), its file opens and parses included;
+//  - for getUIStyleFile, the text handed out; for getAllParameters, the load
+//    of the merged style's bytes (opened as the path opens it) and the pairs
+//    printed. Rows against the former floors, which charged a parse and print
+//    of the merged style at every call, stand beside them;
+//  - for init + uinit, the whole call's work in one pass, in its order, its
+//    file opens and parses included;
 //  - for flush, one power-safe write of the same bytes.
-// The table at the end divides each path by its floor and prints MISSED beside
-// a row over its target. The library's console output goes to a file during
-// the run (bench_stdout.txt in the working directory).
+//
+// Each row is measured in rounds: a short batch of path calls, then a batch of
+// floor calls, the order swapped every round, so a change of the machine's
+// load meets both alike. A figure is the least of the medians of groups of
+// consecutive rounds (a burst of other work slows a group, never speeds one);
+// the median and spread of the rounds' own ratios stand beside it as its
+// noise. MISSED marks a row over its target. The library's console output
+// goes to a file during the run (bench_stdout.txt in the working directory).
 //
 // Allocations are counted too: the executable defines malloc, calloc and
-// realloc (the library is linked in statically), so each timed loop reports
-// the allocations its thread made per call.
+// realloc, which the library reaches first, so each row reports the
+// allocations its thread made per call of the path.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -32,15 +41,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <iostream>
-#include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,11 +59,8 @@
 #include <tinyxml.h>
 
 #include "ISensorController.h"
-#include "SensorFile.h"
 #include "CameraPaths.h"
-#include "IaRecords.h"
-#include "KeyCmdMap.h"
-#include "SensorHostNeeds.h"
+#include "MapKeys.h"
 #include "SensorKeyVal.h"
 #include "platform/GThread.h"
 #include "platform/IaSim.h"
@@ -61,11 +69,14 @@
 #include "platform/NorvFileRoot.h"
 #include "platform/NorvHostSim.h"
 #include "platform/NorvTime.h"
+#include "platform/SensorHostNeeds.h"
 #include "platform/VideoStreamModule.h"
+#include "platform/ia_ioctrl.h"
 
 // ---- what the benchmark counts ----
-// The library's calls of malloc, access and open reach these definitions
-// first; each forwards to the C library.
+// The library's calls of malloc, access, open, unlink and ia_ioctrl_v2 reach
+// these definitions first (the executable exports them); each forwards to the
+// C library or the IA stand-in.
 namespace probe {
 
 // Allocations of the current thread: the sensor thread's passes do not count
@@ -97,11 +108,11 @@ void noteEvent(EventKind p_eKind) {
 }
 
 bool isControlFile(const char* p_szPath) {
-    static const char* const kControlFile = camerapaths::kDebugControlFile;
+    const char* const szControlFile = camerapaths::kDebugControlFile;
     if (p_szPath == nullptr) return false;
     const size_t nLen = strlen(p_szPath);
-    const size_t nTail = sizeof(kControlFile) - 1;
-    return nLen >= nTail && 0 == strcmp(p_szPath + nLen - nTail, kControlFile);
+    const size_t nTail = strlen(szControlFile);
+    return nLen >= nTail && 0 == strcmp(p_szPath + nLen - nTail, szControlFile);
 }
 
 void noteAccess(const char* p_szPath) {
@@ -145,6 +156,10 @@ int forwardOpen(bool p_bLarge, const char* p_szPath, int p_nFlags, va_list p_arg
 
 }  // namespace probe
 
+// The probes are the process's definitions of these names, seen by every
+// shared library (the build hides symbols by default).
+#define CALVETTA_PROBE __attribute__((visibility("default")))
+
 extern "C" {
 
 // Left out for runs under valgrind, which brings its own allocator.
@@ -154,28 +169,28 @@ void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void __libc_free(void*);
 
-void* malloc(size_t p_nSize) {
+CALVETTA_PROBE void* malloc(size_t p_nSize) {
     ++probe::t_nAllocs;
     return __libc_malloc(p_nSize);
 }
-void* calloc(size_t p_nCount, size_t p_nSize) {
+CALVETTA_PROBE void* calloc(size_t p_nCount, size_t p_nSize) {
     ++probe::t_nAllocs;
     return __libc_calloc(p_nCount, p_nSize);
 }
-void* realloc(void* p_pOld, size_t p_nSize) {
+CALVETTA_PROBE void* realloc(void* p_pOld, size_t p_nSize) {
     ++probe::t_nAllocs;
     return __libc_realloc(p_pOld, p_nSize);
 }
-void free(void* p_pBlock) { __libc_free(p_pBlock); }
+CALVETTA_PROBE void free(void* p_pBlock) { __libc_free(p_pBlock); }
 #endif
 
-int access(const char* p_szPath, int p_nMode) {
+CALVETTA_PROBE int access(const char* p_szPath, int p_nMode) {
     static const auto s_fnReal = probe::real<int (*)(const char*, int)>("access");
     probe::noteAccess(p_szPath);
     return s_fnReal(p_szPath, p_nMode);
 }
 
-__attribute__((visibility("default"))) int open(const char* p_szPath, int p_nFlags, ...) {
+CALVETTA_PROBE int open(const char* p_szPath, int p_nFlags, ...) {
     va_list args;
     va_start(args, p_nFlags);
     const int nFd = probe::forwardOpen(false, p_szPath, p_nFlags, args);
@@ -183,13 +198,13 @@ __attribute__((visibility("default"))) int open(const char* p_szPath, int p_nFla
     return nFd;
 }
 
-int unlink(const char* p_szPath) {
+CALVETTA_PROBE int unlink(const char* p_szPath) {
     static const auto s_fnReal = probe::real<int (*)(const char*)>("unlink");
     probe::noteUnlink();
     return s_fnReal(p_szPath);
 }
 
-int ia_ioctrl_v2(int p_nChannel, ia_cmd_e p_eCmd, int p_nOpt, void* p_pData) {
+CALVETTA_PROBE int ia_ioctrl_v2(int p_nChannel, ia_cmd_e p_eCmd, int p_nOpt, void* p_pData) {
     static const auto s_fnReal = probe::real<int (*)(int, ia_cmd_e, int, void*)>("ia_ioctrl_v2");
     if (!probe::recording()) return s_fnReal(p_nChannel, p_eCmd, p_nOpt, p_pData);
     probe::Event stEvent = {probe::kIaCall, static_cast<int>(p_eCmd), p_nOpt, NorvCallSequence::next(), 0};
@@ -200,14 +215,14 @@ int ia_ioctrl_v2(int p_nChannel, ia_cmd_e p_eCmd, int p_nOpt, void* p_pData) {
 }
 
 // TinyXML saves through stdio, whose fopen opens beyond the probe of open.
-__attribute__((visibility("default"))) FILE* fopen(const char* p_szPath, const char* p_szMode) {
+CALVETTA_PROBE FILE* fopen(const char* p_szPath, const char* p_szMode) {
     static const auto s_fnReal = probe::real<FILE* (*)(const char*, const char*)>("fopen");
     probe::noteOpen(p_szPath, p_szMode != nullptr && (strchr(p_szMode, 'w') != nullptr || strchr(p_szMode, 'a') != nullptr ||
                                                        strchr(p_szMode, '+') != nullptr));
     return s_fnReal(p_szPath, p_szMode);
 }
 
-__attribute__((visibility("default"))) int open64(const char* p_szPath, int p_nFlags, ...) {
+CALVETTA_PROBE int open64(const char* p_szPath, int p_nFlags, ...) {
     va_list args;
     va_start(args, p_nFlags);
     const int nFd = probe::forwardOpen(true, p_szPath, p_nFlags, args);
@@ -218,6 +233,131 @@ __attribute__((visibility("default"))) int open64(const char* p_szPath, int p_nF
 }  // extern "C"
 
 namespace {
+
+// ---- measuring ----
+namespace measure {
+
+// Runs that many calls of a path or a floor.
+using Batch = std::function<void(long)>;
+
+struct Options {
+    std::string strRows = ".";  // rows whose benchmark name matches are measured
+    int nRounds = 100;
+    int nGroups = 10;
+    double dBatchNs = 5e6;
+};
+Options g_stOptions;
+
+double nowNs() {
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double nsPerCall(const Batch& p_fnBatch, long p_nCalls) {
+    const double dStart = nowNs();
+    p_fnBatch(p_nCalls);
+    return (nowNs() - dStart) / static_cast<double>(p_nCalls);
+}
+
+// Calls in a batch of about the batch time; even, so alternating calls come in
+// equal numbers.
+long callsPerBatch(const Batch& p_fnBatch) {
+    p_fnBatch(2);
+    const double dOne = std::max(1.0, nsPerCall(p_fnBatch, 2));
+    const long nCalls = static_cast<long>(g_stOptions.dBatchNs / dOne) & ~1L;
+    return std::min(std::max(2L, nCalls), 1L << 22);
+}
+
+double median(std::vector<double> p_vecValues) {
+    if (p_vecValues.empty()) return 0;
+    const size_t nMid = p_vecValues.size() / 2;
+    std::nth_element(p_vecValues.begin(), p_vecValues.begin() + static_cast<std::ptrdiff_t>(nMid), p_vecValues.end());
+    const double dUpper = p_vecValues[nMid];
+    if (p_vecValues.size() % 2 != 0) return dUpper;
+    return (dUpper + *std::max_element(p_vecValues.begin(), p_vecValues.begin() + static_cast<std::ptrdiff_t>(nMid))) / 2;
+}
+
+// The medians of the groups of consecutive rounds.
+std::vector<double> groupMedians(const std::vector<double>& p_vecRounds) {
+    const size_t nGroups = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(g_stOptions.nGroups), p_vecRounds.size()));
+    const size_t nPer = p_vecRounds.size() / nGroups;
+    std::vector<double> vecMedians;
+    for (size_t g = 0; g < nGroups; ++g) {
+        const auto itBegin = p_vecRounds.begin() + static_cast<std::ptrdiff_t>(g * nPer);
+        const auto itEnd = g + 1 == nGroups ? p_vecRounds.end() : itBegin + static_cast<std::ptrdiff_t>(nPer);
+        vecMedians.push_back(median(std::vector<double>(itBegin, itEnd)));
+    }
+    return vecMedians;
+}
+
+double minOfMedians(const std::vector<double>& p_vecRounds) {
+    const std::vector<double> vecMedians = groupMedians(p_vecRounds);
+    return vecMedians.empty() ? 0 : *std::min_element(vecMedians.begin(), vecMedians.end());
+}
+
+// Spread of the values about their median, relative: the median absolute
+// deviation scaled to a standard deviation's size.
+double relativeSpread(const std::vector<double>& p_vecValues) {
+    const double dMedian = median(p_vecValues);
+    std::vector<double> vecDeviations;
+    for (double dValue : p_vecValues) vecDeviations.push_back(std::fabs(dValue - dMedian));
+    return dMedian > 0 ? 1.4826 * median(vecDeviations) / dMedian : 0;
+}
+
+struct Figures {
+    bool bRun = false;
+    double dPath = 0;        // ns per call: least of the groups' medians
+    double dFloor = 0;
+    double dRoundRatio = 0;  // median of the rounds' own path/floor ratios
+    double dNoise = 0;       // their relative spread
+    double dAllocs = 0;      // allocations of the path's thread per call
+};
+
+// The path and its floor in alternating batches, the order swapped every round.
+Figures paired(const Batch& p_fnPath, const Batch& p_fnFloor) {
+    const long nPathCalls = callsPerBatch(p_fnPath);
+    const long nFloorCalls = callsPerBatch(p_fnFloor);
+    const size_t nRounds = static_cast<size_t>(std::max(1, g_stOptions.nRounds));
+    std::vector<double> vecPath, vecFloor, vecRatio;
+    vecPath.reserve(nRounds);
+    vecFloor.reserve(nRounds);
+    vecRatio.reserve(nRounds);
+    long nAllocs = 0;
+    for (size_t nRound = 0; nRound < nRounds; ++nRound) {
+        double dFloor = 0;
+        if (nRound % 2 != 0) dFloor = nsPerCall(p_fnFloor, nFloorCalls);
+        const long nAllocsBefore = probe::t_nAllocs;
+        const double dPath = nsPerCall(p_fnPath, nPathCalls);
+        nAllocs += probe::t_nAllocs - nAllocsBefore;
+        if (nRound % 2 == 0) dFloor = nsPerCall(p_fnFloor, nFloorCalls);
+        vecPath.push_back(dPath);
+        vecFloor.push_back(dFloor);
+        vecRatio.push_back(dPath / dFloor);
+    }
+    Figures stOut;
+    stOut.bRun = true;
+    stOut.dPath = minOfMedians(vecPath);
+    stOut.dFloor = minOfMedians(vecFloor);
+    stOut.dRoundRatio = median(vecRatio);
+    stOut.dNoise = relativeSpread(vecRatio);
+    stOut.dAllocs = static_cast<double>(nAllocs) / static_cast<double>(nPathCalls * static_cast<long>(nRounds));
+    return stOut;
+}
+
+// One piece of work measured on its own, in rounds as above.
+double alone(const Batch& p_fnBatch) {
+    const long nCalls = callsPerBatch(p_fnBatch);
+    std::vector<double> vecRounds;
+    for (int n = 0; n < std::max(1, g_stOptions.nRounds); ++n) vecRounds.push_back(nsPerCall(p_fnBatch, nCalls));
+    return minOfMedians(vecRounds);
+}
+
+bool selected(const std::string& p_strName) {
+    return std::regex_search(p_strName, std::regex(g_stOptions.strRows, std::regex::ECMAScript));
+}
+
+}  // namespace measure
+
+// ---- the process the paths run in ----
 
 // A video module that does nothing but note its notifications while a count
 // runs: the floor of a notification is one call.
@@ -237,6 +377,9 @@ std::string g_strRoot;
 ISensorController* g_pCtrl = nullptr;
 CountingVideoModule g_objVideo;
 ModuleConfigure g_objModule;
+// The control file's real path, and a file that is never there.
+std::string g_strControl;
+std::string g_strMissing;
 
 std::string readFile(const std::string& p_strPath) {
     std::ifstream objIn(p_strPath, std::ios::binary);
@@ -252,18 +395,25 @@ void writeFile(const std::string& p_strCameraPath, const std::string& p_strText)
 
 const char* const kControlFile = camerapaths::kDebugControlFile;
 
+void writeControlFile() { writeFile(kControlFile, "1\n"); }
+void removeControlFile() { unlink(g_strControl.c_str()); }
+
 void makeRoot() {
     g_strRoot = NorvFileRoot::makePrivateDir("calvetta-bench");
     if (g_strRoot.empty()) abort();
     const auto& aszDirs = camerapaths::kCameraDirs;
     for (const char* szSub : aszDirs) mkdir((g_strRoot + szSub).c_str(), 0755);
     NorvFileRoot::set(g_strRoot);
+    g_strControl = NorvFileRoot::path(kControlFile);
+    g_strMissing = g_strRoot + "/mnt/mtd/code/config_file/floor.missing";
     const std::string strData = std::string(CALVETTA_SOURCE_DIR) + "/data/";
     writeFile("/hd1/moduleConfig/sensorConfig/style/Style.xml", readFile(strData + "style/Style.xml"));
     writeFile("/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml",
               readFile(strData + "styleDiversity/StyleDiversity.xml"));
     writeFile("/mnt/mtd/code/factory_setting/machineinfo.ini", "deviceType=1\nhardwareModel=Hi3516EV300\nhardwareCode=B1\n");
     iasim::reset();
+    // The call log grows with every call: on only while a path is counted.
+    iasim::setCallLogging(false);
     iasim::addDynamicParam(0, 49, 4, {1, 2, 4, 8, 16, 33});
     iasim::addDynamicParam(0, 51, 16, {1, 2, 4, 8, 16});
     iasim::addDynamicParam(0, 16, 0, {0, 1, 2, 3});
@@ -282,37 +432,83 @@ void redirectLibraryOutput() {
 
 ISensorController& ctrl() { return *g_pCtrl; }
 
-std::string controlFilePath() {
-    char szPath[512];
-    if (!hostneeds::resolve(kControlFile, szPath, sizeof(szPath))) abort();
-    return szPath;
+// ---- the host's power-safe replacement, as the library makes it ----
+
+// The host's entries (platform/SensorHostNeeds.h), looked up as the library
+// looks them up; null for the POSIX default.
+template <class Entry>
+Entry hostEntry(Entry SensorHostNeeds::*p_pEntry) {
+    static const SensorHostNeeds* const s_pNeeds = [] {
+        void* pSymbol = dlsym(RTLD_DEFAULT, "calvetta_host_needs");
+        if (pSymbol == nullptr) return static_cast<const SensorHostNeeds*>(nullptr);
+        SensorHostNeedsFunction pfnNeeds;
+        memcpy(&pfnNeeds, &pSymbol, sizeof(pfnNeeds));
+        return pfnNeeds();
+    }();
+    if (s_pNeeds == nullptr) return nullptr;
+    // An entry beyond the size the host was built with is no entry.
+    const size_t nEnd = reinterpret_cast<size_t>(&(static_cast<const SensorHostNeeds*>(nullptr)->*p_pEntry)) + sizeof(Entry);
+    return nEnd <= s_pNeeds->size ? s_pNeeds->*p_pEntry : nullptr;
 }
 
-// Reports the allocations the loop's thread made per call.
-class AllocationCount {
-public:
-    explicit AllocationCount(benchmark::State& p_state) : m_state(p_state), m_nStart(probe::t_nAllocs) {}
-    ~AllocationCount() {
-        m_state.counters["allocs"] =
-            benchmark::Counter(static_cast<double>(probe::t_nAllocs - m_nStart), benchmark::Counter::kAvgIterations);
-    }
-    AllocationCount(const AllocationCount&) = delete;
-    AllocationCount& operator=(const AllocationCount&) = delete;
+bool syncFile(NorvFile& p_objFile) {
+    FILE* pFile = p_objFile.getFileHandle();
+    if (pFile == nullptr) return false;
+    if (const auto pfnSync = hostEntry(&SensorHostNeeds::syncFile)) return 0 == pfnSync(pFile);
+    return 0 == fflush(pFile) && 0 == fsync(fileno(pFile));
+}
 
-private:
-    benchmark::State& m_state;
-    long m_nStart;
-};
+bool renameFile(const char* p_szFrom, const char* p_szTo) {
+    if (const auto pfnRename = hostEntry(&SensorHostNeeds::renameFile)) return 0 == pfnRename(p_szFrom, p_szTo);
+    return 0 == rename(p_szFrom, p_szTo);
+}
+
+bool syncDirectoryOf(const char* p_szPath) {
+    if (const auto pfnSync = hostEntry(&SensorHostNeeds::syncDirectory)) return 0 == pfnSync(p_szPath);
+    const std::string strPath(p_szPath);
+    const size_t nSlash = strPath.rfind('/');
+    const std::string strDir = nSlash == std::string::npos ? "." : nSlash == 0 ? "/" : strPath.substr(0, nSlash);
+    const int nFd = ::open(strDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (nFd < 0) return false;
+    const bool bSynced = 0 == fsync(nFd);
+    ::close(nFd);
+    return bSynced;
+}
+
+// One power-safe write: temporary file, write, sync, rename, directory sync.
+void powerSafeWrite(const std::string& p_strPath, const void* p_pData, u32 p_nSize) {
+    const std::string strTmp = p_strPath + ".bench";
+    NorvFile objFile;
+    if (!objFile.open(strTmp.c_str(), NorvFile::modeWrite | NorvFile::modeTruncate)) abort();
+    objFile.write(p_pData, p_nSize);
+    syncFile(objFile);
+    objFile.close();
+    renameFile(strTmp.c_str(), p_strPath.c_str());
+    syncDirectoryOf(p_strPath.c_str());
+}
 
 // ---- what one call of a path must do, counted ----
 
+// A file a path opens for reading, as counted. The library reads its files
+// through the host's file class (a NorvFile per open), so the floor does too:
+// a file opened twice in a row is sized by the first open (its length asked
+// for, as getFileLen does) and read whole by the second; any other open reads
+// the whole file. A directory is opened only to sync it, which the power-safe
+// write it belongs to charges.
+struct FileOpen {
+    std::string strPath;
+    bool bSizeOnly;
+    bool bDirectory;
+};
+
 struct PathCost {
     // What the measured thread did, in order: tests and reads of the control
-    // file, IA calls, notifications, other existence tests, removals.
+    // file, IA calls, notifications, other existence tests, removals, opens.
     std::vector<probe::Event> vecEvents;
     std::vector<std::string> vecFiles;  // the path of each file open, by the event's index
-    std::vector<iasim::Call> vecIa;  // the stand-in's logged call of each IA event, in order
-    std::string strPrinted;          // its console output
+    std::vector<FileOpen> vecOpens;     // how each is opened, by the same index
+    std::vector<iasim::Call> vecIa;     // the stand-in's logged call of each IA event, in order
+    std::string strPrinted;             // its console output
 
     long count(probe::EventKind p_eKind) const {
         return std::count_if(vecEvents.begin(), vecEvents.end(),
@@ -321,7 +517,41 @@ struct PathCost {
     long controlTests() const { return count(probe::kControlTest); }
     long controlReads() const { return count(probe::kControlOpen); }  // one open, read and close each
     long notifications() const { return count(probe::kNotification); }
+    long fileReads() const { return count(probe::kFileRead); }
+    // The same work: the same kinds of events in the same order, the same IA
+    // commands and options, the same output.
+    bool sameWork(const PathCost& p_stOther) const {
+        if (vecEvents.size() != p_stOther.vecEvents.size() || strPrinted != p_stOther.strPrinted) return false;
+        for (size_t n = 0; n < vecEvents.size(); ++n) {
+            const probe::Event& stThis = vecEvents[n];
+            const probe::Event& stThat = p_stOther.vecEvents[n];
+            if (stThis.eKind != stThat.eKind || stThis.nCmd != stThat.nCmd || stThis.nOpt != stThat.nOpt) return false;
+        }
+        return true;
+    }
 };
+
+bool isDirectory(const std::string& p_strPath) {
+    struct stat stInfo;
+    return 0 == stat(p_strPath.c_str(), &stInfo) && S_ISDIR(stInfo.st_mode);
+}
+
+// The opens of a counted call, by the index of their events.
+std::vector<FileOpen> fileOpensOf(const PathCost& p_stCost) {
+    std::vector<FileOpen> vecOpens;
+    std::vector<const probe::Event*> vecFileEvents;
+    for (const probe::Event& stEvent : p_stCost.vecEvents)
+        if (stEvent.eKind == probe::kFileRead || stEvent.eKind == probe::kFileWrite) vecFileEvents.push_back(&stEvent);
+    for (const std::string& strPath : p_stCost.vecFiles) vecOpens.push_back(FileOpen{strPath, false, isDirectory(strPath)});
+    for (size_t n = 0; n + 1 < vecFileEvents.size(); ++n) {
+        const probe::Event& stThis = *vecFileEvents[n];
+        const probe::Event& stNext = *vecFileEvents[n + 1];
+        if (stThis.eKind == probe::kFileRead && stNext.eKind == probe::kFileRead &&
+            p_stCost.vecFiles[static_cast<size_t>(stThis.nCmd)] == p_stCost.vecFiles[static_cast<size_t>(stNext.nCmd)])
+            vecOpens[static_cast<size_t>(stThis.nCmd)].bSizeOnly = true;
+    }
+    return vecOpens;
+}
 
 // The stand-in's logged call of each IA event of the measured thread (a pass
 // of the sensor thread may log calls in between).
@@ -360,8 +590,10 @@ PathCost countPath(Fn p_fnPath) {
     // What the measured thread called, without a sensor pass's calls.
     stCost.vecIa = callsOfEvents(stCost.vecEvents, iasim::calls());
     iasim::setCallLogging(false);
+    iasim::clearCalls();
     redirectLibraryOutput();
     stCost.strPrinted = readFile(strCapture);
+    stCost.vecOpens = fileOpensOf(stCost);
     return stCost;
 }
 
@@ -378,32 +610,353 @@ AlternatingCost countAlternating(Fn p_fnCall) {
     return stCost;
 }
 
-// ---- the rows ----
+// The steady state: what a call makes once the calls before it were the
+// benchmark's own. The first calls of a row may still do work its state left
+// (a key not yet in the set, a mode not yet switched); they are made first,
+// and the count is taken until two in a row agree.
+template <class Fn>
+AlternatingCost countSteady(const std::string& p_strRow, Fn p_fnCall) {
+    for (int n = 0; n < 2; ++n) {
+        p_fnCall(0);
+        p_fnCall(1);
+    }
+    AlternatingCost stLast = countAlternating(p_fnCall);
+    for (int nTry = 0; nTry < 4; ++nTry) {
+        AlternatingCost stNext = countAlternating(p_fnCall);
+        const bool bSame = stNext.astCost[0].sameWork(stLast.astCost[0]) && stNext.astCost[1].sameWork(stLast.astCost[1]);
+        stLast = stNext;
+        if (bSame) return stLast;
+    }
+    fprintf(stderr, "note: %s does not settle into the same work per call; its last count is used\n", p_strRow.c_str());
+    return stLast;
+}
 
-// A row of the table: the path's benchmark, what its calls must do, and the
-// floor benchmarks of the same run that price it.
-struct Row {
-    std::string strTitle;
-    std::string strPath;       // benchmark of the path
-    AlternatingCost stCost;    // its two alternating calls
-    bool bControlFilePresent;  // priced by its reads of the control file alone
-    std::string strScanFloor;  // benchmark of its text scan, or empty
-    double dTarget;
-    // Further floor benchmarks of work beyond the sequence (parses, prints,
-    // file reads and writes, a thread), with what they hold.
-    std::vector<std::string> vecMoreFloors;
-    std::string strMoreFloors;
-    // Or one benchmark that does the whole call's work in one pass, in the
-    // path's order (the sequence and the further work together).
-    std::string strPassFloor;
+// ---- floors ----
+
+// A zeroed buffer of the largest IA record (the parameter range's), as the
+// library passes every value.
+struct IaRecordBuffer {
+    u32 anWords[sizeof(ia_dynamic_params_attr_st) / sizeof(u32)];
 };
 
-std::vector<Row> g_vecRows;
+// One IA call with its command, option and record.
+void replayIaCall(const iasim::Call& p_stCall) {
+    IaRecordBuffer stBuffer = {};
+    memcpy(stBuffer.anWords, p_stCall.data.data(), std::min(p_stCall.data.size(), sizeof(stBuffer.anWords)));
+    benchmark::DoNotOptimize(
+        ia_ioctrl_v2(p_stCall.channel, static_cast<ia_cmd_e>(p_stCall.cmd), p_stCall.opt, stBuffer.anWords));
+}
+
+// The control file present: one open that cannot block, the check that it is
+// a regular file (a FIFO or device in its place holds no levels), a read into
+// a stack buffer and the close.
+void readControlFile() {
+    char szText[257];
+    const int nFd = ::open(g_strControl.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat stInfo;
+    if (fstat(nFd, &stInfo) == 0 && S_ISREG(stInfo.st_mode))
+        benchmark::DoNotOptimize(read(nFd, szText, sizeof(szText) - 1));
+    ::close(nFd);
+}
+
+void openAsThePathDoes(const FileOpen& p_stOpen) {
+    static char s_aBuffer[1 << 16];
+    if (p_stOpen.bDirectory) return;
+    NorvFile objFile;
+    if (!objFile.open(p_stOpen.strPath.c_str(), NorvFile::modeRead)) return;
+    if (p_stOpen.bSizeOnly)
+        benchmark::DoNotOptimize(objFile.getLength());
+    else
+        benchmark::DoNotOptimize(objFile.read(s_aBuffer, sizeof(s_aBuffer)));
+    objFile.close();
+}
+
+// A counted call's events, in its order: each existence test of the control
+// file (access, whether the file is there or not) and each read of it, each IA
+// call, each notification, each other existence test (of a missing file) and
+// removal (of a missing file); with p_bFiles each file it read, opened as the
+// path opens it. Its writes are the power-safe writes the rows that make them
+// charge.
+void replayEvents(const PathCost& p_stCost, bool p_bFiles) {
+    const VideoStreamModule* pVideo = &g_objVideo;
+    size_t nCall = 0;
+    for (const probe::Event& stEvent : p_stCost.vecEvents) {
+        switch (stEvent.eKind) {
+            case probe::kControlTest: benchmark::DoNotOptimize(access(g_strControl.c_str(), F_OK)); break;
+            case probe::kControlOpen: readControlFile(); break;
+            case probe::kIaCall: replayIaCall(p_stCost.vecIa[nCall++]); break;
+            case probe::kNotification: benchmark::DoNotOptimize(pVideo->notifySensorParam(1, KEY_MIRROR, 0)); break;
+            case probe::kOtherTest: benchmark::DoNotOptimize(access(g_strMissing.c_str(), F_OK)); break;
+            case probe::kUnlink: benchmark::DoNotOptimize(unlink(g_strMissing.c_str())); break;
+            case probe::kFileRead:
+                if (p_bFiles) openAsThePathDoes(p_stCost.vecOpens[static_cast<size_t>(stEvent.nCmd)]);
+                break;
+            case probe::kFileWrite: break;
+        }
+    }
+}
+
+// What the call printed, to the library's stream.
+void printOutput(const PathCost& p_stCost) {
+    if (!p_stCost.strPrinted.empty()) fwrite(p_stCost.strPrinted.data(), 1, p_stCost.strPrinted.size(), stdout);
+}
 
 // Keys and values of the parameter texts.
 struct ParameterText {
     std::string astText[2];
 };
+
+// One scan of the numbers of a parameter text.
+void scanText(const std::string& p_strText) {
+    KeyVal astPairs[SNS_FCT_KEYVAL_MAX];
+    const char* p = p_strText.c_str();
+    u32 nCount = 0;
+    while (nCount < SNS_FCT_KEYVAL_MAX && (p = strchr(p, '(')) != nullptr) {
+        char* pEnd = nullptr;
+        astPairs[nCount].key = static_cast<u32>(strtol(p + 1, &pEnd, 10));
+        astPairs[nCount].value = static_cast<u32>(strtol(pEnd + 1, &pEnd, 10));
+        ++nCount;
+        p = pEnd;
+    }
+    benchmark::DoNotOptimize(astPairs);
+    benchmark::DoNotOptimize(nCount);
+}
+
+std::string schemeFile(int p_nScheme) {
+    char szName[128];
+    snprintf(szName, sizeof(szName), "/mnt/mtd/code/config_file/sensor1_%d.cfg", p_nScheme);
+    return NorvFileRoot::path(szName);
+}
+
+// The library parses without row and column tracking (tab size 0): it reads
+// only a failed parse's text, never a position.
+void parseText(TiXmlDocument& p_objDoc, const std::string& p_strText) {
+    p_objDoc.SetTabSize(0);
+    p_objDoc.Parse(p_strText.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    benchmark::DoNotOptimize(p_objDoc.RootElement());
+}
+
+std::string readWhole(const char* p_szPath) {
+    std::string strText;
+    const int nFd = ::open(p_szPath, O_RDONLY | O_CLOEXEC);
+    if (nFd < 0) return strText;
+    struct stat stInfo;
+    if (fstat(nFd, &stInfo) == 0 && stInfo.st_size > 0) {
+        strText.resize(static_cast<size_t>(stInfo.st_size));
+        const ssize_t nRead = read(nFd, &strText[0], strText.size());
+        strText.resize(nRead > 0 ? static_cast<size_t>(nRead) : 0);
+    }
+    ::close(nFd);
+    return strText;
+}
+
+// The KEY_MAX_SHUTTER value as the library finds it: every element of the key
+// in document order, a matched element's descendants not searched.
+int valueOfKey(TiXmlElement* p_pRoot, const char* p_szId) {
+    int nVal = 0;
+    TiXmlElement* pCur = p_pRoot;
+    while (pCur != nullptr) {
+        const char* szId = pCur->Attribute("id");
+        const bool bMatch = szId != nullptr && strcmp(szId, p_szId) == 0;
+        if (bMatch && pCur->Attribute("value") != nullptr) nVal = atoi(pCur->Attribute("value"));
+        TiXmlElement* pNext = bMatch ? nullptr : pCur->FirstChildElement();
+        for (TiXmlNode* pNode = pCur; pNext == nullptr && pNode != nullptr && pNode != p_pRoot->Parent();
+             pNode = pNode->Parent())
+            pNext = pNode->NextSiblingElement();
+        pCur = pNext;
+    }
+    return nVal;
+}
+
+// The style paths' results as counted: the text getUIStyleFile hands out, the
+// set getAllParameters prints.
+std::string g_strUIStyleText;
+KeyVal g_astAllSet[SNS_FCT_KEYVAL_MAX];
+u32 g_nAllSet = 0;
+
+void printAllSet() {
+    std::string strOut;
+    char szPair[32];
+    for (u32 i = 0; i < g_nAllSet; ++i) {
+        const int nLen = snprintf(szPair, sizeof(szPair), "(%d,%d)", static_cast<int>(g_astAllSet[i].key),
+                                  static_cast<int>(g_astAllSet[i].value));
+        if (nLen > 0) strOut.append(szPair, static_cast<size_t>(nLen));
+    }
+    benchmark::DoNotOptimize(strOut.data());
+}
+
+std::string mergedStylePath() { return g_strRoot + "/tmp/merge_style_ch1.xml"; }
+
+// The former floors' further work of the style paths: a parse and print of the
+// merged style at every call; a read, parse and KEY_MAX_SHUTTER lookup of it
+// and the pairs printed.
+void formerUIStyleWork(const std::string& p_strMerged) {
+    TiXmlDocument objDoc;
+    parseText(objDoc, p_strMerged);
+    TiXmlPrinter objPrinter;
+    objDoc.Accept(&objPrinter);
+    benchmark::DoNotOptimize(objPrinter.CStr());
+}
+
+void formerAllParametersWork(const std::string& p_strPath) {
+    const std::string strText = readWhole(p_strPath.c_str());
+    TiXmlDocument objDoc;
+    parseText(objDoc, strText);
+    benchmark::DoNotOptimize(valueOfKey(objDoc.RootElement(), "49"));
+    printAllSet();
+}
+
+// The sensor thread started and stopped, its body the pass interval's wait.
+int floorThreadBody() {
+    NorvTime::wait(NorvTime(1, 0));
+    return 0;
+}
+
+void startAndStopThread() {
+    GThread objThread(function<int>(&floorThreadBody), "FloorThread", function<int>(&GThread::emptyFun),
+                      function<int>(&GThread::emptyFun));
+    objThread.start();
+    objThread.stop();
+}
+
+bool endsWith(const std::string& p_strText, const std::string& p_strTail) {
+    return p_strText.size() >= p_strTail.size() &&
+           0 == p_strText.compare(p_strText.size() - p_strTail.size(), p_strTail.size(), p_strTail);
+}
+
+// init + uinit's work in one pass, in the order the path does it: its
+// existence tests, IA calls, removals and file opens replayed as counted, each
+// open as openAsThePathDoes makes it; the style and its diversity file parsed
+// after the diversity file's load, the merged style printed (TinyXML) and
+// stored by a power-safe replacement where the path saves it and parsed after its read-back's load; the stamp's power-safe
+// write where the path writes it; the thread started and stopped at the end.
+class InitPass {
+public:
+    explicit InitPass(const PathCost& p_stCost) : m_stCost(p_stCost) {
+        m_strStyle = readFile(g_strRoot + "/hd1/moduleConfig/sensorConfig/style/Style.xml");
+        m_strDiversity = readFile(g_strRoot + "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml");
+        for (const std::string& strPath : p_stCost.vecFiles)
+            if (strPath.find("/tmp/merge_style_ch") != std::string::npos) m_strMergedPath = strPath;
+        m_strMerged = readFile(m_strMergedPath);
+        parseText(m_objMergedDoc, m_strMerged);
+        m_strSave = g_strRoot + "/tmp/floor_merge.xml";
+        m_strStamp = g_strRoot + "/mnt/mtd/code/config_file/floor.stamp";
+    }
+
+    void once() {
+        size_t nCall = 0;
+        int nDiversityOpens = 0;
+        int nMergedOpens = 0;
+        const VideoStreamModule* pVideo = &g_objVideo;
+        // The style and its diversity file, parsed until the merged style is saved.
+        std::unique_ptr<TiXmlDocument> apDocs[2];
+        std::string strLastWrite;
+        for (const probe::Event& stEvent : m_stCost.vecEvents) {
+            switch (stEvent.eKind) {
+                case probe::kControlTest: benchmark::DoNotOptimize(access(g_strControl.c_str(), F_OK)); break;
+                case probe::kOtherTest: benchmark::DoNotOptimize(access(g_strMissing.c_str(), F_OK)); break;
+                case probe::kControlOpen: break;  // the control file is not there
+                case probe::kIaCall: replayIaCall(m_stCost.vecIa[nCall++]); break;
+                case probe::kNotification: benchmark::DoNotOptimize(pVideo->notifySensorParam(1, KEY_MIRROR, 0)); break;
+                case probe::kUnlink: benchmark::DoNotOptimize(unlink(g_strMissing.c_str())); break;
+                case probe::kFileRead: {
+                    const std::string& strPath = m_stCost.vecFiles[static_cast<size_t>(stEvent.nCmd)];
+                    openAsThePathDoes(m_stCost.vecOpens[static_cast<size_t>(stEvent.nCmd)]);
+                    if (endsWith(strPath, "/StyleDiversity.xml") && 2 == ++nDiversityOpens) {
+                        for (std::unique_ptr<TiXmlDocument>& pDoc : apDocs) pDoc.reset(new TiXmlDocument());
+                        parseText(*apDocs[0], m_strStyle);
+                        parseText(*apDocs[1], m_strDiversity);
+                    }
+                    if (strPath == m_strMergedPath && 2 == ++nMergedOpens) {
+                        TiXmlDocument objDoc;
+                        parseText(objDoc, m_strMerged);
+                    }
+                    break;
+                }
+                case probe::kFileWrite: {
+                    const std::string& strPath = m_stCost.vecFiles[static_cast<size_t>(stEvent.nCmd)];
+                    // A replacement creates its temporary file, then opens it
+                    // through the host's file class: one write.
+                    if (strPath == strLastWrite) break;
+                    strLastWrite = strPath;
+                    if (strPath == m_strMergedPath + ".tmp") {
+                        mergedSave();
+                        for (std::unique_ptr<TiXmlDocument>& pDoc : apDocs) pDoc.reset();
+                    } else if (endsWith(strPath, "/snsversion.cfg.tmp")) {
+                        writeStamp();
+                    } else {
+                        fprintf(stderr, "init + uinit wrote %s, which its floor does not know\n", strPath.c_str());
+                        abort();
+                    }
+                    break;
+                }
+            }
+        }
+        startAndStopThread();
+        printOutput(m_stCost);
+    }
+
+    // The same work in pieces, each to be measured in a loop of its own.
+    void sequence() const {
+        replayEvents(m_stCost, false);
+        printOutput(m_stCost);
+    }
+    void fileReads() const {
+        for (const probe::Event& stEvent : m_stCost.vecEvents)
+            if (stEvent.eKind == probe::kFileRead) openAsThePathDoes(m_stCost.vecOpens[static_cast<size_t>(stEvent.nCmd)]);
+    }
+    void parses() const {
+        for (const std::string* pText : {&m_strStyle, &m_strDiversity, &m_strMerged}) {
+            TiXmlDocument objDoc;
+            parseText(objDoc, *pText);
+        }
+    }
+    // The merged style printed by TinyXML and stored by a power-safe replacement.
+    void mergedSave() {
+        char* pText = nullptr;
+        size_t nLen = 0;
+        FILE* pStream = open_memstream(&pText, &nLen);
+        if (pStream == nullptr) abort();
+        m_objMergedDoc.SaveFile(pStream);
+        fclose(pStream);
+        powerSafeWrite(m_strSave, pText, static_cast<u32>(nLen));
+        free(pText);
+    }
+    void writeStamp() const {
+        const u32 nVersion = 8;
+        powerSafeWrite(m_strStamp, &nVersion, sizeof(nVersion));
+    }
+
+private:
+    const PathCost& m_stCost;
+    std::string m_strStyle, m_strDiversity, m_strMerged;  // the three texts parsed
+    std::string m_strMergedPath;                          // where the path saves the merged style
+    TiXmlDocument m_objMergedDoc;
+    std::string m_strSave, m_strStamp;
+};
+
+// ---- the rows ----
+
+// A row of the table: its path, the floor of what its calls must do, and what
+// surrounds its measurement.
+struct Row {
+    std::string strTitle;
+    std::string strName;   // what --rows selects
+    std::string strFloor;  // what the floor holds, as counted
+    double dTarget = 0;
+    bool bAllocs = true;   // allocations per call reported
+    measure::Batch fnPath;
+    measure::Batch fnFloor;
+    std::function<void()> fnBefore = [] {};
+    std::function<void()> fnAfter = [] {};
+    measure::Figures stFigures;
+};
+
+std::vector<Row> g_vecRows;
+
+// What the rows' floors replay, kept for the whole run.
+std::vector<std::unique_ptr<AlternatingCost>> g_vecCosts;
+std::vector<std::unique_ptr<ParameterText>> g_vecTexts;
 
 ParameterText g_stOnePair, g_stTwentyPairs, g_stAllPairs, g_stMapPairs;
 u32 g_nAllPairs = 0;
@@ -449,10 +1002,10 @@ void makeParameterTexts() {
     g_stAllPairs = textOf(oneUp(vecSet), vecSet);
     g_nAllPairs = static_cast<u32>(vecSet.size());
     std::vector<KeyVal> vecMap;
-    for (const keycmd& stEntry : g_astKeyCmdTable) {
-        KeyVal stPair = {stEntry.key, 0};
+    for (u32 nKey : kBenchMapKeys) {
+        KeyVal stPair = {nKey, 0};
         for (const KeyVal& stRecord : vecSet)
-            if (stRecord.key == stEntry.key) stPair.value = stRecord.value;
+            if (stRecord.key == nKey) stPair.value = stRecord.value;
         vecMap.push_back(stPair);
     }
     g_stMapPairs = textOf(oneUp(vecMap), vecMap);
@@ -462,461 +1015,6 @@ void makeParameterTexts() {
         for (u32 nKey : kTwentyKeys) vecTwenty[n].push_back({nKey, static_cast<u32>(20 + n)});
     g_stTwentyPairs = textOf(vecTwenty[0], vecTwenty[1]);
 }
-
-// ---- floors ----
-
-void BM_floor_existence_test(benchmark::State& p_state) {
-    const std::string strPath = controlFilePath();
-    for (auto _ : p_state) benchmark::DoNotOptimize(access(strPath.c_str(), F_OK));
-}
-BENCHMARK(BM_floor_existence_test);
-
-// The control file present: one open, read into a stack buffer and close.
-void BM_floor_control_file_read(benchmark::State& p_state) {
-    const std::string strPath = controlFilePath();
-    writeFile(kControlFile, "1\n");
-    for (auto _ : p_state) {
-        char szText[64];
-        const int nFd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-        benchmark::DoNotOptimize(read(nFd, szText, sizeof(szText)));
-        close(nFd);
-    }
-    unlink(strPath.c_str());
-}
-BENCHMARK(BM_floor_control_file_read);
-
-void BM_floor_video_notification(benchmark::State& p_state) {
-    const VideoStreamModule* pVideo = &g_objVideo;
-    benchmark::DoNotOptimize(pVideo);
-    for (auto _ : p_state) benchmark::DoNotOptimize(pVideo->notifySensorParam(1, KEY_MIRROR, 0));
-}
-BENCHMARK(BM_floor_video_notification);
-
-// The work a path's call must do, in the order the path does it: each
-// existence test of the control file (access), each read of it (open, read
-// into a stack buffer, close; with the file present the trace is priced by its
-// reads alone), each IA call replayed with its command, option and record in a
-// zeroed buffer of the largest record, each notification of the video module.
-// One iteration is one call of the path; the two alternating calls take turns.
-struct SequenceFloor {
-    const AlternatingCost* pCost;
-    bool bReadsOnly;
-};
-
-// One IA call with its command, option and record, in a zeroed buffer of the
-// largest record.
-void replayIaCall(const iasim::Call& p_stCall) {
-    IaValueBuffer objBuffer(0);
-    memcpy(objBuffer.data(), p_stCall.data.data(), std::min(p_stCall.data.size(), sizeof(IaValueBuffer)));
-    benchmark::DoNotOptimize(
-        ia_ioctrl_v2(p_stCall.channel, static_cast<ia_cmd_e>(p_stCall.cmd), p_stCall.opt, objBuffer.data()));
-}
-
-void replaySequence(benchmark::State& p_state, SequenceFloor p_stFloor) {
-    const std::string strPath = controlFilePath();
-    if (p_stFloor.bReadsOnly) writeFile(kControlFile, "1\n");
-    const VideoStreamModule* pVideo = &g_objVideo;
-    int nPick = 0;
-    for (auto _ : p_state) {
-        const PathCost& stCost = p_stFloor.pCost->astCost[nPick];
-        size_t nCall = 0;
-        for (const probe::Event& stEvent : stCost.vecEvents) {
-            switch (stEvent.eKind) {
-                case probe::kControlTest:
-                    if (!p_stFloor.bReadsOnly) benchmark::DoNotOptimize(access(strPath.c_str(), F_OK));
-                    break;
-                case probe::kControlOpen: {
-                    char szText[257];
-                    const int nFd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-                    benchmark::DoNotOptimize(read(nFd, szText, sizeof(szText) - 1));
-                    close(nFd);
-                    break;
-                }
-                case probe::kIaCall: replayIaCall(stCost.vecIa[nCall++]); break;
-                case probe::kNotification: benchmark::DoNotOptimize(pVideo->notifySensorParam(1, KEY_MIRROR, 0)); break;
-            // Priced apart (floorOf): their paths are not kept.
-            case probe::kOtherTest:
-            case probe::kUnlink:
-            case probe::kFileRead:
-            case probe::kFileWrite: break;
-            }
-        }
-        nPick ^= 1;
-    }
-    if (p_stFloor.bReadsOnly) unlink(strPath.c_str());
-}
-
-// Writes what the path's two alternating calls printed to the library's stream.
-void printOutput(benchmark::State& p_state, const AlternatingCost* p_pCost) {
-    int nPick = 0;
-    for (auto _ : p_state) {
-        const std::string& strOut = p_pCost->astCost[nPick].strPrinted;
-        if (!strOut.empty()) fwrite(strOut.data(), 1, strOut.size(), stdout);
-        nPick ^= 1;
-    }
-}
-
-// One scan of the numbers of a parameter text: the text's two alternating forms.
-void scanText(benchmark::State& p_state, const ParameterText* p_pText) {
-    KeyVal astPairs[SNS_FCT_KEYVAL_MAX];
-    int nPick = 0;
-    for (auto _ : p_state) {
-        const char* p = p_pText->astText[nPick].c_str();
-        u32 nCount = 0;
-        while (nCount < SNS_FCT_KEYVAL_MAX && (p = strchr(p, '(')) != nullptr) {
-            char* pEnd = nullptr;
-            astPairs[nCount].key = static_cast<u32>(strtol(p + 1, &pEnd, 10));
-            astPairs[nCount].value = static_cast<u32>(strtol(pEnd + 1, &pEnd, 10));
-            ++nCount;
-            p = pEnd;
-        }
-        benchmark::DoNotOptimize(astPairs);
-        benchmark::DoNotOptimize(nCount);
-        nPick ^= 1;
-    }
-}
-
-std::string schemeFile(int p_nScheme) {
-    char szName[128];
-    snprintf(szName, sizeof(szName), "/mnt/mtd/code/config_file/sensor1_%d.cfg", p_nScheme);
-    return NorvFileRoot::path(szName);
-}
-
-// One power-safe write: temporary file, write, fsync, rename, directory fsync.
-void powerSafeWrite(const std::string& p_strPath, const void* p_pData, u32 p_nSize) {
-    const std::string strTmp = p_strPath + ".bench";
-    NorvFile objFile;
-    if (!objFile.open(strTmp.c_str(), NorvFile::modeWrite | NorvFile::modeTruncate)) abort();
-    objFile.write(p_pData, p_nSize);
-    hostneeds::syncFile(objFile);
-    objFile.close();
-    hostneeds::renameFile(strTmp.c_str(), p_strPath.c_str());
-    hostneeds::syncDirectoryOf(p_strPath.c_str());
-}
-
-void BM_floor_power_safe_write_scheme(benchmark::State& p_state) {
-    const std::string strData = readFile(schemeFile(0));
-    const std::string strPath = g_strRoot + "/mnt/mtd/code/config_file/floor.cfg";
-    for (auto _ : p_state) powerSafeWrite(strPath, strData.data(), static_cast<u32>(strData.size()));
-}
-BENCHMARK(BM_floor_power_safe_write_scheme);
-
-void BM_floor_power_safe_write_stamp(benchmark::State& p_state) {
-    const u32 nVersion = 8;
-    const std::string strPath = g_strRoot + "/mnt/mtd/code/config_file/floor.stamp";
-    for (auto _ : p_state) powerSafeWrite(strPath, &nVersion, sizeof(nVersion));
-}
-BENCHMARK(BM_floor_power_safe_write_stamp);
-
-// The library parses without row and column tracking (tab size 0): it reads
-// only a failed parse's text, never a position.
-void BM_floor_style_parse_print(benchmark::State& p_state) {
-    const std::string strStyle = readFile(g_strRoot + "/tmp/merge_style_ch1.xml");
-    for (auto _ : p_state) {
-        TiXmlDocument objDoc;
-        objDoc.SetTabSize(0);
-        objDoc.Parse(strStyle.c_str(), nullptr, TIXML_ENCODING_UTF8);
-        TiXmlPrinter objPrinter;
-        objDoc.Accept(&objPrinter);
-        benchmark::DoNotOptimize(objPrinter.CStr());
-    }
-}
-BENCHMARK(BM_floor_style_parse_print);
-
-
-// What getAllParameters must do besides its traces and IA calls: read the
-// merged style file, parse it, find the KEY_MAX_SHUTTER value (every element
-// of the key in document order, a matched element's descendants not
-// searched) and print the set's pairs.
-KeyVal g_astAllSet[SNS_FCT_KEYVAL_MAX];
-u32 g_nAllSet = 0;
-
-std::string readWhole(const char* p_szPath) {
-    std::string strText;
-    const int nFd = ::open(p_szPath, O_RDONLY | O_CLOEXEC);
-    if (nFd < 0) return strText;
-    struct stat stInfo;
-    if (fstat(nFd, &stInfo) == 0 && stInfo.st_size > 0) {
-        strText.resize(static_cast<size_t>(stInfo.st_size));
-        const ssize_t nRead = read(nFd, &strText[0], strText.size());
-        strText.resize(nRead > 0 ? static_cast<size_t>(nRead) : 0);
-    }
-    ::close(nFd);
-    return strText;
-}
-
-int valueOfKey(TiXmlElement* p_pRoot, const char* p_szId) {
-    int nVal = 0;
-    TiXmlElement* pCur = p_pRoot;
-    while (pCur != nullptr) {
-        const char* szId = pCur->Attribute("id");
-        const bool bMatch = szId != nullptr && strcmp(szId, p_szId) == 0;
-        if (bMatch && pCur->Attribute("value") != nullptr) nVal = atoi(pCur->Attribute("value"));
-        TiXmlElement* pNext = bMatch ? nullptr : pCur->FirstChildElement();
-        for (TiXmlNode* pNode = pCur; pNext == nullptr && pNode != nullptr && pNode != p_pRoot->Parent();
-             pNode = pNode->Parent())
-            pNext = pNode->NextSiblingElement();
-        pCur = pNext;
-    }
-    return nVal;
-}
-
-void BM_floor_all_parameters(benchmark::State& p_state) {
-    const std::string strPath = g_strRoot + "/tmp/merge_style_ch1.xml";
-    for (auto _ : p_state) {
-        const std::string strText = readWhole(strPath.c_str());
-        TiXmlDocument objDoc;
-        objDoc.SetTabSize(0);
-        objDoc.Parse(strText.c_str(), nullptr, TIXML_ENCODING_UTF8);
-        benchmark::DoNotOptimize(valueOfKey(objDoc.RootElement(), "49"));
-        std::string strOut;
-        char szPair[32];
-        for (u32 i = 0; i < g_nAllSet; ++i) {
-            const int nLen = snprintf(szPair, sizeof(szPair), "(%d,%d)", static_cast<int>(g_astAllSet[i].key),
-                                      static_cast<int>(g_astAllSet[i].value));
-            if (nLen > 0) strOut.append(szPair, static_cast<size_t>(nLen));
-        }
-        benchmark::DoNotOptimize(strOut.data());
-    }
-}
-BENCHMARK(BM_floor_all_parameters);
-
-// init's parses: the style, its diversity file and the merged style.
-void BM_floor_init_parses(benchmark::State& p_state) {
-    const std::string astrTexts[] = {readFile(g_strRoot + "/hd1/moduleConfig/sensorConfig/style/Style.xml"),
-                                     readFile(g_strRoot + "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml"),
-                                     readFile(g_strRoot + "/tmp/merge_style_ch1.xml")};
-    for (auto _ : p_state) {
-        for (const std::string& strText : astrTexts) {
-            TiXmlDocument objDoc;
-            objDoc.SetTabSize(0);
-            objDoc.Parse(strText.c_str(), nullptr, TIXML_ENCODING_UTF8);
-            benchmark::DoNotOptimize(objDoc.RootElement());
-        }
-    }
-}
-BENCHMARK(BM_floor_init_parses);
-
-// A file a path opens for reading, as counted. The library reads its files
-// through the host's file class (a NorvFile per open), so the floor does too:
-// a file opened twice in a row is sized by the first open (its length asked
-// for, as getFileLen does) and read whole by the second; any other open reads
-// the whole file. A directory is opened only to sync it, which the power-safe
-// write it belongs to charges.
-struct FileOpen {
-    std::string strPath;
-    bool bSizeOnly;
-    bool bDirectory;
-};
-
-bool isDirectory(const std::string& p_strPath) {
-    struct stat stInfo;
-    return 0 == stat(p_strPath.c_str(), &stInfo) && S_ISDIR(stInfo.st_mode);
-}
-
-// The opens of a counted call, by the index of their events.
-std::vector<FileOpen> fileOpensOf(const PathCost& p_stCost) {
-    std::vector<FileOpen> vecOpens;
-    std::vector<const probe::Event*> vecFileEvents;
-    for (const probe::Event& stEvent : p_stCost.vecEvents)
-        if (stEvent.eKind == probe::kFileRead || stEvent.eKind == probe::kFileWrite) vecFileEvents.push_back(&stEvent);
-    for (const std::string& strPath : p_stCost.vecFiles) vecOpens.push_back(FileOpen{strPath, false, isDirectory(strPath)});
-    for (size_t n = 0; n + 1 < vecFileEvents.size(); ++n) {
-        const probe::Event& stThis = *vecFileEvents[n];
-        const probe::Event& stNext = *vecFileEvents[n + 1];
-        if (stThis.eKind == probe::kFileRead && stNext.eKind == probe::kFileRead &&
-            p_stCost.vecFiles[static_cast<size_t>(stThis.nCmd)] == p_stCost.vecFiles[static_cast<size_t>(stNext.nCmd)])
-            vecOpens[static_cast<size_t>(stThis.nCmd)].bSizeOnly = true;
-    }
-    return vecOpens;
-}
-
-void openAsThePathDoes(const FileOpen& p_stOpen) {
-    static char s_aBuffer[1 << 16];
-    if (p_stOpen.bDirectory) return;
-    NorvFile objFile;
-    if (!objFile.open(p_stOpen.strPath.c_str(), NorvFile::modeRead)) return;
-    if (p_stOpen.bSizeOnly)
-        benchmark::DoNotOptimize(objFile.getLength());
-    else
-        benchmark::DoNotOptimize(objFile.read(s_aBuffer, sizeof(s_aBuffer)));
-    objFile.close();
-}
-
-// init + uinit's reads, in its order (counted in main).
-std::vector<FileOpen> g_vecInitReads;
-
-void BM_floor_init_file_reads(benchmark::State& p_state) {
-    for (auto _ : p_state)
-        for (const FileOpen& stOpen : g_vecInitReads) openAsThePathDoes(stOpen);
-}
-BENCHMARK(BM_floor_init_file_reads);
-
-// The merge saves its document with TinyXML (print to the file).
-void BM_floor_merged_save(benchmark::State& p_state) {
-    TiXmlDocument objDoc;
-    objDoc.Parse(readFile(g_strRoot + "/tmp/merge_style_ch1.xml").c_str(), nullptr, TIXML_ENCODING_UTF8);
-    const std::string strPath = g_strRoot + "/tmp/floor_merge.xml";
-    for (auto _ : p_state) benchmark::DoNotOptimize(objDoc.SaveFile(strPath.c_str()));
-}
-BENCHMARK(BM_floor_merged_save);
-
-// The removal of a file that is not there (a replace's leftover).
-void BM_floor_unlink_missing(benchmark::State& p_state) {
-    const std::string strPath = g_strRoot + "/mnt/mtd/code/config_file/floor.missing";
-    for (auto _ : p_state) benchmark::DoNotOptimize(unlink(strPath.c_str()));
-}
-BENCHMARK(BM_floor_unlink_missing);
-
-// The sensor thread started and stopped, its body the pass interval's wait.
-int floorThreadBody() {
-    NorvTime::wait(NorvTime(1, 0));
-    return 0;
-}
-
-void startAndStopThread() {
-    GThread objThread(function<int>(&floorThreadBody), "FloorThread", function<int>(&GThread::emptyFun),
-                      function<int>(&GThread::emptyFun));
-    objThread.start();
-    objThread.stop();
-}
-
-void BM_floor_thread_start_stop(benchmark::State& p_state) {
-    NorvTimeSim::setWaitDivisor(0);
-    for (auto _ : p_state) startAndStopThread();
-    NorvTimeSim::setWaitDivisor(1);
-}
-BENCHMARK(BM_floor_thread_start_stop)->Unit(benchmark::kMicrosecond);
-
-void BM_getAllParameters(benchmark::State& p_state) {
-    AllocationCount objCount(p_state);
-    for (auto _ : p_state) {
-        std::string strAll;
-        benchmark::DoNotOptimize(ctrl().getAllParameters(strAll));
-    }
-}
-BENCHMARK(BM_getAllParameters);
-
-PathCost g_stUIStyle, g_stAllParams, g_stInitUinit;
-
-void countStylePaths() {
-    g_stUIStyle = countPath([] { benchmark::DoNotOptimize(ctrl().getUIStyleFile()); });
-    std::string strAll;
-    g_stAllParams = countPath([&strAll] { ctrl().getAllParameters(strAll); });
-    g_nAllSet = SNS_FCT_KEYVAL_MAX;
-    keyval_str2st(strAll, g_astAllSet, &g_nAllSet);
-    // The second controller as BM_init_uinit_used_root runs it: its first
-    // init makes the channel's files, the counted one finds them.
-    ISensorController objCtrl;
-    objCtrl.setChannelID(2);
-    NorvTimeSim::setWaitDivisor(0);
-    objCtrl.init(g_objModule);
-    objCtrl.uinit();
-    g_stInitUinit = countPath([&objCtrl] {
-        objCtrl.init(g_objModule);
-        objCtrl.uinit();
-    });
-    NorvTimeSim::setWaitDivisor(1);
-    const std::vector<FileOpen> vecOpens = fileOpensOf(g_stInitUinit);
-    for (const probe::Event& stEvent : g_stInitUinit.vecEvents)
-        if (stEvent.eKind == probe::kFileRead) g_vecInitReads.push_back(vecOpens[static_cast<size_t>(stEvent.nCmd)]);
-}
-
-// init + uinit's work in one pass, in the order the path does it: its
-// existence tests, IA calls, removals and file opens replayed as counted, each
-// open as openAsThePathDoes makes it; the style and its
-// diversity file parsed after the diversity file's load, the merged style
-// saved (TinyXML) where the path saves it and parsed after its read-back's
-// load; the stamp's power-safe write where the path writes it; the thread
-// started and stopped at the end. Its pieces measured each in a loop of its
-// own are the floor benchmarks above.
-bool endsWith(const std::string& p_strText, const std::string& p_strTail) {
-    return p_strText.size() >= p_strTail.size() &&
-           0 == p_strText.compare(p_strText.size() - p_strTail.size(), p_strTail.size(), p_strTail);
-}
-
-struct InitPass {
-    std::string strStyle, strDiversity, strMerged;  // the three texts parsed
-    std::string strMergedPath;                      // where the path saves the merged style
-    std::vector<FileOpen> vecOpens;                 // its file opens, by event index
-};
-
-InitPass initPassOf(const PathCost& p_stCost) {
-    InitPass stPass;
-    stPass.strStyle = readFile(g_strRoot + "/hd1/moduleConfig/sensorConfig/style/Style.xml");
-    stPass.strDiversity = readFile(g_strRoot + "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml");
-    for (const std::string& strPath : p_stCost.vecFiles)
-        if (strPath.find("/tmp/merge_style_ch") != std::string::npos) stPass.strMergedPath = strPath;
-    stPass.strMerged = readFile(stPass.strMergedPath);
-    stPass.vecOpens = fileOpensOf(p_stCost);
-    return stPass;
-}
-
-void parseText(TiXmlDocument& p_objDoc, const std::string& p_strText) {
-    p_objDoc.SetTabSize(0);
-    p_objDoc.Parse(p_strText.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    benchmark::DoNotOptimize(p_objDoc.RootElement());
-}
-
-void BM_floor_init_pass(benchmark::State& p_state) {
-    const PathCost& stCost = g_stInitUinit;
-    const InitPass stPass = initPassOf(stCost);
-    TiXmlDocument objMergedDoc;
-    parseText(objMergedDoc, stPass.strMerged);
-    const std::string strControl = controlFilePath();
-    const std::string strSave = g_strRoot + "/tmp/floor_merge.xml";
-    const std::string strStamp = g_strRoot + "/mnt/mtd/code/config_file/floor.stamp";
-    const std::string strMissing = g_strRoot + "/mnt/mtd/code/config_file/floor.missing";
-    const VideoStreamModule* pVideo = &g_objVideo;
-    NorvTimeSim::setWaitDivisor(0);
-    for (auto _ : p_state) {
-        size_t nCall = 0;
-        int nDiversityOpens = 0;
-        int nMergedOpens = 0;
-        // The style and its diversity file, parsed until the merged style is saved.
-        std::unique_ptr<TiXmlDocument> apDocs[2];
-        for (const probe::Event& stEvent : stCost.vecEvents) {
-            switch (stEvent.eKind) {
-                case probe::kControlTest:
-                case probe::kOtherTest: benchmark::DoNotOptimize(access(strControl.c_str(), F_OK)); break;
-                case probe::kControlOpen: break;  // the control file is not there
-                case probe::kIaCall: replayIaCall(stCost.vecIa[nCall++]); break;
-                case probe::kNotification: benchmark::DoNotOptimize(pVideo->notifySensorParam(1, KEY_MIRROR, 0)); break;
-                case probe::kUnlink: benchmark::DoNotOptimize(unlink(strMissing.c_str())); break;
-                case probe::kFileRead: {
-                    const std::string& strPath = stCost.vecFiles[static_cast<size_t>(stEvent.nCmd)];
-                    openAsThePathDoes(stPass.vecOpens[static_cast<size_t>(stEvent.nCmd)]);
-                    if (endsWith(strPath, "/StyleDiversity.xml") && 2 == ++nDiversityOpens) {
-                        for (std::unique_ptr<TiXmlDocument>& pDoc : apDocs) pDoc.reset(new TiXmlDocument());
-                        parseText(*apDocs[0], stPass.strStyle);
-                        parseText(*apDocs[1], stPass.strDiversity);
-                    }
-                    if (strPath == stPass.strMergedPath && 2 == ++nMergedOpens) {
-                        TiXmlDocument objDoc;
-                        parseText(objDoc, stPass.strMerged);
-                    }
-                    break;
-                }
-                case probe::kFileWrite: {
-                    const std::string& strPath = stCost.vecFiles[static_cast<size_t>(stEvent.nCmd)];
-                    if (strPath == stPass.strMergedPath) {
-                        benchmark::DoNotOptimize(objMergedDoc.SaveFile(strSave.c_str()));
-                        for (std::unique_ptr<TiXmlDocument>& pDoc : apDocs) pDoc.reset();
-                    } else if (endsWith(strPath, "/snsversion.cfg.tmp")) {
-                        const u32 nVersion = 8;
-                        powerSafeWrite(strStamp, &nVersion, sizeof(nVersion));
-                    } else {
-                        abort();  // a write this floor does not know
-                    }
-                    break;
-                }
-            }
-        }
-        startAndStopThread();
-    }
-    NorvTimeSim::setWaitDivisor(1);
-}
-BENCHMARK(BM_floor_init_pass)->Unit(benchmark::kMicrosecond);
 
 // ---- hot paths ----
 // Each alternates between two calls, as counted by countAlternating.
@@ -928,6 +1026,11 @@ void getBrightness(int) {
     ctrl().getParameter(KEY_BRIGHTNESS, nVal);
 }
 void switchScheme(int p_nPick) { ctrl().switch_to(1 - p_nPick, false); }
+void setTextOf(const ParameterText& p_stText, int p_nPick) { ctrl().setParameters(p_stText.astText[p_nPick], true); }
+void setOnePair(int p_nPick) { setTextOf(g_stOnePair, p_nPick); }
+void setTwentyPairs(int p_nPick) { setTextOf(g_stTwentyPairs, p_nPick); }
+void setAllPairs(int p_nPick) { setTextOf(g_stAllPairs, p_nPick); }
+void setMapPairs(int p_nPick) { setTextOf(g_stMapPairs, p_nPick); }
 
 void noPreparation() {}
 
@@ -940,149 +1043,59 @@ void prepareSchemes() {
     ctrl().setParameters(g_stSchemeValues.astText[0], true);
 }
 
-template <void (*Call)(int), void (*Prepare)() = noPreparation>
-void runAlternating(benchmark::State& p_state) {
-    Prepare();
-    AllocationCount objCount(p_state);
-    int nPick = 0;
-    for (auto _ : p_state) {
-        Call(nPick);
-        nPick ^= 1;
-    }
+template <void (*Call)(int)>
+void alternate(long p_nCalls) {
+    for (long n = 0; n < p_nCalls; ++n) Call(static_cast<int>(n & 1));
 }
 
-void BM_setParameter_changed(benchmark::State& p_state) { runAlternating<setBrightness>(p_state); }
-BENCHMARK(BM_setParameter_changed);
-
-void BM_setParameter_unchanged(benchmark::State& p_state) {
-    setBrightnessUnchanged(0);
-    runAlternating<setBrightnessUnchanged>(p_state);
-}
-BENCHMARK(BM_setParameter_unchanged);
-
-void BM_getParameter_cached(benchmark::State& p_state) { runAlternating<getBrightness>(p_state); }
-BENCHMARK(BM_getParameter_cached);
-
-void BM_getParameter_control_file_present(benchmark::State& p_state) {
-    writeFile(kControlFile, "1\n");
-    runAlternating<getBrightness>(p_state);
-    unlink(controlFilePath().c_str());
-}
-BENCHMARK(BM_getParameter_control_file_present);
-
-void BM_setParameter_control_file_present(benchmark::State& p_state) {
-    writeFile(kControlFile, "1\n");
-    runAlternating<setBrightness>(p_state);
-    unlink(controlFilePath().c_str());
-}
-BENCHMARK(BM_setParameter_control_file_present);
-
-void setTextOf(const ParameterText& p_stText, int p_nPick) { ctrl().setParameters(p_stText.astText[p_nPick], true); }
-void setOnePair(int p_nPick) { setTextOf(g_stOnePair, p_nPick); }
-void setTwentyPairs(int p_nPick) { setTextOf(g_stTwentyPairs, p_nPick); }
-void setAllPairs(int p_nPick) { setTextOf(g_stAllPairs, p_nPick); }
-void setMapPairs(int p_nPick) { setTextOf(g_stMapPairs, p_nPick); }
-
-void BM_setParameters_1_pair(benchmark::State& p_state) { runAlternating<setOnePair>(p_state); }
-BENCHMARK(BM_setParameters_1_pair);
-
-void BM_setParameters_20_pairs(benchmark::State& p_state) { runAlternating<setTwentyPairs>(p_state); }
-BENCHMARK(BM_setParameters_20_pairs);
-
-void BM_setParameters_all_pairs(benchmark::State& p_state) { runAlternating<setAllPairs>(p_state); }
-BENCHMARK(BM_setParameters_all_pairs);
-
-void BM_setParameters_166_pairs(benchmark::State& p_state) { runAlternating<setMapPairs>(p_state); }
-BENCHMARK(BM_setParameters_166_pairs);
-
-void BM_switch_to_full(benchmark::State& p_state) { runAlternating<switchScheme, prepareSchemes>(p_state); }
-BENCHMARK(BM_switch_to_full);
-
-void BM_flush(benchmark::State& p_state) {
-    for (auto _ : p_state) benchmark::DoNotOptimize(ctrl().flush());
-}
-BENCHMARK(BM_flush);
-
-void BM_getUIStyleFile(benchmark::State& p_state) {
-    AllocationCount objCount(p_state);
-    for (auto _ : p_state) benchmark::DoNotOptimize(ctrl().getUIStyleFile());
-}
-BENCHMARK(BM_getUIStyleFile);
-
-void BM_init_uinit_used_root(benchmark::State& p_state) {
-    ISensorController objCtrl;
-    objCtrl.setChannelID(2);
-    // init's direct sensor pass begins with a one-second sleep: a wait, not
-    // work, so it is skipped here.
-    NorvTimeSim::setWaitDivisor(0);
-    for (auto _ : p_state) {
-        objCtrl.init(g_objModule);
-        objCtrl.uinit();
-    }
-    NorvTimeSim::setWaitDivisor(1);
-}
-BENCHMARK(BM_init_uinit_used_root)->Unit(benchmark::kMicrosecond);
-
-// Collects each benchmark's real time per iteration and its allocation count.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& p_vecRuns) override {
-        // The median of the repetitions where there are several, else the one run.
-        for (const Run& objRun : p_vecRuns) {
-            if (objRun.run_type == Run::RT_Aggregate && objRun.aggregate_name != "median") continue;
-            const std::string& strName = objRun.run_name.function_name;
-            m_mapNs[strName] = objRun.GetAdjustedRealTime() * unitToNs(objRun.time_unit);
-            const auto it = objRun.counters.find("allocs");
-            if (it != objRun.counters.end()) m_mapAllocs[strName] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(p_vecRuns);
-    }
-    double ns(const std::string& p_strName) const { return valueOf(m_mapNs, p_strName); }
-    double allocs(const std::string& p_strName) const { return valueOf(m_mapAllocs, p_strName); }
-    bool hasAllocs(const std::string& p_strName) const { return m_mapAllocs.count(p_strName) != 0; }
-
-private:
-    static double valueOf(const std::map<std::string, double>& p_map, const std::string& p_strName) {
-        const auto it = p_map.find(p_strName);
-        return it == p_map.end() ? 0.0 : it->second;
-    }
-    static double unitToNs(benchmark::TimeUnit p_eUnit) {
-        switch (p_eUnit) {
-            case benchmark::kMicrosecond: return 1e3;
-            case benchmark::kMillisecond: return 1e6;
-            case benchmark::kSecond: return 1e9;
-            default: return 1.0;
-        }
-    }
-    std::map<std::string, double> m_mapNs;
-    std::map<std::string, double> m_mapAllocs;
-};
-
-// Registers the floor benchmarks of a row: its IA replay and its output.
-void registerRowFloors(const Row& p_stRow) {
-    benchmark::RegisterBenchmark(("BM_floor_sequence/" + p_stRow.strPath).c_str(), replaySequence,
-                                 SequenceFloor{&p_stRow.stCost, p_stRow.bControlFilePresent});
-    benchmark::RegisterBenchmark(("BM_floor_print/" + p_stRow.strPath).c_str(), printOutput, &p_stRow.stCost);
+std::string floorText(const AlternatingCost& p_stCost, bool p_bControlFilePresent, bool p_bScan) {
+    const PathCost& stFirst = p_stCost.astCost[0];
+    const PathCost& stSecond = p_stCost.astCost[1];
+    char szText[320];
+    char szControl[160];
+    if (p_bControlFilePresent)
+        snprintf(szControl, sizeof(szControl), "existence tests %ld/%ld, control-file reads %ld/%ld",
+                 stFirst.controlTests(), stSecond.controlTests(), stFirst.controlReads(), stSecond.controlReads());
+    else
+        snprintf(szControl, sizeof(szControl), "existence tests %ld/%ld", stFirst.controlTests(), stSecond.controlTests());
+    snprintf(szText, sizeof(szText), "%s, IA calls %zu/%zu, notifications %ld/%ld, printed %zu/%zu B%s", szControl,
+             stFirst.vecIa.size(), stSecond.vecIa.size(), stFirst.notifications(), stSecond.notifications(),
+             stFirst.strPrinted.size(), stSecond.strPrinted.size(), p_bScan ? ", one scan of the text" : "");
+    return szText;
 }
 
-void addRow(const std::string& p_strTitle, const std::string& p_strPath, void (*p_fnCall)(int), double p_dTarget,
+// A row that alternates two calls; its floor replays each call's counted
+// work, prints its output and, for a parameter text, scans it.
+template <void (*Call)(int)>
+void addRow(const std::string& p_strTitle, const std::string& p_strName, double p_dTarget,
             bool p_bControlFilePresent = false, const ParameterText* p_pText = nullptr,
             void (*p_fnPrepare)() = noPreparation) {
     p_fnPrepare();
+    if (p_bControlFilePresent) writeControlFile();
+    g_vecCosts.emplace_back(new AlternatingCost(countSteady(p_strTitle, Call)));
+    if (p_bControlFilePresent) removeControlFile();
+    const AlternatingCost* pCost = g_vecCosts.back().get();
     Row stRow;
     stRow.strTitle = p_strTitle;
-    stRow.strPath = p_strPath;
-    stRow.bControlFilePresent = p_bControlFilePresent;
+    stRow.strName = p_strName;
+    stRow.strFloor = floorText(*pCost, p_bControlFilePresent, p_pText != nullptr);
     stRow.dTarget = p_dTarget;
-    if (p_bControlFilePresent) writeFile(kControlFile, "1\n");
-    // The benchmark's own first call sets the value the rest alternate on.
-    p_fnCall(1);
-    stRow.stCost = countAlternating(p_fnCall);
-    if (p_bControlFilePresent) unlink(controlFilePath().c_str());
-    if (p_pText != nullptr) {
-        stRow.strScanFloor = "BM_floor_scan/" + p_strPath;
-        benchmark::RegisterBenchmark(stRow.strScanFloor.c_str(), scanText, p_pText);
-    }
+    stRow.fnPath = alternate<Call>;
+    stRow.fnFloor = [pCost, p_pText](long p_nCalls) {
+        for (long n = 0; n < p_nCalls; ++n) {
+            const PathCost& stCost = pCost->astCost[n & 1];
+            replayEvents(stCost, false);
+            printOutput(stCost);
+            if (p_pText != nullptr) scanText(p_pText->astText[n & 1]);
+        }
+    };
+    stRow.fnBefore = [p_bControlFilePresent, p_fnPrepare] {
+        p_fnPrepare();
+        if (p_bControlFilePresent) writeControlFile();
+    };
+    stRow.fnAfter = [p_bControlFilePresent] {
+        if (p_bControlFilePresent) removeControlFile();
+    };
     g_vecRows.push_back(stRow);
 }
 
@@ -1096,151 +1109,258 @@ void setUpSchemes() {
     prepareSchemes();
 }
 
-// A row counted with its files: both alternating calls are the same call.
-Row& addCountedRow(const std::string& p_strTitle, const std::string& p_strPath, const PathCost& p_stCost,
-                   double p_dTarget, const std::vector<std::string>& p_vecMoreFloors, const std::string& p_strMore) {
-    Row stRow;
-    stRow.strTitle = p_strTitle;
-    stRow.strPath = p_strPath;
-    stRow.stCost.astCost[0] = p_stCost;
-    stRow.stCost.astCost[1] = p_stCost;
-    stRow.bControlFilePresent = false;
-    stRow.dTarget = p_dTarget;
-    stRow.vecMoreFloors = p_vecMoreFloors;
-    stRow.strMoreFloors = p_strMore;
-    g_vecRows.push_back(stRow);
-    return g_vecRows.back();
+std::string countedText(const PathCost& p_stCost) {
+    char szText[192];
+    snprintf(szText, sizeof(szText), "existence tests %ld, IA calls %zu, notifications %ld, printed %zu B",
+             p_stCost.controlTests(), p_stCost.vecIa.size(), p_stCost.notifications(), p_stCost.strPrinted.size());
+    return szText;
 }
 
-// init + uinit's further work besides its sequence, each piece measured in a
-// loop of its own; printed beside the table next to the one-pass floor.
-const char* const kInitPieces[] = {"BM_floor_init_file_reads", "BM_floor_init_parses", "BM_floor_merged_save",
-                                   "BM_floor_power_safe_write_stamp", "BM_floor_thread_start_stop"};
+PathCost g_stUIStyle, g_stAllParams, g_stInitUinit;
+std::unique_ptr<InitPass> g_pInitPass;
+// The controller init + uinit runs on: its first init made the channel's files.
+std::unique_ptr<ISensorController> g_pInitCtrl;
+
+void countStylePaths() {
+    g_stUIStyle = countPath([] { g_strUIStyleText = ctrl().getUIStyleFile(); });
+    std::string strAll;
+    g_stAllParams = countPath([&strAll] { ctrl().getAllParameters(strAll); });
+    g_nAllSet = SNS_FCT_KEYVAL_MAX;
+    keyval_str2st(strAll, g_astAllSet, &g_nAllSet);
+    g_pInitCtrl.reset(new ISensorController());
+    g_pInitCtrl->setChannelID(2);
+    // init's direct sensor pass begins with a one-second sleep: a wait, not
+    // work, so it is skipped here and in the measurement.
+    NorvTimeSim::setWaitDivisor(0);
+    g_pInitCtrl->init(g_objModule);
+    g_stInitUinit = countPath([] {
+        g_pInitCtrl->init(g_objModule);
+        g_pInitCtrl->uinit();
+    });
+    NorvTimeSim::setWaitDivisor(1);
+    g_pInitPass.reset(new InitPass(g_stInitUinit));
+}
+
+Row countedRow(const std::string& p_strTitle, const std::string& p_strName, const std::string& p_strFloor,
+               double p_dTarget, measure::Batch p_fnPath, measure::Batch p_fnFloor) {
+    Row stRow;
+    stRow.strTitle = p_strTitle;
+    stRow.strName = p_strName;
+    stRow.strFloor = p_strFloor;
+    stRow.dTarget = p_dTarget;
+    stRow.fnPath = std::move(p_fnPath);
+    stRow.fnFloor = std::move(p_fnFloor);
+    return stRow;
+}
+
+void uiStyleFiles(long p_nCalls) {
+    for (long n = 0; n < p_nCalls; ++n) benchmark::DoNotOptimize(ctrl().getUIStyleFile());
+}
+
+void allParameters(long p_nCalls) {
+    for (long n = 0; n < p_nCalls; ++n) {
+        std::string strAll;
+        benchmark::DoNotOptimize(ctrl().getAllParameters(strAll));
+    }
+}
 
 void addStyleRows() {
     countStylePaths();
-    addCountedRow("`getUIStyleFile`", "BM_getUIStyleFile", g_stUIStyle, 1.15,
-                  {"BM_floor_style_parse_print"}, "parse + print of the merged style");
-    addCountedRow("`getAllParameters`", "BM_getAllParameters", g_stAllParams, 1.15, {"BM_floor_all_parameters"},
-                  "read + parse of the merged style, its KEY_MAX_SHUTTER value, the pairs printed");
-    const long nSized = std::count_if(g_vecInitReads.begin(), g_vecInitReads.end(),
+    char szReads[160];
+    // getUIStyleFile: its tests and IA calls, the text handed out.
+    g_vecRows.push_back(countedRow(
+        "`getUIStyleFile`", "BM_getUIStyleFile",
+        countedText(g_stUIStyle) + ", the text handed out (" + std::to_string(g_strUIStyleText.size()) + " B)", 1.5,
+        uiStyleFiles, [](long p_nCalls) {
+            for (long n = 0; n < p_nCalls; ++n) {
+                replayEvents(g_stUIStyle, true);
+                std::string strOut(g_strUIStyleText);
+                benchmark::DoNotOptimize(strOut.data());
+                printOutput(g_stUIStyle);
+            }
+        }));
+    // getAllParameters: its tests and IA calls, the merged style's bytes loaded
+    // as the path loads them, the pairs printed.
+    snprintf(szReads, sizeof(szReads), ", the merged style's bytes loaded (%ld opens through the host's file class), %u pairs printed",
+             g_stAllParams.fileReads(), g_nAllSet);
+    g_vecRows.push_back(countedRow("`getAllParameters`", "BM_getAllParameters", countedText(g_stAllParams) + szReads,
+                                   1.5, allParameters, [](long p_nCalls) {
+                                       for (long n = 0; n < p_nCalls; ++n) {
+                                           replayEvents(g_stAllParams, true);
+                                           printAllSet();
+                                           printOutput(g_stAllParams);
+                                       }
+                                   }));
+    // The former floors, for comparison.
+    static const std::string s_strMerged = readFile(mergedStylePath());
+    static const std::string s_strMergedPath = mergedStylePath();
+    g_vecRows.push_back(countedRow("`getUIStyleFile` against the former floor", "BM_getUIStyleFile_former_floor",
+                                   countedText(g_stUIStyle) + ", parse + print of the merged style", 1.15, uiStyleFiles,
+                                   [](long p_nCalls) {
+                                       for (long n = 0; n < p_nCalls; ++n) {
+                                           replayEvents(g_stUIStyle, false);
+                                           formerUIStyleWork(s_strMerged);
+                                           printOutput(g_stUIStyle);
+                                       }
+                                   }));
+    g_vecRows.push_back(countedRow(
+        "`getAllParameters` against the former floor", "BM_getAllParameters_former_floor",
+        countedText(g_stAllParams) + ", read + parse of the merged style, its KEY_MAX_SHUTTER value, the pairs printed",
+        1.15, allParameters, [](long p_nCalls) {
+            for (long n = 0; n < p_nCalls; ++n) {
+                replayEvents(g_stAllParams, false);
+                formerAllParametersWork(s_strMergedPath);
+                printOutput(g_stAllParams);
+            }
+        }));
+
+    const long nSized = std::count_if(g_stInitUinit.vecOpens.begin(), g_stInitUinit.vecOpens.end(),
                                       [](const FileOpen& p_stOpen) { return p_stOpen.bSizeOnly; });
-    const long nDirectories = std::count_if(g_vecInitReads.begin(), g_vecInitReads.end(),
-                                            [](const FileOpen& p_stOpen) { return p_stOpen.bDirectory; });
+    long nReads = 0;
+    for (const probe::Event& stEvent : g_stInitUinit.vecEvents)
+        if (stEvent.eKind == probe::kFileRead && !g_stInitUinit.vecOpens[static_cast<size_t>(stEvent.nCmd)].bDirectory) ++nReads;
     char szWork[384];
     snprintf(szWork, sizeof(szWork),
-             "all in one pass, in the path's order: %ld file opens through the host's file class (%ld sized, %ld read "
-             "whole), 3 parses, the merged style saved, the stamp's power-safe write, %ld other existence tests, "
+             ", all in one pass, in the path's order: %ld file opens through the host's file class (%ld sized, %ld read "
+             "whole), 3 parses, the merged style printed and its power-safe write, the stamp's power-safe write, %ld other existence tests, "
              "%ld removals, the thread started and stopped",
-             static_cast<long>(g_vecInitReads.size()) - nDirectories, nSized,
-             static_cast<long>(g_vecInitReads.size()) - nDirectories - nSized, g_stInitUinit.count(probe::kOtherTest),
-             g_stInitUinit.count(probe::kUnlink));
-    Row& stInit = addCountedRow("`init` + `uinit` on a used root", "BM_init_uinit_used_root", g_stInitUinit, 1.25,
-                                std::vector<std::string>(std::begin(kInitPieces), std::end(kInitPieces)), szWork);
-    stInit.strPassFloor = "BM_floor_init_pass";
+             nReads, nSized, nReads - nSized, g_stInitUinit.count(probe::kOtherTest), g_stInitUinit.count(probe::kUnlink));
+    Row stInit = countedRow("`init` + `uinit` on a used root", "BM_init_uinit_used_root",
+                            countedText(g_stInitUinit) + szWork, 1.25,
+                            [](long p_nCalls) {
+                                for (long n = 0; n < p_nCalls; ++n) {
+                                    g_pInitCtrl->init(g_objModule);
+                                    g_pInitCtrl->uinit();
+                                }
+                            },
+                            [](long p_nCalls) {
+                                for (long n = 0; n < p_nCalls; ++n) g_pInitPass->once();
+                            });
+    stInit.bAllocs = false;
+    stInit.fnBefore = [] { NorvTimeSim::setWaitDivisor(0); };
+    stInit.fnAfter = [] { NorvTimeSim::setWaitDivisor(1); };
+    g_vecRows.push_back(stInit);
+}
+
+void addFlushRow() {
+    static const std::string s_strData = readFile(schemeFile(0));
+    static const std::string s_strPath = g_strRoot + "/mnt/mtd/code/config_file/floor.cfg";
+    Row stRow = countedRow("`flush`", "BM_flush", "one power-safe write of the same bytes", 1.05,
+                           [](long p_nCalls) {
+                               for (long n = 0; n < p_nCalls; ++n) benchmark::DoNotOptimize(ctrl().flush());
+                           },
+                           [](long p_nCalls) {
+                               for (long n = 0; n < p_nCalls; ++n)
+                                   powerSafeWrite(s_strPath, s_strData.data(), static_cast<u32>(s_strData.size()));
+                           });
+    stRow.bAllocs = false;
+    g_vecRows.push_back(stRow);
 }
 
 void addRows() {
-    // Rows are registered in g_vecRows before their floors point into it.
-    g_vecRows.reserve(16);
-    addRow("`setParameter`, value changed", "BM_setParameter_changed", setBrightness, 1.10);
-    addRow("`setParameter`, value unchanged", "BM_setParameter_unchanged", setBrightnessUnchanged, 1.10);
-    addRow("`getParameter`, cached key", "BM_getParameter_cached", getBrightness, 1.10);
-    addRow("`setParameters`, 1 pair", "BM_setParameters_1_pair", setOnePair, 1.10, false, &g_stOnePair);
-    addRow("`setParameters`, 20 pairs", "BM_setParameters_20_pairs", setTwentyPairs, 1.10, false, &g_stTwentyPairs);
-    addRow("`setParameters`, " + std::to_string(g_nAllPairs) + " pairs (every record of the set)",
-           "BM_setParameters_all_pairs", setAllPairs, 1.10, false, &g_stAllPairs);
-    addRow("`setParameters`, 166 pairs (every key of the map)", "BM_setParameters_166_pairs", setMapPairs, 1.10, false,
-           &g_stMapPairs);
-    addRow("`switch_to` between two full schemes", "BM_switch_to_full", switchScheme, 1.10, false, nullptr,
-           prepareSchemes);
-    addRow("trace with the control file present (`getParameter`)", "BM_getParameter_control_file_present",
-           getBrightness, 1.50, true);
-    addRow("`setParameter` with the control file present", "BM_setParameter_control_file_present", setBrightness, 1.50,
-           true);
+    addRow<setBrightness>("`setParameter`, value changed", "BM_setParameter_changed", 1.10);
+    addRow<setBrightnessUnchanged>("`setParameter`, value unchanged", "BM_setParameter_unchanged", 1.10);
+    addRow<getBrightness>("`getParameter`, cached key", "BM_getParameter_cached", 1.10);
+    addRow<setOnePair>("`setParameters`, 1 pair", "BM_setParameters_1_pair", 1.10, false, &g_stOnePair);
+    addRow<setTwentyPairs>("`setParameters`, 20 pairs", "BM_setParameters_20_pairs", 1.10, false, &g_stTwentyPairs);
+    addRow<setAllPairs>("`setParameters`, " + std::to_string(g_nAllPairs) + " pairs (every record of the set)",
+                        "BM_setParameters_all_pairs", 1.10, false, &g_stAllPairs);
+    addRow<setMapPairs>("`setParameters`, " + std::to_string(sizeof(kBenchMapKeys) / sizeof(kBenchMapKeys[0])) +
+                            " pairs (every key of the map)",
+                        "BM_setParameters_166_pairs", 1.10, false, &g_stMapPairs);
+    addRow<switchScheme>("`switch_to` between two full schemes", "BM_switch_to_full", 1.10, false, nullptr,
+                         prepareSchemes);
+    addRow<getBrightness>("trace with the control file present (`getParameter`)", "BM_getParameter_control_file_present",
+                          1.15, true);
+    addRow<setBrightness>("`setParameter` with the control file present", "BM_setParameter_control_file_present",
+                          1.15, true);
     prepareSchemes();
     addStyleRows();
-    for (const Row& stRow : g_vecRows) registerRowFloors(stRow);
+    addFlushRow();
 }
 
-// The row's floor per call: its ordered sequence, its output, its text scan,
-// its other existence tests and removals, its further work.
-double piecesFloorOf(const Row& p_stRow, const RatioReporter& p_objReporter);
+// ---- the table ----
 
-double floorOf(const Row& p_stRow, const RatioReporter& p_objReporter) {
-    if (!p_stRow.strPassFloor.empty())
-        return p_objReporter.ns(p_stRow.strPassFloor) + p_objReporter.ns("BM_floor_print/" + p_stRow.strPath);
-    return piecesFloorOf(p_stRow, p_objReporter);
-}
-
-// The floor as the sum of its parts, each measured in a loop of its own.
-double piecesFloorOf(const Row& p_stRow, const RatioReporter& p_objReporter) {
-    double dFloor = p_objReporter.ns("BM_floor_sequence/" + p_stRow.strPath) +
-                    p_objReporter.ns("BM_floor_print/" + p_stRow.strPath);
-    if (!p_stRow.strScanFloor.empty()) dFloor += p_objReporter.ns(p_stRow.strScanFloor);
-    for (const PathCost& stCost : p_stRow.stCost.astCost)
-        dFloor += (stCost.count(probe::kOtherTest) * p_objReporter.ns("BM_floor_existence_test") +
-                   stCost.count(probe::kUnlink) * p_objReporter.ns("BM_floor_unlink_missing")) / 2.0;
-    for (const std::string& strFloor : p_stRow.vecMoreFloors) dFloor += p_objReporter.ns(strFloor);
-    return dFloor;
-}
-
-std::string floorText(const Row& p_stRow) {
-    const PathCost& stFirst = p_stRow.stCost.astCost[0];
-    const PathCost& stSecond = p_stRow.stCost.astCost[1];
-    char szText[256];
-    char szControl[64];
-    if (p_stRow.bControlFilePresent)
-        snprintf(szControl, sizeof(szControl), "control-file reads %ld/%ld", stFirst.controlReads(),
-                 stSecond.controlReads());
-    else
-        snprintf(szControl, sizeof(szControl), "existence tests %ld/%ld", stFirst.controlTests(),
-                 stSecond.controlTests());
-    snprintf(szText, sizeof(szText), "%s, IA calls %zu/%zu, notifications %ld/%ld, printed %zu/%zu B%s", szControl,
-             stFirst.vecIa.size(), stSecond.vecIa.size(), stFirst.notifications(),
-             stSecond.notifications(), stFirst.strPrinted.size(), stSecond.strPrinted.size(),
-             p_stRow.strScanFloor.empty() ? "" : ", one scan of the text");
-    if (!p_stRow.strMoreFloors.empty()) return std::string(szText) + ", " + p_stRow.strMoreFloors;
-    return szText;
-}
-
-void printRow(const std::string& p_strTitle, const std::string& p_strFloor, double p_dPathNs, double p_dFloorNs,
-              double p_dTarget, const std::string& p_strAllocs) {
-    const double dRatio = p_dFloorNs > 0 ? p_dPathNs / p_dFloorNs : 0;
-    // A row whose benchmarks a filter left out has no figures to judge.
-    const char* szVerdict = p_dPathNs <= 0 || p_dFloorNs <= 0 ? "not run" : dRatio <= p_dTarget ? "met" : "MISSED";
-    fprintf(stderr, "| %s | %s | %.0f | %.0f | %.2fx | %.2fx | %s | %s |\n", p_strTitle.c_str(), p_strFloor.c_str(),
-            p_dPathNs, p_dFloorNs, dRatio, p_dTarget, p_strAllocs.c_str(), szVerdict);
-}
-
-std::string allocsText(const RatioReporter& p_objReporter, const std::string& p_strPath) {
-    if (!p_objReporter.hasAllocs(p_strPath)) return "";
-    char szText[32];
-    snprintf(szText, sizeof(szText), "%.2f", p_objReporter.allocs(p_strPath));
-    return szText;
-}
-
-void printTable(const RatioReporter& p_objReporter) {
-    fprintf(stderr, "\n| path | floor: what one call must do | path ns | floor ns | ratio | target | allocs/call | |\n"
-                    "|---|---|---:|---:|---:|---:|---:|---|\n");
-    for (const Row& stRow : g_vecRows)
-        printRow(stRow.strTitle, floorText(stRow), p_objReporter.ns(stRow.strPath),
-                 floorOf(stRow, p_objReporter), stRow.dTarget, allocsText(p_objReporter, stRow.strPath));
-    printRow("`flush`", "one power-safe write of the same bytes", p_objReporter.ns("BM_flush"),
-             p_objReporter.ns("BM_floor_power_safe_write_scheme"), 1.05, "");
-    fprintf(stderr, "\nunit prices: existence test %.0f ns, read of the control file %.0f ns, notification %.1f ns\n",
-            p_objReporter.ns("BM_floor_existence_test"), p_objReporter.ns("BM_floor_control_file_read"),
-            p_objReporter.ns("BM_floor_video_notification"));
-    // A row measured in one pass, against the same work's pieces each in a
-    // loop of its own (warm caches, no piece evicting another's).
-    for (const Row& stRow : g_vecRows) {
-        if (stRow.strPassFloor.empty()) continue;
-        const double dPieces = piecesFloorOf(stRow, p_objReporter);
-        const double dPath = p_objReporter.ns(stRow.strPath);
-        if (dPieces <= 0 || dPath <= 0) continue;  // left out by a filter
-        fprintf(stderr, "%s against its floor's pieces, each in a loop of its own: %.0f ns, %.2fx\n",
-                stRow.strTitle.c_str(), dPieces, dPath / dPieces);
+void printRow(const Row& p_stRow) {
+    const measure::Figures& stFig = p_stRow.stFigures;
+    const double dRatio = stFig.dFloor > 0 ? stFig.dPath / stFig.dFloor : 0;
+    const char* szVerdict = !stFig.bRun ? "not run" : dRatio <= p_stRow.dTarget ? "met" : "MISSED";
+    char szAllocs[32] = "–";
+    if (p_stRow.bAllocs && stFig.bRun) snprintf(szAllocs, sizeof(szAllocs), "%.2f", stFig.dAllocs);
+    if (!stFig.bRun) {
+        fprintf(stderr, "| %s | %s | | | | | %.2fx | | %s |\n", p_stRow.strTitle.c_str(), p_stRow.strFloor.c_str(),
+                p_stRow.dTarget, szVerdict);
+        return;
     }
+    fprintf(stderr, "| %s | %s | %.0f | %.0f | %.2fx | %.2fx ± %.1f %% | %.2fx | %s | %s |\n", p_stRow.strTitle.c_str(),
+            p_stRow.strFloor.c_str(), stFig.dPath, stFig.dFloor, dRatio, stFig.dRoundRatio, 100 * stFig.dNoise,
+            p_stRow.dTarget, szAllocs, szVerdict);
+}
+
+void printTable() {
+    fprintf(stderr,
+            "\n| path | floor: what one call must do, counted by the benchmark | path ns | floor ns | ratio | rounds' "
+            "ratio ± noise | target | allocs/call | |\n"
+            "|---|---|---:|---:|---:|---:|---:|---:|---|\n");
+    for (const Row& stRow : g_vecRows) printRow(stRow);
+}
+
+// Unit prices, and init + uinit against its floor's pieces each measured in a
+// loop of its own (warm caches, no piece evicting another's).
+void printPieces() {
+    if (measure::selected("BM_unit_prices")) {
+        const double dTest = measure::alone([](long p_nCalls) {
+            for (long n = 0; n < p_nCalls; ++n) benchmark::DoNotOptimize(access(g_strControl.c_str(), F_OK));
+        });
+        writeControlFile();
+        const double dRead = measure::alone([](long p_nCalls) {
+            for (long n = 0; n < p_nCalls; ++n) readControlFile();
+        });
+        // The read's part that guards against a FIFO or device in place of
+        // the file: the check that the open file is a regular file.
+        const int nFd = ::open(g_strControl.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const double dStat = measure::alone([nFd](long p_nCalls) {
+            struct stat stInfo;
+            for (long n = 0; n < p_nCalls; ++n) benchmark::DoNotOptimize(fstat(nFd, &stInfo));
+        });
+        ::close(nFd);
+        removeControlFile();
+        const double dNotify = measure::alone([](long p_nCalls) {
+            const VideoStreamModule* pVideo = &g_objVideo;
+            for (long n = 0; n < p_nCalls; ++n) benchmark::DoNotOptimize(pVideo->notifySensorParam(1, KEY_MIRROR, 0));
+        });
+        fprintf(stderr,
+                "\nunit prices: existence test %.0f ns, read of the control file %.0f ns (of which its regular-file "
+                "check %.0f ns), notification %.1f ns\n",
+                dTest, dRead, dStat, dNotify);
+    }
+    const Row* pInit = nullptr;
+    for (const Row& stRow : g_vecRows)
+        if (stRow.strName == "BM_init_uinit_used_root" && stRow.stFigures.bRun) pInit = &stRow;
+    if (pInit == nullptr) return;
+    NorvTimeSim::setWaitDivisor(0);
+    InitPass& objPass = *g_pInitPass;
+    double dPieces = measure::alone([&objPass](long p_nCalls) {
+        for (long n = 0; n < p_nCalls; ++n) objPass.sequence();
+    });
+    dPieces += measure::alone([&objPass](long p_nCalls) {
+        for (long n = 0; n < p_nCalls; ++n) objPass.fileReads();
+    });
+    dPieces += measure::alone([&objPass](long p_nCalls) {
+        for (long n = 0; n < p_nCalls; ++n) objPass.parses();
+    });
+    dPieces += measure::alone([&objPass](long p_nCalls) {
+        for (long n = 0; n < p_nCalls; ++n) objPass.mergedSave();
+    });
+    dPieces += measure::alone([&objPass](long p_nCalls) {
+        for (long n = 0; n < p_nCalls; ++n) objPass.writeStamp();
+    });
+    dPieces += measure::alone([](long p_nCalls) {
+        for (long n = 0; n < p_nCalls; ++n) startAndStopThread();
+    });
+    NorvTimeSim::setWaitDivisor(1);
+    fprintf(stderr, "%s against its floor's pieces, each in a loop of its own: %.0f ns, %.2fx\n", pInit->strTitle.c_str(),
+            dPieces, pInit->stFigures.dPath / dPieces);
 }
 
 int removeEntry(const char* p_szPath, const struct stat*, int, struct FTW*) { return remove(p_szPath); }
@@ -1249,27 +1369,71 @@ void removeRoot() { nftw(g_strRoot.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHY
 
 size_t heapInUse() { return mallinfo2().uordblks; }
 
-// The heap a controller holds: a second initialised controller in the same
+// The heap a controller holds: a further initialised controller in the same
 // process, so that what the first one brought into use for the whole process
-// (stdout's buffer, the stand-ins' tables, the shared key-command map) is not
-// charged to it.
-size_t heapOfSecondController() {
-    const size_t nBefore = heapInUse();
-    ISensorController* pSecond = new ISensorController();
-    pSecond->setChannelID(2);
-    pSecond->setVideoStreamModule(&g_objVideo);
+// (stdout's buffer, the shared key-command map) is not charged to it. The
+// stand-ins keep no call log meanwhile, and a controller on the same channel
+// went before, so their tables for the channel are in use already: the figure
+// is the library's own.
+size_t heapOfFurtherController() {
+    iasim::setCallLogging(false);
     NorvTimeSim::setWaitDivisor(0);
-    pSecond->init(g_objModule);
+    size_t nHeld = 0;
+    for (int nRun = 0; nRun < 2; ++nRun) {
+        const size_t nBefore = heapInUse();
+        std::unique_ptr<ISensorController> pCtrl(new ISensorController());
+        pCtrl->setChannelID(2);
+        pCtrl->setVideoStreamModule(&g_objVideo);
+        pCtrl->init(g_objModule);
+        nHeld = heapInUse() - nBefore;
+        pCtrl->uinit();
+    }
     NorvTimeSim::setWaitDivisor(1);
-    const size_t nAfter = heapInUse();
-    pSecond->uinit();
-    delete pSecond;
-    return nAfter - nBefore;
+    return nHeld;
+}
+
+bool takeOption(const char* p_szArg, const char* p_szName, std::string& p_strValue) {
+    const size_t nLen = strlen(p_szName);
+    if (0 != strncmp(p_szArg, p_szName, nLen) || p_szArg[nLen] != '=') return false;
+    p_strValue = p_szArg + nLen + 1;
+    return true;
+}
+
+bool parseOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string strValue;
+        if (takeOption(argv[i], "--rows", strValue))
+            measure::g_stOptions.strRows = strValue;
+        else if (takeOption(argv[i], "--rounds", strValue))
+            measure::g_stOptions.nRounds = std::max(1, atoi(strValue.c_str()));
+        else if (takeOption(argv[i], "--groups", strValue))
+            measure::g_stOptions.nGroups = std::max(1, atoi(strValue.c_str()));
+        else if (takeOption(argv[i], "--batch_ms", strValue))
+            measure::g_stOptions.dBatchNs = std::max(0.01, atof(strValue.c_str())) * 1e6;
+        else {
+            fprintf(stderr,
+                    "usage: %s [--rows=REGEX] [--rounds=N] [--groups=N] [--batch_ms=MS]\n"
+                    "  --rows      rows whose benchmark name matches are measured (default all; BM_unit_prices: the unit prices)\n"
+                    "  --rounds    batches of path and floor, alternating (default 100)\n"
+                    "  --groups    groups of consecutive rounds whose medians' least is a figure (default 10)\n"
+                    "  --batch_ms  length of one batch (default 5)\n",
+                    argv[0]);
+            return false;
+        }
+    }
+    try {
+        measure::selected("");
+    } catch (const std::regex_error&) {
+        fprintf(stderr, "--rows: not a regular expression: %s\n", measure::g_stOptions.strRows.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!parseOptions(argc, argv)) return 2;
     makeRoot();
     redirectLibraryOutput();
     const size_t nHeapBefore = heapInUse();
@@ -1278,21 +1442,28 @@ int main(int argc, char** argv) {
     g_pCtrl->setVideoStreamModule(&g_objVideo);
     g_pCtrl->init(g_objModule);
     const size_t nHeapFirst = heapInUse() - nHeapBefore;
-    const size_t nHeapSecond = heapOfSecondController();
+    const size_t nHeapFurther = heapOfFurtherController();
     setUpSchemes();
     addRows();
-    iasim::setCallLogging(false);
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter objReporter;
-    objReporter.SetOutputStream(&std::cerr);
-    objReporter.SetErrorStream(&std::cerr);
-    benchmark::RunSpecifiedBenchmarks(&objReporter);
+    fprintf(stderr, "libcalvetta.so and the stand-ins linked as shared libraries; %d rounds of %.1f ms batches per row, "
+                    "figures the least of %d groups' medians\n",
+            measure::g_stOptions.nRounds, measure::g_stOptions.dBatchNs / 1e6, measure::g_stOptions.nGroups);
+    for (Row& stRow : g_vecRows) {
+        if (!measure::selected(stRow.strName)) continue;
+        stRow.fnBefore();
+        stRow.stFigures = measure::paired(stRow.fnPath, stRow.fnFloor);
+        stRow.fnAfter();
+    }
 
-    printTable(objReporter);
-    fprintf(stderr, "\nheap per initialised controller (a second one in the process): %zu bytes; the first one: %zu bytes\n",
-            nHeapSecond, nHeapFirst);
+    printTable();
+    printPieces();
+    fprintf(stderr,
+            "\nheap per initialised controller (a further one in the process, the stand-ins' logs off): %zu bytes; the "
+            "first one: %zu bytes\n",
+            nHeapFurther, nHeapFirst);
 
+    g_pInitCtrl.reset();
     g_pCtrl->uinit();
     delete g_pCtrl;
     removeRoot();

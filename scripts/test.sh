@@ -68,9 +68,15 @@ part_lint_data() { bash tools/sensor-lint/lint-data.sh build/plain/tools/sensor-
 # counted and the table printed (the figures come from scripts/bench.sh).
 part_bench_smoke() {
   local table
-  table=$(cd build/plain && ./bench/bench_sensor --benchmark_filter='^BM_getParameter_cached$' \
-          --benchmark_min_time=0.01 2>&1 >/dev/null)
-  grep -q '^| `switch_to` between two full schemes |' <<<"$table"
+  table=$(cd build/plain && ./bench/bench_sensor --rows='^BM_getParameter_cached$' --rounds=4 --groups=2 \
+          --batch_ms=1 2>&1 >/dev/null)
+  # the selected row measured, another counted but not run
+  grep -qE '^\| `getParameter`, cached key \| .* \| (met|MISSED) \|$' <<<"$table"
+  grep -q '^| `switch_to` between two full schemes | .* | not run |$' <<<"$table"
+  # and the probes count what the shipped library does (a count of nothing
+  # on both sides would pass for a floor that matches)
+  grep -q '^| trace with the control file present (`getParameter`) | existence tests 1/1, control-file reads 1/1,' \
+    <<<"$table"
 }
 part_clock() { run_clock_shifted build/plain; }
 # A Debug build from a directory whose path holds a space: paths are quoted

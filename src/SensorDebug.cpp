@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "platform/NorvFile.h"
@@ -115,28 +116,24 @@ void report(int p_nAbove, const char* p_szTag, const char* p_szFile, const char*
 namespace {
 
 // The control file's real path, resolved again only when the host root
-// changes: every trace asks for it. One per thread, so no lock is taken;
-// plain data, so a thread's first trace constructs nothing.
+// changes: every trace asks for it. The paths are kept process-wide, one entry
+// per root seen, each written once before it is published and never changed
+// after, so a trace reads them without a lock and without thread-local
+// storage (which a shared library reaches only through a call of the dynamic
+// loader). Only a root not seen before takes the lock; plain data, so nothing
+// is constructed or allocated.
 class ControlFilePath {
 public:
-    // The real path, or null when it cannot be resolved or the root is too
-    // long to remember.
-    const char* remembered() {
-        const char* szRoot = hostneeds::fileRootText();
-        // Equal up to and with the cached root's terminator: the same root.
-        if (m_bCached && 0 == strncmp(szRoot, m_szRoot, sizeof(m_szRoot))) return m_bResolved ? m_szPath : nullptr;
-        const size_t nRootLen = strlen(szRoot);
-        m_bCached = nRootLen < sizeof(m_szRoot);
-        if (!m_bCached) return nullptr;
-        memcpy(m_szRoot, szRoot, nRootLen + 1);
-        m_bResolved = hostneeds::resolve(storage::kDebugControlFile, m_szPath, sizeof(m_szPath));
-        return m_bResolved ? m_szPath : nullptr;
-    }
+    // Constant-initialised: traces made while other globals are constructed find it ready.
+    constexpr ControlFilePath() = default;
+    // The real path, or null when it cannot be resolved or the root is not
+    // remembered (too long, or more roots than entries).
+    const char* remembered() { return lookup().szPath; }
     // The real path, or null when it cannot be resolved; p_szLong (kPathSize
-    // bytes) holds it for a root too long to remember, resolved at every trace.
+    // bytes) holds it for a root not remembered, resolved at every trace.
     const char* get(char* p_szLong) {
-        const char* szPath = remembered();
-        if (szPath != nullptr || m_bCached) return szPath;
+        const Lookup stFound = lookup();
+        if (stFound.szPath != nullptr || stFound.bRemembered) return stFound.szPath;
         return hostneeds::resolve(storage::kDebugControlFile, p_szLong, kPathSize) ? p_szLong : nullptr;
     }
 
@@ -144,14 +141,56 @@ private:
     // Roots are short; a longer one is simply not remembered.
     static constexpr size_t kRootCacheSize = 240;
     static constexpr size_t kPathCacheSize = kRootCacheSize + sizeof(storage::kDebugControlFile) + 1;
+    // A process meets one root, a test or the simulator a few.
+    static constexpr size_t kEntryCount = 8;
 
-    bool m_bCached;
-    bool m_bResolved;
-    char m_szRoot[kRootCacheSize];
-    char m_szPath[kPathCacheSize];
+    struct Entry {
+        bool bResolved;
+        char szRoot[kRootCacheSize];
+        char szPath[kPathCacheSize];
+    };
+    struct Lookup {
+        const char* szPath;
+        bool bRemembered;
+    };
+
+    static Lookup answer(const Entry* p_pEntry) { return Lookup{p_pEntry->bResolved ? p_pEntry->szPath : nullptr, true}; }
+    // Equal up to and with the entry's terminator: the same root.
+    static bool holds(const Entry* p_pEntry, const char* p_szRoot) {
+        return p_pEntry != nullptr && 0 == strncmp(p_szRoot, p_pEntry->szRoot, kRootCacheSize);
+    }
+
+    Lookup lookup() {
+        const char* szRoot = hostneeds::fileRootText();
+        const Entry* pCurrent = m_pCurrent.load(std::memory_order_acquire);
+        if (holds(pCurrent, szRoot)) return answer(pCurrent);
+        return remember(szRoot);
+    }
+
+    // A root other than the current one's: its entry, made if need be.
+    Lookup remember(const char* p_szRoot) {
+        std::lock_guard<std::mutex> objLock(m_objMutex);
+        for (size_t i = 0; i < m_nEntries; ++i) {
+            if (!holds(&m_aEntries[i], p_szRoot)) continue;
+            m_pCurrent.store(&m_aEntries[i], std::memory_order_release);
+            return answer(&m_aEntries[i]);
+        }
+        const size_t nRootLen = strlen(p_szRoot);
+        if (nRootLen >= kRootCacheSize || m_nEntries == kEntryCount) return Lookup{nullptr, false};
+        Entry& stEntry = m_aEntries[m_nEntries++];
+        memcpy(stEntry.szRoot, p_szRoot, nRootLen + 1);
+        stEntry.bResolved = hostneeds::resolve(storage::kDebugControlFile, stEntry.szPath, sizeof(stEntry.szPath));
+        m_pCurrent.store(&stEntry, std::memory_order_release);
+        return answer(&stEntry);
+    }
+
+    std::atomic<const Entry*> m_pCurrent{nullptr};
+    std::mutex m_objMutex;
+    size_t m_nEntries = 0;  // guarded by m_objMutex; entries below it are never written again
+    Entry m_aEntries[kEntryCount] = {};
 };
 
-thread_local ControlFilePath t_objControlFile;
+ControlFilePath g_objControlFile;
 
 // What a look at the control file found.
 enum class ControlFile { kUnreadable, kRead, kTooLong };
@@ -245,14 +284,14 @@ void takeLevelsFromLongFile(const char* p_szPath) {
 CALVETTA_API void updateDebugLevel() {
     // A cut path is not the control file; keep the levels as they are.
     char szLongPath[kPathSize];
-    const char* szPath = t_objControlFile.get(szLongPath);
+    const char* szPath = g_objControlFile.get(szLongPath);
     if (szPath == nullptr) return;
     sensordiag::takeControlFile(szPath, 0 == access(szPath, F_OK));
 }
 
 namespace sensordiag {
 
-const char* rememberedControlFile() { return t_objControlFile.remembered(); }
+const char* rememberedControlFile() { return g_objControlFile.remembered(); }
 
 void takeControlFile(const char* p_szPath, bool p_bPresent) {
     if (!p_bPresent) {

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestRoot.h"
@@ -311,4 +314,48 @@ TEST(DiagnosticsRoots, TheControlFileFollowsTheRoot) {
     updateDebugLevel();
     EXPECT_EQ(7, g_nDebugLevel.load());
     EXPECT_FALSE(g_bEnAssert.load());
+}
+
+// More roots than the library remembers the control file's path for: on each
+// visit, the first and the next, the file read is that root's.
+TEST(DiagnosticsRoots, EveryRootOfManyReadsItsOwnControlFile) {
+    const int kRoots = 20;
+    std::vector<std::unique_ptr<TestRoot>> vecRoots;
+    for (int i = 0; i < kRoots; ++i) {
+        vecRoots.emplace_back(new TestRoot());
+        vecRoots.back()->setDebugFile({std::to_string(i - 10)});
+    }
+    for (int nPass = 0; nPass < 2; ++nPass) {
+        for (int i = 0; i < kRoots; ++i) {
+            SCOPED_TRACE("pass " + std::to_string(nPass) + ", root " + std::to_string(i));
+            NorvFileRoot::set(vecRoots[static_cast<size_t>(i)]->dir());
+            EXPECT_EQ(i - 10 > 5, sensordiag::traceEnabled(sensordiag::kTraceDebug));
+            EXPECT_EQ(i - 10, g_nDebugLevel.load());
+        }
+    }
+    // Each root's teardown reads the control file below its own root.
+    while (!vecRoots.empty()) {
+        NorvFileRoot::set(vecRoots.back()->dir());
+        vecRoots.pop_back();
+    }
+}
+
+// Threads making their first traces at once, each under the same root: every
+// one finds the file (a thread sanitizer build checks the gate's sharing).
+TEST_F(DiagnosticsRoot, ThreadsTracingAtOnceAllReadTheControlFile) {
+    m_objRoot.setDebugFile({"7"});
+    const int kThreads = 8;
+    std::atomic<int> nReady(0);
+    std::atomic<int> nEnabled(0);
+    std::vector<std::thread> vecThreads;
+    for (int i = 0; i < kThreads; ++i) {
+        vecThreads.emplace_back([&] {
+            ++nReady;
+            while (nReady.load() < kThreads) std::this_thread::yield();
+            for (int n = 0; n < 50; ++n)
+                if (sensordiag::traceEnabled(sensordiag::kTraceInfo)) ++nEnabled;
+        });
+    }
+    for (std::thread& objThread : vecThreads) objThread.join();
+    EXPECT_EQ(kThreads * 50, nEnabled.load());
 }

@@ -11,6 +11,7 @@
 #include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "KeyCmdMap.h"
+#include "../bench/MapKeys.h"
 #include "TestRoot.h"
 #include "TestUtil.h"
 
@@ -92,6 +93,13 @@ TEST(KeyCmdTable, KeysInMapOrderAndUnique) {
         EXPECT_EQ(kExpectedOrder[i], g_astKeyCmdTable[i].key) << "row " << i;
         EXPECT_TRUE(setKeys.insert(g_astKeyCmdTable[i].key).second) << "key " << g_astKeyCmdTable[i].key << " twice";
     }
+}
+
+// The benchmark cannot reach the table through libcalvetta.so and keeps a copy
+// of its keys for the text that sets every key of the map.
+TEST(KeyCmdTable, TheBenchmarksCopyOfTheKeysIsTheTablesInOrder) {
+    ASSERT_EQ(KEY_CMD_MAP_SIZE, sizeof(kBenchMapKeys) / sizeof(kBenchMapKeys[0]));
+    for (u32 i = 0; i < KEY_CMD_MAP_SIZE; ++i) EXPECT_EQ(g_astKeyCmdTable[i].key, kBenchMapKeys[i]) << "row " << i;
 }
 
 TEST(KeyCmdTable, IaCommandIsTheKeyExceptForTheListedRows) {
