@@ -7,9 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/NorvFile.h"
 #include "SensorDiag.h"
-#include "SensorStorage.h"
 
 namespace {
 
@@ -333,19 +331,6 @@ void printXmlDoc(const TiXmlDocument& p_objDoc, std::string& p_strOut) {
     p_strOut.append(objPrinter.Str());
 }
 
-bool readXmlFile(const char* p_szPath, std::string& p_strText) {
-    p_strText.clear();
-    NorvFile objFile;
-    if (p_szPath == nullptr || !storage::openForReading(objFile, p_szPath)) return false;
-    const INT64 nLen = objFile.getLength();
-    if (nLen < 0 || nLen > kStyleFileMax) return false;
-    p_strText.resize(static_cast<size_t>(nLen));
-    if (nLen > 0 && objFile.read(&p_strText[0], static_cast<u32>(nLen)) != static_cast<u32>(nLen)) return false;
-    // The text ends at its first NUL, as a text file read by TinyXML does.
-    p_strText.resize(strnlen(p_strText.c_str(), p_strText.size()));
-    return true;
-}
-
 namespace {
 
 // Texts beyond this size are counted every time rather than kept.
@@ -473,17 +458,4 @@ void XmlIdIndex::removeChild(TiXmlElement* p_pParent, TiXmlElement* p_pChild) {
 void XmlIdIndex::deleteNode(TiXmlElement* p_pNode) {
     if (p_pNode == nullptr || p_pNode->Parent() == nullptr) return;
     removeChild(p_pNode->Parent()->ToElement(), p_pNode);
-}
-
-bool saveXmlFile(const TiXmlDocument& p_objDoc, const char* p_szPath) {
-    char* pText = nullptr;
-    size_t nLen = 0;
-    FILE* pStream = open_memstream(&pText, &nLen);
-    if (pStream == nullptr) return false;
-    const bool bPrinted = p_objDoc.SaveFile(pStream);
-    const bool bClosed = 0 == fclose(pStream);
-    const bool bStored = bPrinted && bClosed &&
-                         storage::replaceWithBytes(p_szPath, pText, static_cast<INT64>(nLen)).replaced();
-    free(pText);
-    return bStored;
 }
