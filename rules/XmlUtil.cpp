@@ -348,8 +348,9 @@ bool readXmlFile(const char* p_szPath, std::string& p_strText) {
 
 namespace {
 
-// Texts beyond this size are counted every time rather than kept.
-constexpr size_t kKnownTextMax = 64 * 1024;
+// Every text the library reads is kept up to the longest style file it
+// reads; a longer one is counted every time.
+constexpr size_t kKnownTextMax = static_cast<size_t>(kStyleFileMax);
 constexpr int kKnownTexts = 4;
 
 struct KnownText {
