@@ -25,9 +25,16 @@ bool sameFeatures(const bool (&p_abKept)[4], const StyleFeatures& p_stFeatures) 
            p_abKept[2] == p_stFeatures.bCorridor && p_abKept[3] == p_stFeatures.bFisheyeRotate;
 }
 
-}  // namespace
+// The run is the thread's for the build, and no longer after it however it ends.
+class DnaRunScope {
+public:
+    explicit DnaRunScope(DnaRun& p_objRun) { t_pRun = &p_objRun; }
+    ~DnaRunScope() { t_pRun = nullptr; }
+    DnaRunScope(const DnaRunScope&) = delete;
+    DnaRunScope& operator=(const DnaRunScope&) = delete;
+};
 
-void setDnaRun(DnaRun* p_pRun) { t_pRun = p_pRun; }
+}  // namespace
 
 int dnaIaCall(int p_nChannel, ia_cmd_e p_eCmd, int p_nOpt, void* p_pData) {
     DnaRun* pRun = t_pRun;
@@ -112,9 +119,10 @@ std::string queryDnaStyle(StyleQueryMemo& p_stMemo, int p_nChannelID, const char
 
     p_stMemo.bValid = false;
     std::string strResult;
-    setDnaRun(&objRun);
-    buildDnaStyle(p_nChannelID, p_szStyle, strResult, p_stFeatures);
-    setDnaRun(nullptr);
+    {
+        DnaRunScope objScope(objRun);
+        buildDnaStyle(p_nChannelID, p_szStyle, strResult, p_stFeatures);
+    }
     // Only a build that printed nothing but its notes, and took every answer.
     if (objRun.bQuiet && p_szStyle != nullptr && objRun.nNextAnswer == objRun.vecAnswers.size()) {
         p_stMemo.strStyle = p_szStyle;

@@ -49,9 +49,9 @@ struct MaxShutterMemo {
     int nMaxShutter = 0;
 };
 
-// The build in progress on this thread, or null (every build but the style
-// query's asks the IA library as it goes and notes nothing).
-void setDnaRun(DnaRun* p_pRun);
+// The steps of the dynamic style's build that a run (the style query's build
+// on this thread) notes; every other build asks the IA library as it goes and
+// notes nothing.
 // ia_ioctrl_v2 for the build: the run's next answer when there is one.
 int dnaIaCall(int p_nChannel, ia_cmd_e p_eCmd, int p_nOpt, void* p_pData);
 // printf for the build, noted.
