@@ -333,8 +333,9 @@ void printXmlDoc(const TiXmlDocument& p_objDoc, std::string& p_strOut) {
 
 namespace {
 
-// Texts beyond this size are counted every time rather than kept.
-constexpr size_t kKnownTextMax = 64 * 1024;
+// Every text the library reads is kept up to the longest style file it
+// reads; a longer one is counted every time.
+constexpr size_t kKnownTextMax = static_cast<size_t>(kStyleFileMax);
 constexpr int kKnownTexts = 4;
 
 struct KnownText {

@@ -18,6 +18,7 @@
 #include "ParameterSets.h"
 #include "SchemeSelector.h"
 #include "SensorStorage.h"
+#include "StyleMemo.h"
 
 struct LightTypePair;
 
@@ -90,6 +91,14 @@ public:
     // No key is twice in the factory set: a record found at its expected
     // position is then the key's only one.
     bool m_bRecordKeysUnique;
+    // The style queries' last results, under m_objMutex; forgotten at init,
+    // uinit and reset (src/StyleMemo.h).
+    StyleQueryMemo m_stStyleMemo;
+    MaxShutterMemo m_stMaxShutterMemo;
+    void forgetStyleMemos() {
+        m_stStyleMemo.bValid = false;
+        m_stMaxShutterMemo.bValid = false;
+    }
 
     // ---- the parameter sets (src/ParameterSets.h) ----
     ParameterSets sets() const;

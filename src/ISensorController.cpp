@@ -291,6 +291,7 @@ bool ControllerState::takeCrossChannelRequest(int p_nChannel, int& p_nKey) {
 
 // init() allocates each of these arrays with new (std::nothrow) T[n].
 void ControllerState::releaseStorage() {
+    forgetStyleMemos();
     delete[] m_pstKeyValTmp;
     m_pstKeyValTmp = nullptr;
     // The map is the process's shared table, never the controller's own.

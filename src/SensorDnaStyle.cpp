@@ -75,9 +75,9 @@ void applyStyleOverride(XmlIdIndex& p_objIndex, int p_nCmd, int i, ia_dynamic_pa
     // As getDnaValbyCmdId: the value of the last element of the key that has one.
     const int nVal = p_objIndex.lastValueOf(nCmd, "value", 0);
     if (nVal == kStyleValueKeepsDefault) return;
-    printf("dnaCmdList.cmd_list[%d] = dnaParamList.items_cnt(%d)\n", i, dnaParamList.items_cnt);
+    dnaPrintf("dnaCmdList.cmd_list[%d] = dnaParamList.items_cnt(%d)\n", i, dnaParamList.items_cnt);
     for (int j = 0; j < dnaParamList.items_cnt; ++j) {
-        printf(" dnaParamList.item[%d] = %d nVal = %d \n", j, dnaParamList.item[j], nVal);
+        dnaPrintf(" dnaParamList.item[%d] = %d nVal = %d \n", j, dnaParamList.item[j], nVal);
         if (dnaParamList.item[j] == nVal) {
             dnaParamList.default_val = nVal;
             break;
@@ -93,17 +93,17 @@ void applyStyleOverride(XmlIdIndex& p_objIndex, int p_nCmd, int i, ia_dynamic_pa
 // pruned with its range.
 void annotateCommand(XmlIdIndex& p_objIndex, int p_nChannel, int i, int p_nCmd) {
     const int nCmd = p_nCmd;
-    SNS_TRACE_DBG("dnaCmdList.cmd_list[%d] = cmd(%d)\n", i, nCmd);
+    DNA_TRACE_DBG("dnaCmdList.cmd_list[%d] = cmd(%d)\n", i, nCmd);
     // Cleared for every command, and a command whose record the IA library
     // did not fill is skipped: no element is annotated from a stale record.
     ia_dynamic_params_attr_st dnaParamList;
     memset(&dnaParamList, 0, sizeof(dnaParamList));
-    int nRet = ia_ioctrl_v2(p_nChannel, static_cast<ia_cmd_e>(nCmd), IA_CMD_OPT_GET_PARAM_RNAGE, &dnaParamList);
-    if (!SNS_ASSERT(SNS_SUCCESS == nRet, "cmd(%d) nRet(%d)\n", nCmd, nRet)) return;
+    int nRet = dnaIaCall(p_nChannel, static_cast<ia_cmd_e>(nCmd), IA_CMD_OPT_GET_PARAM_RNAGE, &dnaParamList);
+    if (!dnaChecked(SNS_ASSERT(SNS_SUCCESS == nRet, "cmd(%d) nRet(%d)\n", nCmd, nRet))) return;
     dnaParamList.items_cnt = iaItemCount(dnaParamList);
     if (isStyleOverrideKey(static_cast<u32>(nCmd))) applyStyleOverride(p_objIndex, nCmd, i, dnaParamList);
     nRet = annotateElements(p_objIndex, nCmd, &dnaParamList);
-    SNS_ASSERT(0 == nRet, "cmd(%d)\n", nCmd);
+    dnaChecked(SNS_ASSERT(0 == nRet, "cmd(%d)\n", nCmd));
 }
 
 // What the channel does not offer leaves the style.
@@ -119,14 +119,14 @@ int buildDnaStyle(int p_nChannelID, const char* p_szStyle, TiXmlDocument& p_objD
     const int nChannel = iaChannelIndex(p_nChannelID);
     ia_dynamic_params_cmds_st dnaCmdList;
     memset(&dnaCmdList, 0, sizeof(dnaCmdList));
-    const int nRet = ia_ioctrl_v2(nChannel, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &dnaCmdList);
-    SNS_ASSERT(SNS_SUCCESS == nRet, "nRet(%d)\n", nRet);
+    const int nRet = dnaIaCall(nChannel, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &dnaCmdList);
+    dnaChecked(SNS_ASSERT(SNS_SUCCESS == nRet, "nRet(%d)\n", nRet));
 
     TiXmlDocument& objDoc = untracked(p_objDoc);
-    SNS_ASSERT(parseXmlText(objDoc, p_szStyle, TIXML_ENCODING_UTF8), "%s\n", objDoc.ErrorDesc());
+    dnaChecked(SNS_ASSERT(parseXmlText(objDoc, p_szStyle, TIXML_ENCODING_UTF8), "%s\n", objDoc.ErrorDesc()));
     XmlIdIndex objIndex(objDoc.RootElement(), dnaLookedUpIds(dnaCmdList));
 
-    SNS_TRACE_DBG("dnaCmdList.cmd_cnt(%d)\n", dnaCmdList.cmd_cnt);
+    DNA_TRACE_DBG("dnaCmdList.cmd_cnt(%d)\n", dnaCmdList.cmd_cnt);
     const int nCmdCnt = iaCmdCount(dnaCmdList);
     for (int i = 0; i < nCmdCnt; ++i) annotateCommand(objIndex, nChannel, i, dnaCmdList.cmd_list[i]);
     removeHiddenFeatures(objIndex, p_stFeatures);
@@ -140,7 +140,7 @@ int annotateElements(XmlIdIndex& p_objIndex, int p_nCmd, const ia_dynamic_params
     const int nItemCnt = iaItemCount(*p_pstParam);
     int nRet = 0;
     p_objIndex.forEach(p_nCmd, [&](TiXmlElement* p_pNode) {
-        SNS_TRACE_DBG("_________________cmd(%d) default(%d)__________________\n", p_nCmd, p_pstParam->default_val);
+        DNA_TRACE_DBG("_________________cmd(%d) default(%d)__________________\n", p_nCmd, p_pstParam->default_val);
         p_pNode->SetAttribute("value", p_pstParam->default_val);
         TiXmlElement* pNext = nullptr;
         for (TiXmlElement* pItem = p_pNode->FirstChildElement(); pItem != nullptr; pItem = pNext) {
@@ -154,7 +154,7 @@ int annotateElements(XmlIdIndex& p_objIndex, int p_nCmd, const ia_dynamic_params
             bool bListed = false;
             for (int j = 0; j < nItemCnt && !bListed; ++j) bListed = (p_pstParam->item[j] == nIndex);
             if (!bListed) {
-                SNS_TRACE_DBG("_________________delete comboitem(%s)__________________\n", szIndex);
+                DNA_TRACE_DBG("_________________delete comboitem(%s)__________________\n", szIndex);
                 p_objIndex.removeChild(p_pNode, pItem);
             }
         }
@@ -172,7 +172,7 @@ int doCustomizeStyle(TiXmlElement* p_pRoot, int p_nCmd, ia_dynamic_params_attr_s
             const char* szIndex = pItem->Attribute("index");
             if (szIndex == nullptr) continue;
             // The record holds 64 items; further options are left out of the list.
-            if (!SNS_ASSERT(nCount < IA_ITEM_MAX, "cmd(%d) items beyond %d dropped\n", p_nCmd, IA_ITEM_MAX)) break;
+            if (!dnaChecked(SNS_ASSERT(nCount < IA_ITEM_MAX, "cmd(%d) items beyond %d dropped\n", p_nCmd, IA_ITEM_MAX))) break;
             p_pstParam->item[nCount++] = atoi(szIndex);
         }
         p_pstParam->items_cnt = nCount;

@@ -8,6 +8,8 @@
 
 #include "DeviceTraits.h"
 #include "SensorFile.h"
+#include "StyleFeatures.h"
+#include "StyleQuery.h"
 #include "StyleRules.h"
 #include "XmlUtil.h"
 #include "platform/MachineInfo.h"
@@ -44,10 +46,25 @@ bool ISensorController::getAllParameters(std::string& p_strParameters) {
         bRead = objMerged.ok() && readXmlFile(objMerged.real(), strFileText);
         szStyle = strFileText.c_str();
     }
-    TiXmlDocument objStyleXmlDoc;
-    SNS_ASSERT_TEXT(bRead && parseXmlText(untracked(objStyleXmlDoc), szStyle, TIXML_ENCODING_UTF8),
-                    "objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8)", "");
-    if (objStyleXmlDoc.RootElement() != nullptr) getDnaValbyCmdId(objStyleXmlDoc.RootElement(), KEY_MAX_SHUTTER, nMaxShutter);
+    // The same text parses to the same value: the parse is kept while the
+    // text is, and a text that did not parse is parsed (and reported) again.
+    MaxShutterMemo& stMemo = m_pState->m_stMaxShutterMemo;
+    if (bRead && stMemo.bValid && stMemo.strText == szStyle) {
+        nMaxShutter = stMemo.nMaxShutter;
+    } else {
+        stMemo.bValid = false;
+        TiXmlDocument objStyleXmlDoc;
+        const bool bParsed =
+            SNS_ASSERT_TEXT(bRead && parseXmlText(untracked(objStyleXmlDoc), szStyle, TIXML_ENCODING_UTF8),
+                            "objStyleXmlDoc.LoadFile(filename, TIXML_ENCODING_UTF8)", "");
+        if (objStyleXmlDoc.RootElement() != nullptr)
+            getDnaValbyCmdId(objStyleXmlDoc.RootElement(), KEY_MAX_SHUTTER, nMaxShutter);
+        if (bParsed) {
+            stMemo.strText = szStyle;
+            stMemo.nMaxShutter = nMaxShutter;
+            stMemo.bValid = true;
+        }
+    }
 
     // A customised shutter list: only the stored file holds its values as the
     // user chose them.
@@ -86,11 +103,8 @@ std::string ISensorController::getUIStyleFile() {
     ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
     // The style text exists only between init and uinit.
     if (!m_pState->hasStatus(SNS_STATUS_INITED) || m_stSysConf.szUIStyle == nullptr) return strStyle;
-    SNS_ASSERT_TEXT(SNS_SUCCESS == getDnaStyle(m_nCameraID, m_stSysConf.szUIStyle, strStyle, m_bShowWDRFalg,
-                                               m_bShowLDCFlag),
-                    "SNS_SUCCESS == getDnaStyle(m_nCameraID, m_stSysConf.szUIStyle, strStyle, m_bShowWDRFalg, "
-                    "m_bShowLDCFlag)",
-                    "");
+    strStyle = queryDnaStyle(m_pState->m_stStyleMemo, m_nCameraID, m_stSysConf.szUIStyle,
+                             StyleFeatures{m_bShowWDRFalg, m_bShowLDCFlag, g_bShoWBeawayFalg, g_bShoWFisheyeRotateFlag});
     return strStyle;
 }
 

@@ -11,6 +11,7 @@ class TiXmlDocument;
 class XmlIdIndex;
 
 #include "SensorKeyVal.h"
+#include "StyleMemo.h"
 
 struct StyleFeatures {
     bool bWdr;             // KEY_WDR_MODE, KEY_WDR_STRG
