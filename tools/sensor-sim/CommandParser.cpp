@@ -272,7 +272,7 @@ namespace {
 
 // The arguments of one command as its parser reads them.
 struct Reader {
-    const CommandSpec& spec;
+    const CommandSpec& row;  // the command's row of the table
     const std::vector<std::string>& args;
     const KeyNames* names;
     ParseResult& result;
@@ -280,14 +280,14 @@ struct Reader {
     Command& cmd() { return result.command; }
     size_t size() const { return args.size(); }
     bool fail(const std::string& p_strProblem) {
-        result = failure(spec, p_strProblem);
+        result = failure(row, p_strProblem);
         return false;
     }
-    bool between(size_t p_nMin, size_t p_nMax) { return countIs(spec, args.size(), p_nMin, p_nMax, result); }
+    bool between(size_t p_nMin, size_t p_nMax) { return countIs(row, args.size(), p_nMin, p_nMax, result); }
     bool number(const std::string& p_strText, const char* p_szWhat, int& p_nValue) {
-        return numberOrFail(spec, p_strText, p_szWhat, p_nValue, result);
+        return numberOrFail(row, p_strText, p_szWhat, p_nValue, result);
     }
-    bool key(const std::string& p_strText, int& p_nKey) { return keyOrFail(spec, p_strText, names, p_nKey, result); }
+    bool key(const std::string& p_strText, int& p_nKey) { return keyOrFail(row, p_strText, names, p_nKey, result); }
 };
 
 struct SubSpec {
@@ -387,7 +387,7 @@ struct ExpectReader {
         if (rest.size() == p_nCount) return true;
         return in.fail(what + " takes " + plural(p_nCount, "value") + ", got " + std::to_string(rest.size()));
     }
-    bool within() { return takeWithin(in.spec, rest, in.cmd().millis, in.result); }
+    bool within() { return takeWithin(in.row, rest, in.cmd().millis, in.result); }
 };
 
 bool expectGet(ExpectReader& p_objIn) {
@@ -422,7 +422,7 @@ bool expectFile(ExpectReader& p_objIn) {
 bool expectIaLog(ExpectReader& p_objIn) {
     for (const std::string& strItem : p_objIn.rest) {
         std::string strPattern;
-        if (!iaCallPattern(p_objIn.in.spec, strItem, strPattern, p_objIn.in.result)) return false;
+        if (!iaCallPattern(p_objIn.in.row, strItem, strPattern, p_objIn.in.result)) return false;
         p_objIn.in.cmd().items.push_back(strPattern);
     }
     return true;
