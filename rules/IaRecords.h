@@ -4,6 +4,7 @@
 #ifndef IA_RECORDS_H
 #define IA_RECORDS_H
 
+#include <cstring>
 #include <cstddef>
 
 #include "platform/ia_ioctrl.h"
@@ -44,7 +45,12 @@ inline int iaChannelIndex(int p_nChannelID) { return p_nChannelID >= 1 ? p_nChan
 // value afterwards.
 class IaValueBuffer {
 public:
-    explicit IaValueBuffer(u32 p_nValue) : m_anWords() { m_anWords[0] = p_nValue; }
+    // Zeroed in one block: a zeroing loop of the compiler's costs more than
+    // the IA call on a whole set's records.
+    explicit IaValueBuffer(u32 p_nValue) {
+        memset(m_anWords, 0, sizeof(m_anWords));
+        m_anWords[0] = p_nValue;
+    }
     void* data() { return m_anWords; }
     u32 value() const { return m_anWords[0]; }
 

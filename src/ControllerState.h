@@ -10,12 +10,12 @@
 #define CONTROLLER_STATE_H
 
 #include <atomic>
-#include <bitset>
 #include <mutex>
 #include <string>
 
 #include "ISensorController.h"
 #include "ParameterSets.h"
+#include "RecordDispatch.h"
 #include "SchemeSelector.h"
 #include "SensorStorage.h"
 #include "StyleMemo.h"
@@ -33,41 +33,42 @@ public:
 
     ISensorController& m_objCtrl;
 
-    // ---- the controller's members, in their order ----
+    // ---- the controller's members ----
+    // Those the record loop reads come first, so that it finds them in the
+    // fewest cache lines; the rest in the class's order.
     SysConfig& m_stSysConf;
-    int& m_nCameraID;
-    NorvMutex& m_objMutex;
-    GThread*& m_pSensorThread;
     int& m_nLastScheme;
     int& m_nCurScheme;
-    int& m_nParamMode;
     KeyVal**& m_ppUserKeyVal;
-    KeyVal*& m_pstKeyValTmp;
     KeyVal*& m_pFctKeyVal;
     u32& m_nKeyValSum;
-    KeyVal*& m_pstKeyValLpr;
     keycmd*& m_pKeyCmdMap;
+    u32& m_nKeyCmdSum;
+    std::atomic<u32>& m_nStatus;
+    bool& m_bDNScheme;
+    bool& m_bThermalChannel;
+    bool& m_bisLimitedIrPower;
+    NorvMutex& m_objMutex;
+    int& m_nCameraID;
+    GThread*& m_pSensorThread;
+    int& m_nParamMode;
+    KeyVal*& m_pstKeyValTmp;
+    KeyVal*& m_pstKeyValLpr;
     u32& m_nVersion;
     const VideoStreamModule*& m_pVideoStreamModule;
     MachineInfo& m_objMachineInfo;
-    std::atomic<u32>& m_nStatus;
-    u32& m_nKeyCmdSum;
     u32& m_nLprLastState;
     bool& m_bLprMode;
     bool& m_bShowWDRFalg;
     bool& m_bTimedScheme;
-    bool& m_bDNScheme;
-    bool& m_bisLimitedIrPower;
     bool& m_bHasLens;
     bool& m_bForceShutterAdjust;
-    bool& m_bThermalChannel;
     bool& m_bShowLDCFlag;
     SensorZoomFocusParam& m_objZoomFocusParam;
 
     // ---- the state the controller adds to its members ----
-    // Record positions whose value in the sets the IA library refused: what the
-    // sets hold there is not in force, so it is sent again even when unchanged.
-    std::bitset<SNS_FCT_KEYVAL_MAX> m_objNotInForce;
+    // The record index and the refused values (src/RecordDispatch.h).
+    RecordDispatch m_objRecords;
     // Whether the merge of the last init saved the merged style file; when it
     // did not, a file there is an older merge's and szUIStyle is the merge.
     bool m_bMergedStyleSaved;
@@ -79,18 +80,6 @@ public:
     // Taken inside m_objMutex by every host call, only tried by a sensor pass
     // of the thread (src/ControllerLock.h).
     std::mutex m_objPassGate;
-    // The factory set's records ordered by key, ties by position: each entry
-    // is a key and, as its value, the key's position in the sets. Every set
-    // holds the factory set's keys in its order, so this finds a key's record
-    // in any of them (src/ParameterSets.h). m_nRecordsByKey entries; 0 leaves
-    // the lookups to a search of the set.
-    KeyVal m_astRecordsByKey[SNS_FCT_KEYVAL_MAX];
-    u32 m_nRecordsByKey;
-    // A hash of each key to its first entry of m_astRecordsByKey.
-    u16 m_anRecordSlots[256];
-    // No key is twice in the factory set: a record found at its expected
-    // position is then the key's only one.
-    bool m_bRecordKeysUnique;
     // The style queries' last results, under m_objMutex; forgotten at init,
     // uinit and reset (src/StyleMemo.h).
     StyleQueryMemo m_stStyleMemo;
@@ -151,14 +140,14 @@ public:
     // Releases what init() allocated (uinit and the destructor).
     void releaseStorage();
 
-    // ---- the dispatch, one rule a step (src/SensorDispatch.cpp) ----
+    // ---- the dispatch, one rule a step (src/RecordDispatch.cpp) ----
     // A whole stored set: goes on past a refused entry and returns minus the
     // first refused key (the host's lists end at their first refusal).
     int applySet(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave);
     // applyRecords and the steps it takes are inlined into setParameters and
     // applySet (src/HotPath.h).
     inline int applyRecords(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave, bool p_bWholeSet);
-    inline int applyRecord(KeyVal& stRecord, u32 i, bool p_bSave);
+    inline int applyRecord(KeyVal& stRecord, u32 i, u32 p_nHint, bool p_bSave);
     // What the rules make of a record: stored, dropped (nothing applied or
     // stored) or refused (the result in p_nRefusal).
     enum class RecordFate { kStore, kDrop, kRefuse };
@@ -236,10 +225,7 @@ public:
 
 // The parameter sets as a view of the table the controller owns.
 inline ParameterSets ControllerState::sets() const {
-    static_assert(sizeof(m_anRecordSlots) == kKeySlotCount * sizeof(u16), "one slot table of the key hash");
-    return ParameterSets(m_ppUserKeyVal, m_stSysConf.nSchemeSum, m_nKeyValSum,
-                         ParameterSets::Index{m_astRecordsByKey, &m_anRecordSlots, m_nRecordsByKey,
-                                              m_bRecordKeysUnique});
+    return m_objRecords.sets(m_ppUserKeyVal, m_stSysConf.nSchemeSum, m_nKeyValSum);
 }
 
 #endif

@@ -86,43 +86,39 @@ ISensorController::~ISensorController() {
 ControllerState::ControllerState(ISensorController& p_objCtrl)
     : m_objCtrl(p_objCtrl),
       m_stSysConf(p_objCtrl.m_stSysConf),
-      m_nCameraID(p_objCtrl.m_nCameraID),
-      m_objMutex(p_objCtrl.m_objMutex),
-      m_pSensorThread(p_objCtrl.m_pSensorThread),
       m_nLastScheme(p_objCtrl.m_nLastScheme),
       m_nCurScheme(p_objCtrl.m_nCurScheme),
-      m_nParamMode(p_objCtrl.m_nParamMode),
       m_ppUserKeyVal(p_objCtrl.m_ppUserKeyVal),
-      m_pstKeyValTmp(p_objCtrl.m_pstKeyValTmp),
       m_pFctKeyVal(p_objCtrl.m_pFctKeyVal),
       m_nKeyValSum(p_objCtrl.m_nKeyValSum),
-      m_pstKeyValLpr(p_objCtrl.m_pstKeyValLpr),
       m_pKeyCmdMap(p_objCtrl.m_pKeyCmdMap),
+      m_nKeyCmdSum(p_objCtrl.m_nKeyCmdSum),
+      m_nStatus(p_objCtrl.m_nStatus),
+      m_bDNScheme(p_objCtrl.m_bDNScheme),
+      m_bThermalChannel(p_objCtrl.m_bThermalChannel),
+      m_bisLimitedIrPower(p_objCtrl.m_bisLimitedIrPower),
+      m_objMutex(p_objCtrl.m_objMutex),
+      m_nCameraID(p_objCtrl.m_nCameraID),
+      m_pSensorThread(p_objCtrl.m_pSensorThread),
+      m_nParamMode(p_objCtrl.m_nParamMode),
+      m_pstKeyValTmp(p_objCtrl.m_pstKeyValTmp),
+      m_pstKeyValLpr(p_objCtrl.m_pstKeyValLpr),
       m_nVersion(p_objCtrl.m_nVersion),
       m_pVideoStreamModule(p_objCtrl.m_pVideoStreamModule),
       m_objMachineInfo(p_objCtrl.m_objMachineInfo),
-      m_nStatus(p_objCtrl.m_nStatus),
-      m_nKeyCmdSum(p_objCtrl.m_nKeyCmdSum),
       m_nLprLastState(p_objCtrl.m_nLprLastState),
       m_bLprMode(p_objCtrl.m_bLprMode),
       m_bShowWDRFalg(p_objCtrl.m_bShowWDRFalg),
       m_bTimedScheme(p_objCtrl.m_bTimedScheme),
-      m_bDNScheme(p_objCtrl.m_bDNScheme),
-      m_bisLimitedIrPower(p_objCtrl.m_bisLimitedIrPower),
       m_bHasLens(p_objCtrl.m_bHasLens),
       m_bForceShutterAdjust(p_objCtrl.m_bForceShutterAdjust),
-      m_bThermalChannel(p_objCtrl.m_bThermalChannel),
       m_bShowLDCFlag(p_objCtrl.m_bShowLDCFlag),
       m_objZoomFocusParam(p_objCtrl.m_objZoomFocusParam),
-      m_objNotInForce(),
+      m_objRecords(),
       m_bMergedStyleSaved(false),
       m_bLensLocked(false),
       m_bSchemesStored(false),
-      m_objPassGate(),
-      m_astRecordsByKey(),
-      m_nRecordsByKey(0),
-      m_anRecordSlots(),
-      m_bRecordKeysUnique(false) {}
+      m_objPassGate() {}
 
 int controllerChannelId(int p_nDeviceType, int p_nChannelID) {
     return deviceTraits(p_nDeviceType).bTwoSensor ? 2 : p_nChannelID;
@@ -196,21 +192,6 @@ int ControllerState::valueFromCache(u32 p_nScheme, u32 p_nKey, u32 p_nHint, u32&
     const int nPos = objSets.find(p_nScheme, p_nKey, p_nHint);
     if (nPos >= 0) p_nVal = objSets.set(p_nScheme)[nPos].value;
     return nPos;
-}
-
-bool ISensorController::isKeyValSame(const KeyVal& p_stKeyVal) { return m_pState->isInForceAlready(p_stKeyVal, ControllerState::kNoPositionHint); }
-
-bool ControllerState::isInForceAlready(const KeyVal& p_stKeyVal, u32 p_nHint, u32* p_pnFound) {
-    // During a switch the new scheme is current already; what is in force is
-    // still the previous one.
-    const int nScheme = hasStatus(SNS_STATUS_SWITCHING) ? m_nLastScheme : m_nCurScheme;
-    u32 nVal = 0xFFFFFFFFu;
-    const int nPos = valueFromCache(static_cast<u32>(nScheme), p_stKeyVal.key, p_nHint, nVal);
-    if (nPos < 0) return false;
-    if (p_pnFound != nullptr) *p_pnFound = static_cast<u32>(nPos);
-    // A value the IA library refused is held, not in force.
-    if (static_cast<size_t>(nPos) < m_objNotInForce.size() && m_objNotInForce[static_cast<size_t>(nPos)]) return false;
-    return p_stKeyVal.value == nVal;
 }
 
 int ISensorController::doIaCmd(u32 p_nKey, u32 p_nDir, void* p_pVal) {
@@ -300,5 +281,5 @@ void ControllerState::releaseStorage() {
     delete[] m_pstKeyValLpr;
     m_pstKeyValLpr = nullptr;
     m_pFctKeyVal = nullptr;
-    m_nRecordsByKey = 0;
+    m_objRecords.forgetIndex();
 }

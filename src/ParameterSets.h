@@ -95,8 +95,8 @@ public:
     // The same, trying p_nHint first: with unique keys, a record there that
     // carries the key in the factory set and in the scheme's set is the one.
     int find(u32 p_nScheme, u32 p_nKey, u32 p_nHint) const {
-        if (m_stIndex.bUniqueKeys && p_nHint < m_nRecords && m_ppTable[m_nSchemeSum][p_nHint].key == p_nKey &&
-            m_ppTable[p_nScheme][p_nHint].key == p_nKey)
+        if (m_stIndex.bUniqueKeys && p_nHint < m_nRecords && m_ppTable[p_nScheme][p_nHint].key == p_nKey &&
+            m_ppTable[m_nSchemeSum][p_nHint].key == p_nKey)
             return static_cast<int>(p_nHint);
         return find(p_nScheme, p_nKey);
     }

@@ -105,7 +105,7 @@ void ControllerState::beginInit() {
     if (hasStatus(SNS_STATUS_INITED)) m_objCtrl.uinit();
     setStatus(SNS_STATUS_INITING);
     clearStatus(SNS_STATUS_INITED);
-    m_objNotInForce.reset();
+    m_objRecords.forgetRefusals();
 }
 
 void ControllerState::buildFactorySet(KeyVal* p_pFactory) {
@@ -149,9 +149,7 @@ void ControllerState::layOutSets(const KeyVal* p_pFactory) {
         if (m_ppUserKeyVal == nullptr) m_nKeyValSum = 0;
     }
     m_pFctKeyVal = sets().factory();
-    m_nRecordsByKey =
-        ParameterSets::index(m_pFctKeyVal, m_nKeyValSum, m_astRecordsByKey, SNS_FCT_KEYVAL_MAX, m_anRecordSlots);
-    m_bRecordKeysUnique = ParameterSets::uniqueKeys(m_astRecordsByKey, m_nRecordsByKey);
+    m_objRecords.index(m_pFctKeyVal, m_nKeyValSum);
 }
 
 void ControllerState::buildMap() {

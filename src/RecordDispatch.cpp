@@ -60,9 +60,13 @@ CALVETTA_INLINE_STEP int ControllerState::applyRecords(KeyVal* p_pKeyval, u32 p_
     if (nullptr == m_pKeyCmdMap || nullptr == m_ppUserKeyVal)
         return 0 != p_pKeyval[0].key ? -static_cast<int>(p_pKeyval[0].key) : -1;
 
+    // Record i of a list is looked for first at position i, where a whole set
+    // and a list in the set's order hold it; a single record says nothing of
+    // its position.
+    const bool bOrdered = p_nSum > 1;
     int nFirstRefusal = SNS_SUCCESS;
     for (u32 i = 0; i < p_nSum; ++i) {
-        const int nRet = applyRecord(p_pKeyval[i], i, p_bSave);
+        const int nRet = applyRecord(p_pKeyval[i], i, bOrdered ? i : kNoPositionHint, p_bSave);
         if (SNS_SUCCESS == nRet) continue;
         if (!p_bWholeSet) return nRet;
         if (SNS_SUCCESS == nFirstRefusal) nFirstRefusal = nRet;
@@ -71,11 +75,11 @@ CALVETTA_INLINE_STEP int ControllerState::applyRecords(KeyVal* p_pKeyval, u32 p_
     return nFirstRefusal;
 }
 
-CALVETTA_INLINE_STEP int ControllerState::applyRecord(KeyVal& stRecord, u32 i, bool p_bSave) {
-    // What is in force already is not sent again. A whole set's record i is
-    // expected at position i of every set; the store looks first where the check found the key.
-    u32 nPosition = i;
-    if (p_bSave && isInForceAlready(stRecord, i, &nPosition)) return SNS_SUCCESS;
+CALVETTA_INLINE_STEP int ControllerState::applyRecord(KeyVal& stRecord, u32 i, u32 p_nHint, bool p_bSave) {
+    // What is in force already is not sent again; the store looks first where
+    // the check found the key.
+    u32 nPosition = p_nHint;
+    if (p_bSave && isInForceAlready(stRecord, p_nHint, &nPosition)) return SNS_SUCCESS;
     const u32 nGiven = stRecord.value;
     int nRefusal = SNS_SUCCESS;
     switch (applyByTheRules(stRecord, i, nRefusal)) {
@@ -239,11 +243,22 @@ CALVETTA_INLINE_STEP int ControllerState::dispatchThroughTheMap(KeyVal& stRecord
 }
 
 void ControllerState::markInForce(u32 p_nKey, bool p_bInForce) {
-    // While every value is in force there is nothing to clear.
-    if (nullptr == m_pFctKeyVal || (p_bInForce && m_objNotInForce.none())) return;
-    sets().forEachPosition(p_nKey, [&](u32 p_nPos) {
-        if (p_nPos < m_objNotInForce.size()) m_objNotInForce[p_nPos] = !p_bInForce;
-    });
+    if (nullptr != m_pFctKeyVal) m_objRecords.markInForce(sets(), p_nKey, p_bInForce);
+}
+
+bool ISensorController::isKeyValSame(const KeyVal& p_stKeyVal) { return m_pState->isInForceAlready(p_stKeyVal, ControllerState::kNoPositionHint); }
+
+bool ControllerState::isInForceAlready(const KeyVal& p_stKeyVal, u32 p_nHint, u32* p_pnFound) {
+    // During a switch the new scheme is current already; what is in force is
+    // still the previous one.
+    const int nScheme = hasStatus(SNS_STATUS_SWITCHING) ? m_nLastScheme : m_nCurScheme;
+    u32 nVal = 0xFFFFFFFFu;
+    const int nPos = valueFromCache(static_cast<u32>(nScheme), p_stKeyVal.key, p_nHint, nVal);
+    if (nPos < 0) return false;
+    if (p_pnFound != nullptr) *p_pnFound = static_cast<u32>(nPos);
+    // A value the IA library refused is held, not in force.
+    if (m_objRecords.heldNotInForce(static_cast<u32>(nPos))) return false;
+    return p_stKeyVal.value == nVal;
 }
 
 void ControllerState::storeRecord(const KeyVal& stRecord, u32 i, u32 p_nHint, u32 p_nGiven) {
