@@ -65,6 +65,13 @@ std::string withTimeStampsMasked(const std::string& p_strLog) {
     return std::regex_replace(p_strLog, kStamp, "YYYY-MM-DD hh:mm:ss ");
 }
 
+// A trace names the source line it comes from; the line moves with every edit
+// of the file, so a transcript keeps the file and the function only.
+std::string withSourceLinesMasked(const std::string& p_strText) {
+    static const std::regex kLine("( fun:[^ \n]+ line:)[0-9]+");
+    return std::regex_replace(p_strText, kLine, "$1N");
+}
+
 bool isLog(const std::string& p_strRel) { return p_strRel.rfind("/mnt/mtd/log/", 0) == 0; }
 
 // Every file below p_strDir but the debug control file, by path, in name order.
@@ -86,7 +93,7 @@ void listFiles(const std::string& p_strRoot, const std::string& p_strRel, std::s
             listFiles(p_strRoot, strRel, p_strOut);
         } else if (strRel != "/tmp/Debug.sign") {
             std::string strContent = readWholeFile(p_strRoot + strRel);
-            if (isLog(strRel)) strContent = withTimeStampsMasked(strContent);
+            if (isLog(strRel)) strContent = withSourceLinesMasked(withTimeStampsMasked(strContent));
             p_strOut += strRel + " " + std::to_string(strContent.size()) + " " + hexDigest(strContent) + "\n";
         }
     }
@@ -145,7 +152,7 @@ std::string transcript(const DeviceCase& p_stCase, int p_nLevel) {
     strOut += "== files ==\n";
     listFiles(objRoot.dir(), "", strOut);
     replaceAll(strOut, objRoot.dir(), "<root>");
-    return strOut;
+    return withSourceLinesMasked(strOut);
 }
 
 std::string goldenPath(const DeviceCase& p_stCase, int p_nLevel) {
