@@ -61,7 +61,7 @@ bool isDayNightKey(u32 p_nKey);
 
 // Keys whose allowed values the IA library lists as a range
 // (getSensorParamRange); all but KEY_IRIS_POSITION also take their default
-// from the style's "value" (isOverrideKey, StyleRules.h).
+// from the style's "value" (isStyleOverrideKey; StyleRules.h says how).
 bool isRangeKey(u32 p_nKey);
 bool isStyleOverrideKey(u32 p_nKey);
 
