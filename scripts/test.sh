@@ -77,6 +77,7 @@ part_bench_smoke() {
   # on both sides would pass for a floor that matches)
   grep -q '^| trace with the control file present (`getParameter`) | existence tests 1/1, control-file reads 1/1,' \
     <<<"$table"
+  grep -q '^| `getParameter`, cached key | existence tests 1/1, .*, host mutex locks 1/1 |' <<<"$table"
 }
 part_clock() { run_clock_shifted build/plain; }
 # A Debug build from a directory whose path holds a space: paths are quoted
