@@ -1,7 +1,8 @@
 // The scheme store's contract, through its own functions only: what a load
 // gives back for each kind of stored copy, whose schemes a store sees, what
 // removing all of them leaves, and the version stamp. Any implementation the
-// build chooses must pass these.
+// build chooses must pass these, each test starting with nothing stored (for
+// the file store: a fresh host root).
 #include <gtest/gtest.h>
 
 #include <string>
