@@ -85,8 +85,9 @@ thread_local long t_nAllocs = 0;
 
 // Existence tests (access) and opens of the debug control file, IA calls,
 // video notifications, other existence tests, removals and opens of other
-// files of the measured thread, in the order they happen, while counting.
-enum EventKind { kControlTest, kControlOpen, kIaCall, kNotification, kOtherTest, kUnlink, kFileRead, kFileWrite };
+// files, and locks of a host mutex through the host's guard, of the measured
+// thread, in the order they happen, while counting.
+enum EventKind { kControlTest, kControlOpen, kIaCall, kNotification, kOtherTest, kUnlink, kFileRead, kFileWrite, kHostLock };
 struct Event {
     EventKind eKind;
     // An IA call: its command and option, and the call-sequence numbers taken
@@ -120,6 +121,7 @@ void noteAccess(const char* p_szPath) {
 }
 
 void noteUnlink() { noteEvent(kUnlink); }
+void noteHostLock() { noteEvent(kHostLock); }
 
 void noteOpen(const char* p_szPath, bool p_bWrite) {
     if (!recording() || p_szPath == nullptr) return;
@@ -231,6 +233,16 @@ CALVETTA_PROBE int open64(const char* p_szPath, int p_nFlags, ...) {
 }
 
 }  // extern "C"
+
+// A host call locks the controller's mutex through the host's guard, as the
+// interface has every host call do: the guard of the host's library, counted.
+// Its body is the host's (the stand-in's NorvMutex.cpp): lock with the
+// caller's file and line.
+CALVETTA_PROBE NorvMutexManager::NorvMutexManager(NorvMutex& p_objMutex, const char* p_szFile, int p_nLine)
+    : m_objMutex(p_objMutex), m_szFile(p_szFile), m_nLine(p_nLine) {
+    probe::noteHostLock();
+    m_objMutex.Lock(m_szFile, m_nLine);
+}
 
 namespace {
 
@@ -518,6 +530,7 @@ struct PathCost {
     long controlReads() const { return count(probe::kControlOpen); }  // one open, read and close each
     long notifications() const { return count(probe::kNotification); }
     long fileReads() const { return count(probe::kFileRead); }
+    long hostLocks() const { return count(probe::kHostLock); }
     // The same work: the same kinds of events in the same order, the same IA
     // commands and options, the same output.
     bool sameWork(const PathCost& p_stOther) const {
@@ -677,6 +690,10 @@ void openAsThePathDoes(const FileOpen& p_stOpen) {
 // removal (of a missing file); with p_bFiles each file it read, opened as the
 // path opens it. Its writes are the power-safe writes the rows that make them
 // charge.
+// The floor's lock of a host mutex, through the host's guard.
+NorvMutex g_objFloorMutex;
+void lockFloorMutex() { NorvMutexManager objGuard(g_objFloorMutex, __FILE__, __LINE__); }
+
 void replayEvents(const PathCost& p_stCost, bool p_bFiles) {
     const VideoStreamModule* pVideo = &g_objVideo;
     size_t nCall = 0;
@@ -692,6 +709,7 @@ void replayEvents(const PathCost& p_stCost, bool p_bFiles) {
                 if (p_bFiles) openAsThePathDoes(p_stCost.vecOpens[static_cast<size_t>(stEvent.nCmd)]);
                 break;
             case probe::kFileWrite: break;
+            case probe::kHostLock: lockFloorMutex(); break;
         }
     }
 }
@@ -890,6 +908,7 @@ public:
                     }
                     break;
                 }
+                case probe::kHostLock: lockFloorMutex(); break;
             }
         }
         startAndStopThread();
@@ -1051,16 +1070,17 @@ void alternate(long p_nCalls) {
 std::string floorText(const AlternatingCost& p_stCost, bool p_bControlFilePresent, bool p_bScan) {
     const PathCost& stFirst = p_stCost.astCost[0];
     const PathCost& stSecond = p_stCost.astCost[1];
-    char szText[320];
+    char szText[400];
     char szControl[160];
     if (p_bControlFilePresent)
         snprintf(szControl, sizeof(szControl), "existence tests %ld/%ld, control-file reads %ld/%ld",
                  stFirst.controlTests(), stSecond.controlTests(), stFirst.controlReads(), stSecond.controlReads());
     else
         snprintf(szControl, sizeof(szControl), "existence tests %ld/%ld", stFirst.controlTests(), stSecond.controlTests());
-    snprintf(szText, sizeof(szText), "%s, IA calls %zu/%zu, notifications %ld/%ld, printed %zu/%zu B%s", szControl,
-             stFirst.vecIa.size(), stSecond.vecIa.size(), stFirst.notifications(), stSecond.notifications(),
-             stFirst.strPrinted.size(), stSecond.strPrinted.size(), p_bScan ? ", one scan of the text" : "");
+    snprintf(szText, sizeof(szText), "%s, IA calls %zu/%zu, notifications %ld/%ld, printed %zu/%zu B, host mutex locks %ld/%ld%s",
+             szControl, stFirst.vecIa.size(), stSecond.vecIa.size(), stFirst.notifications(), stSecond.notifications(),
+             stFirst.strPrinted.size(), stSecond.strPrinted.size(), stFirst.hostLocks(), stSecond.hostLocks(),
+             p_bScan ? ", one scan of the text" : "");
     return szText;
 }
 
@@ -1111,8 +1131,9 @@ void setUpSchemes() {
 
 std::string countedText(const PathCost& p_stCost) {
     char szText[192];
-    snprintf(szText, sizeof(szText), "existence tests %ld, IA calls %zu, notifications %ld, printed %zu B",
-             p_stCost.controlTests(), p_stCost.vecIa.size(), p_stCost.notifications(), p_stCost.strPrinted.size());
+    snprintf(szText, sizeof(szText), "existence tests %ld, IA calls %zu, notifications %ld, printed %zu B, host mutex locks %ld",
+             p_stCost.controlTests(), p_stCost.vecIa.size(), p_stCost.notifications(), p_stCost.strPrinted.size(),
+             p_stCost.hostLocks());
     return szText;
 }
 

@@ -175,7 +175,7 @@ public:
     int valueToCache(u32 p_nScheme, u32 p_nKey, u32 p_nVal, bool p_bForce, u32 p_nHint);
     int valueFromCache(u32 p_nScheme, u32 p_nKey, u32 p_nHint, u32& p_nVal);
     // p_pnFound, when given, takes the position where the key was found.
-    bool isInForceAlready(const KeyVal& p_stKeyVal, u32 p_nHint, u32* p_pnFound = nullptr);
+    inline bool isInForceAlready(const KeyVal& p_stKeyVal, u32 p_nHint, u32* p_pnFound = nullptr);
 
     // ---- the sensor pass (src/SensorThread.cpp) ----
     // A pass of the sensor thread only tries the pass gate; the one init makes

@@ -246,20 +246,26 @@ void ControllerState::markInForce(u32 p_nKey, bool p_bInForce) {
     if (nullptr != m_pFctKeyVal) m_objRecords.markInForce(sets(), p_nKey, p_bInForce);
 }
 
-bool ISensorController::isKeyValSame(const KeyVal& p_stKeyVal) { return m_pState->isInForceAlready(p_stKeyVal, ControllerState::kNoPositionHint); }
-
-bool ControllerState::isInForceAlready(const KeyVal& p_stKeyVal, u32 p_nHint, u32* p_pnFound) {
+CALVETTA_INLINE_STEP bool ControllerState::isInForceAlready(const KeyVal& p_stKeyVal, u32 p_nHint, u32* p_pnFound) {
     // During a switch the new scheme is current already; what is in force is
     // still the previous one.
-    const int nScheme = hasStatus(SNS_STATUS_SWITCHING) ? m_nLastScheme : m_nCurScheme;
-    u32 nVal = 0xFFFFFFFFu;
-    const int nPos = valueFromCache(static_cast<u32>(nScheme), p_stKeyVal.key, p_nHint, nVal);
+    const u32 nScheme = static_cast<u32>(hasStatus(SNS_STATUS_SWITCHING) ? m_nLastScheme : m_nCurScheme);
+    const ParameterSets objSets = sets();
+    if (!objSets.isValid(nScheme)) {
+        // The cache routine reports a scheme that is not there.
+        u32 nVal = 0;
+        valueFromCache(nScheme, p_stKeyVal.key, p_nHint, nVal);
+        return false;
+    }
+    const int nPos = objSets.find(nScheme, p_stKeyVal.key, p_nHint);
     if (nPos < 0) return false;
     if (p_pnFound != nullptr) *p_pnFound = static_cast<u32>(nPos);
     // A value the IA library refused is held, not in force.
     if (m_objRecords.heldNotInForce(static_cast<u32>(nPos))) return false;
-    return p_stKeyVal.value == nVal;
+    return p_stKeyVal.value == objSets.set(nScheme)[nPos].value;
 }
+
+bool ISensorController::isKeyValSame(const KeyVal& p_stKeyVal) { return m_pState->isInForceAlready(p_stKeyVal, ControllerState::kNoPositionHint); }
 
 void ControllerState::storeRecord(const KeyVal& stRecord, u32 i, u32 p_nHint, u32 p_nGiven) {
     // What the handler left in the record is stored.
