@@ -17,7 +17,7 @@
 #include "ParameterSets.h"
 #include "RecordDispatch.h"
 #include "SchemeSelector.h"
-#include "SensorStorage.h"
+#include "SchemeStore.h"
 #include "StyleMemo.h"
 
 struct LightTypePair;
@@ -77,6 +77,8 @@ public:
     std::atomic<bool> m_bLensLocked;
     // hasStoredSchemes(); read without the mutex.
     std::atomic<bool> m_bSchemesStored;
+    // Where the channel's schemes and the version stamp are kept.
+    SchemeStore m_objSchemes;
     // Taken inside m_objMutex by every host call, only tried by a sensor pass
     // of the thread (src/ControllerLock.h).
     std::mutex m_objPassGate;
@@ -95,14 +97,6 @@ public:
     bool isValidScheme(u32 p_nScheme) const;
     // True when p_nScheme is a user scheme (0 .. nSchemeSum - 1).
     bool isUserScheme(u32 p_nScheme) const;
-    // A user scheme's file ("sensor%d_%d.cfg" or "sensor-thermal%d.cfg").
-    storage::CameraPath schemeFile(u32 p_nScheme) const;
-    // Reads a scheme file (real path) into p_pSet of m_nKeyValSum records by
-    // position, checked against the factory set's keys; returns the whole
-    // records the file supplied. A file whose layout moved is read by key.
-    u32 loadSchemeFile(const char* p_szFile, KeyVal* p_pSet);
-    // The same by key, whatever the records' positions; returns m_nKeyValSum.
-    u32 loadSchemeFileByKey(const char* p_szFile, KeyVal* p_pSet);
     // Records the scratch array m_pstKeyValTmp holds (init gives it one at least).
     u32 scratchRecords() const { return m_nKeyValSum > 0 ? m_nKeyValSum : 1; }
     // paramCheck() for callers that hold the mutex.
@@ -128,7 +122,7 @@ public:
     void checkVersionStamp();
     void readCapabilityHints(int p_nDeviceType);
     void loadScheme(u32 p_nScheme);
-    void createSchemeFile(u32 p_nScheme, const char* p_szFile);
+    void createSchemeFile(u32 p_nScheme);
     const KeyVal* lprNightSet();
     void deriveSchemeRule();
     // The features the style offers, as the video module answers.
@@ -205,8 +199,6 @@ public:
     bool hasStatus(u32 p_nBits) const { return (m_nStatus.load() & p_nBits) != 0; }
     // Sets SNS_STATUS_SWITCHING only when no busy bit is set, in one atomic step.
     bool tryBeginSwitch();
-    // Shell command that deletes this channel's scheme files 0 to 3.
-    std::string deleteSchemeFilesCommand() const;
     // Posts / takes the cross-channel request as one atomic step.
     static void postCrossChannelRequest(int p_nChannel, int p_nKey);
     static bool takeCrossChannelRequest(int p_nChannel, int& p_nKey);
@@ -216,9 +208,6 @@ public:
     bool stepShutter(int p_nStep);
     // getUICommonFile and getUILanguageFile: the text of the entry's field.
     std::string uiFileText(int p_nId, char* UIFileConf::*p_pText);
-    // Runs the deletion of this channel's scheme files; false (each one
-    // reported) when a file the command covers is still there.
-    bool deleteSchemeFiles();
     // The module configuration a factory reset initialises with.
     ModuleConfigure moduleConfigForReset() const;
 };

@@ -2,7 +2,6 @@
 // module setters, the parameter-set cache and the four IA gateways.
 #include "ControllerState.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -12,7 +11,6 @@
 #include "IaCommands.h"
 #include "ParameterSets.h"
 #include "SensorDiag.h"
-#include "SensorHostNeeds.h"
 #include "SensorStorage.h"
 #include "StyleRules.h"
 #include "platform/NorvMutex.h"
@@ -118,6 +116,7 @@ ControllerState::ControllerState(ISensorController& p_objCtrl)
       m_bMergedStyleSaved(false),
       m_bLensLocked(false),
       m_bSchemesStored(false),
+      m_objSchemes(p_objCtrl.m_nCameraID, p_objCtrl.m_bThermalChannel),
       m_objPassGate() {}
 
 int controllerChannelId(int p_nDeviceType, int p_nChannelID) {
@@ -242,18 +241,6 @@ bool ControllerState::tryBeginSwitch() {
 bool ControllerState::isValidScheme(u32 p_nScheme) const { return sets().isValid(p_nScheme); }
 
 bool ControllerState::isUserScheme(u32 p_nScheme) const { return sets().isUser(p_nScheme); }
-
-storage::CameraPath ControllerState::schemeFile(u32 p_nScheme) const {
-    if (m_bThermalChannel) return storage::CameraPath(storage::kThermalSchemeFile, static_cast<int>(p_nScheme));
-    return storage::CameraPath(storage::kSchemeFile, m_nCameraID, static_cast<int>(p_nScheme));
-}
-
-std::string ControllerState::deleteSchemeFilesCommand() const {
-    if (m_bThermalChannel) return "rm -rf " + hostneeds::shellPrefix() + storage::kThermalSchemeFilesPattern;
-    char szCameraPath[96];
-    snprintf(szCameraPath, sizeof(szCameraPath), storage::kSchemeFilesPattern, m_nCameraID);
-    return "rm -rf " + hostneeds::shellPrefix() + szCameraPath;
-}
 
 void ControllerState::postCrossChannelRequest(int p_nChannel, int p_nKey) {
     std::lock_guard<std::mutex> objLock(g_objCrossChannelMutex);

@@ -1,7 +1,7 @@
-// The exported file helpers, scheme files and version stamp, on top of the
-// storage layer (SensorStorage.h). File names passed in are real paths.
+// The exported file helpers, on the storage layer and the scheme store. File names passed in are real paths.
 #include "SensorFile.h"
 
+#include "SchemeStore.h"
 #include "SensorDefs.h"
 #include "SensorDiag.h"
 #include "SensorStorage.h"
@@ -38,33 +38,13 @@ int keyValToFile(char* file_name, KeyVal* p_pKeyval, u32 p_nKeyValSum) {
                                                                                        : SNS_ERR_NOT_STORED;
 }
 
-namespace {
-
-// The stamp's four bytes, little-endian.
-u32 stampValue(const unsigned char (&p_aStamp)[4]) {
-    return static_cast<u32>(p_aStamp[0]) | static_cast<u32>(p_aStamp[1]) << 8 | static_cast<u32>(p_aStamp[2]) << 16 |
-           static_cast<u32>(p_aStamp[3]) << 24;
-}
-
-}  // namespace
-
-// A stamp path that does not fit is reported and the stamp then counts as
-// unreadable and unwritable, as after a failed open.
+// The stamp is the scheme store's (SchemeStore.h); one that cannot be named
+// counts as unreadable and unwritable, as after a failed open.
 int getVersion(u32* p_pnVersion) {
-    const storage::CameraPath objStamp(storage::kVersionFile);
-    if (!objStamp.ok()) return -1;
-    unsigned char aStamp[4];
-    if (loadFromFile(objStamp.real(), reinterpret_cast<char*>(aStamp), sizeof(aStamp)) <= 0) return -1;
-    *p_pnVersion = stampValue(aStamp);
+    u32 nVersion = 0;
+    if (!SchemeStore::readStamp(nVersion)) return -1;
+    *p_pnVersion = nVersion;
     return 0;
 }
 
-int setVersion(u32 p_nVersion) {
-    const storage::CameraPath objStamp(storage::kVersionFile);
-    if (!objStamp.ok()) return -1;
-    unsigned char aStamp[4];
-    for (int i = 0; i < 4; ++i) aStamp[i] = static_cast<unsigned char>(p_nVersion >> (8 * i));
-    // The write count alone would call a stamp that was never put in place
-    // (short write, failed sync or rename) stored.
-    return storage::replaceWithBytes(objStamp.real(), aStamp, sizeof(aStamp)).replaced() ? 0 : -1;
-}
+int setVersion(u32 p_nVersion) { return SchemeStore::writeStamp(p_nVersion) ? 0 : -1; }

@@ -18,7 +18,6 @@
 #include "ControllerLock.h"
 #include "SensorDiag.h"
 #include "SensorStorage.h"
-#include "platform/sy_system.h"
 
 namespace {
 
@@ -41,10 +40,8 @@ int ISensorController::flush() {
     const int nCheck = m_pState->checkWindow();
     if (SNS_SUCCESS != nCheck) return nCheck;
 
-    // A file without a path that fits is not stored, as one that cannot be written.
-    const storage::CameraPath objFile = m_pState->schemeFile(static_cast<u32>(m_nCurScheme));
-    const bool bStored = objFile.ok() &&
-                         storage::replaceWithRecords(objFile.real(), m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum).replaced();
+    const bool bStored = m_pState->m_objSchemes.store(static_cast<u32>(m_nCurScheme), m_ppUserKeyVal[m_nCurScheme],
+                                                      m_nKeyValSum);
     m_pState->m_bSchemesStored = bStored;
     return bStored ? SNS_SUCCESS : SNS_ERR_NOT_STORED;
 }
@@ -94,10 +91,9 @@ bool ISensorController::resetToLastParameters() {
         return true;
     }
 
-    // Only whole records that the file supplied are applied; a file without a
-    // name supplies nothing, as one that cannot be opened.
-    const storage::CameraPath objFile = m_pState->schemeFile(static_cast<u32>(m_nCurScheme));
-    const u32 nSupplied = objFile.ok() ? m_pState->loadSchemeFile(objFile.real(), m_pstKeyValTmp) : 0;
+    // Only whole records that the stored copy supplied are applied.
+    const u32 nSupplied =
+        m_pState->m_objSchemes.load(static_cast<u32>(m_nCurScheme), m_pState->sets(), m_pstKeyValTmp);
 
     int nRet = SNS_SUCCESS;
     if (nSupplied > 0) nRet = m_pState->applySet(m_pstKeyValTmp, nSupplied, true);
@@ -121,7 +117,7 @@ bool ISensorController::resetParameters() {
                     "SNS_SUCCESS == switch_to(m_stSysConf.nSchemeSum)", "m_stSysConf.nSchemeSum(%d)\n",
                     m_stSysConf.nSchemeSum);
 
-    const bool bDeleted = m_pState->deleteSchemeFiles();
+    const bool bDeleted = m_pState->m_objSchemes.removeAllAndCheck(m_stSysConf.nSchemeSum);
 
     const int nParamMode = m_nParamMode;
 
@@ -136,22 +132,6 @@ bool ISensorController::resetParameters() {
     m_pState->clearStatus(SNS_STATUS_RESETTING);
     // Files that stayed were loaded again by init: their values are still in
     // force, and the reset did not happen for them.
-    return bDeleted;
-}
-
-bool ControllerState::deleteSchemeFiles() {
-    const std::string strCmd = deleteSchemeFilesCommand();
-    sy_system(strCmd.c_str(), 30);
-    // The command's patterns: every thermal scheme file, schemes 0 to 3 of a
-    // visible channel.
-    const u32 nCovered = m_bThermalChannel || m_stSysConf.nSchemeSum < 4 ? m_stSysConf.nSchemeSum : 4;
-    bool bDeleted = true;
-    for (u32 s = 0; s < nCovered; ++s) {
-        const storage::CameraPath objFile = schemeFile(s);
-        if (!objFile.ok() || !SNS_ASSERT_TEXT(0 != access(objFile.real(), F_OK), "0 != access(szFile, F_OK)",
-                                              "file_name(%s) not removed\n", objFile.real()))
-            bDeleted = false;
-    }
     return bDeleted;
 }
 

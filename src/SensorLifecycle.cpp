@@ -1,13 +1,12 @@
 // Bringing one channel's controller up (init) and taking it down (uinit):
-// system configuration and factory set, the per-scheme sets in memory and in
-// their files with the version stamp, capability hints of the module detail,
-// the key-command map, the first scheme, the sensor thread and the video
-// module's feature answers.
+// system configuration and factory set, the per-scheme sets in memory and,
+// through the scheme store (SchemeStore.h), their stored copies with the
+// version stamp, capability hints of the module detail, the key-command map,
+// the first scheme, the sensor thread and the video module's feature answers.
+// Where a stored copy lives and how it is read, made or removed is the
+// store's; init decides when, and what a new copy holds.
 #include "ControllerState.h"
 
-#include <unistd.h>
-
-#include <bitset>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,20 +19,21 @@
 #include "DeviceTraits.h"
 #include "KeyCmdMap.h"
 #include "ParameterSets.h"
+#include "SchemeStore.h"
 #include "SensorDiag.h"
 #include "SensorFile.h"
 #include "SensorStorage.h"
 #include "StyleFeatures.h"
 #include "StyleMerge.h"
 #include "platform/MachineInfo.h"
-#include "platform/sy_system.h"
 
 namespace {
 
-// The stamp is shared by every channel of the process. Its read, the deletion
-// it may trigger and its write form one step, so one channel never reads the
-// file while another has it emptied for writing and takes that for a version
-// change (which would delete the reader's scheme files).
+// The stamp is shared by every channel of the process. Its read, the removal
+// of the schemes it may trigger and its write form one step, so one channel
+// never reads the stamp while another has it emptied for writing and takes
+// that for a version change (which would remove the reader's stored
+// schemes).
 std::mutex s_objStampMutex;
 
 // Lens detection: "lensId", then a "=" somewhere after it, then a ")" somewhere
@@ -163,20 +163,20 @@ void ControllerState::loadStoredSchemes(MachineInfo& p_objMachineInfo) {
     std::lock_guard<std::mutex> objStampLock(s_objStampMutex);
     // A freshly flashed partition may lack the directories of the library's
     // own files (the reports' log among them).
-    for (const char* szFile : {storage::kErrorLogFile, storage::kVersionFile, storage::kMergedStyleFile})
-        storage::makeDirectoryOf(szFile);
+    storage::makeDirectoryOf(storage::kErrorLogFile);
+    SchemeStore::makeRoom();
+    storage::makeDirectoryOf(storage::kMergedStyleFile);
     checkVersionStamp();
     // The device type of the machine as it is now.
     storage::loadMachineInfo(p_objMachineInfo);
     readCapabilityHints(p_objMachineInfo.getDeviceType());
-    // One file per user scheme: created when missing, then loaded.
+    // Each user scheme: created when missing, then loaded.
     bool bStored = m_ppUserKeyVal != nullptr;
     for (u32 s = 0; m_ppUserKeyVal != nullptr && s < m_stSysConf.nSchemeSum; ++s) {
         loadScheme(s);
-        const storage::CameraPath objFile = schemeFile(s);
-        if (!objFile.ok() || !storage::isRegularFile(objFile.real())) bStored = false;
+        if (!m_objSchemes.isStored(s)) bStored = false;
     }
-    // The files now have this library's layout.
+    // The stored schemes now have this library's layout.
     if (!SNS_ASSERT_TEXT(SNS_SUCCESS == setVersion(m_nVersion), "SNS_SUCCESS == setVersion(m_nVersion)",
                          "m_nVersion(%d)\n", m_nVersion))
         bStored = false;
@@ -185,16 +185,14 @@ void ControllerState::loadStoredSchemes(MachineInfo& p_objMachineInfo) {
 }
 
 void ControllerState::checkVersionStamp() {
-    // A replace cut by a power loss leaves its temporary file behind.
-    storage::removeVersionLeftover();
+    // A stamp write cut by a power loss leaves its temporary file behind.
+    SchemeStore::clearStampLeftover();
     u32 nStoredVersion = 0;
-    if (0 == getVersion(&nStoredVersion) && nStoredVersion == m_nVersion) return;
-    // Files of another layout are deleted and made anew from the factory set.
-    SNS_WARN("check the sensor version,   local(%u) --> libcalvetta.so(%u), source the cmd: rm -rf "
-             "/mnt/mtd/code/config*/sensor*\n",
-             nStoredVersion, m_nVersion);
-    const std::string strCmd = deleteSchemeFilesCommand();
-    sy_system(strCmd.c_str(), 30);
+    if (SchemeStore::readStamp(nStoredVersion) && nStoredVersion == m_nVersion) return;
+    // Schemes of another layout are removed and made anew from the factory set.
+    SNS_WARN("check the sensor version,   local(%u) --> libcalvetta.so(%u), source the cmd: %s\n", nStoredVersion,
+             m_nVersion, SchemeStore::removalText());
+    m_objSchemes.removeAll();
 }
 
 void ControllerState::readCapabilityHints(int p_nDeviceType) {
@@ -212,29 +210,31 @@ void ControllerState::readCapabilityHints(int p_nDeviceType) {
 }
 
 void ControllerState::loadScheme(u32 p_nScheme) {
-    const storage::CameraPath objFile = schemeFile(p_nScheme);
-    if (objFile.ok()) {
-        // A replace cut by a power loss leaves its temporary file behind.
-        storage::removeReplaceLeftover(objFile.real());
-        if (0 != access(objFile.real(), F_OK)) createSchemeFile(p_nScheme, objFile.real());
-        loadSchemeFile(objFile.real(), m_ppUserKeyVal[p_nScheme]);
+    // A scheme that is not stored yet is stored first as init makes it, so
+    // that what init loads is what the store holds.
+    const SchemeStore::Presence ePresence = m_objSchemes.prepare(p_nScheme);
+    if (SchemeStore::Presence::kMissing == ePresence) createSchemeFile(p_nScheme);
+    if (SchemeStore::Presence::kNoPlace != ePresence) {
+        m_objSchemes.load(p_nScheme, sets(), m_ppUserKeyVal[p_nScheme]);
     } else if (m_nKeyValSum > 0 && m_pFctKeyVal != nullptr) {
-        // A file without a name is neither made nor read: the set holds the
+        // A scheme without a place is neither made nor read: the set holds the
         // factory values as they are now, as when the file cannot be opened.
         memcpy(m_ppUserKeyVal[p_nScheme], m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
     }
     if (0 == p_nScheme) deriveSchemeRule();
 }
 
-void ControllerState::createSchemeFile(u32 p_nScheme, const char* p_szFile) {
+void ControllerState::createSchemeFile(u32 p_nScheme) {
     const KeyVal* pstSource = m_pFctKeyVal;
     if (!m_bLprMode) {
-        // From here on every file made from the factory set carries the fixed rule.
+        // From here on every scheme made from the factory set carries the fixed rule.
         if (0 == p_nScheme) m_objCtrl.setKeyValToCache(m_stSysConf.nSchemeSum, KEY_SCHEME_MODE, 0, true);
     } else if (1 == p_nScheme && m_pstKeyValLpr != nullptr) {
         pstSource = lprNightSet();
     }
-    storage::replaceWithRecords(p_szFile, pstSource, m_nKeyValSum);
+    // The outcome is not checked here: init loads the scheme next, and
+    // hasStoredSchemes looks at what was stored.
+    m_objSchemes.create(p_nScheme, pstSource, m_nKeyValSum);
 }
 
 const KeyVal* ControllerState::lprNightSet() {
@@ -293,63 +293,6 @@ bool ControllerState::finishInit() {
     clearStatus(SNS_STATUS_INITING);
     SNS_TRACE_DBG("ISensorController::initSensor  success\n");
     return true;
-}
-
-u32 ControllerState::loadSchemeFile(const char* p_szFile, KeyVal* p_pSet) {
-    if (m_nKeyValSum == 0 || m_pFctKeyVal == nullptr) return 0;
-    // What the file does not supply stays as the factory set has it, never as
-    // whatever the array held.
-    memcpy(p_pSet, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
-    const u32 nBytesRead = storage::readRecords(p_szFile, p_pSet, m_nKeyValSum);
-    const u32 nWhole = nBytesRead / sizeof(KeyVal) < m_nKeyValSum ? nBytesRead / sizeof(KeyVal) : m_nKeyValSum;
-
-    // Nothing in the file marks its layout but the keys: a record that does
-    // not carry the factory set's key at its position would shadow that key
-    // for good (and fill the window positions with garbage). Such a file is
-    // read again by key.
-    for (u32 i = 0; i < nWhole; ++i)
-        if (p_pSet[i].key != m_pFctKeyVal[i].key) return loadSchemeFileByKey(p_szFile, p_pSet);
-    // A partial last record mixes the file's bytes with the factory record's.
-    u32 nReplaced = 0;
-    if (nWhole < m_nKeyValSum && 0 != nBytesRead % sizeof(KeyVal)) {
-        p_pSet[nWhole] = m_pFctKeyVal[nWhole];
-        ++nReplaced;
-    }
-    SNS_ASSERT_TEXT(0 == nReplaced, "0 == nReplaced", "file_name(%s) nReplaced(%u)\n", p_szFile, nReplaced);
-    return nWhole;
-}
-
-u32 ControllerState::loadSchemeFileByKey(const char* p_szFile, KeyVal* p_pSet) {
-    // An older layout or records inserted or dropped: every factory key takes
-    // the value of the file's first record of that key wherever it stands (a
-    // key the factory set has twice, its records in order), the factory value
-    // where the file has none; the set is in the factory layout, which the next
-    // flush stores. Records past twice the largest set are not looked at.
-    memcpy(p_pSet, m_pFctKeyVal, m_nKeyValSum * sizeof(KeyVal));
-    std::bitset<SNS_FCT_KEYVAL_MAX> objTaken;
-    const ParameterSets objSets = sets();
-    u32 nMoved = 0;
-    u32 nPosition = 0;
-    storage::RecordStream objStream(p_szFile);
-    KeyVal astChunk[32];
-    for (u32 nGot; nPosition < 2 * SNS_FCT_KEYVAL_MAX && (nGot = objStream.next(astChunk, 32)) > 0;) {
-        for (u32 j = 0; j < nGot; ++j, ++nPosition) {
-            bool bTaken = false;
-            objSets.forEachPosition(astChunk[j].key, [&](u32 p_nPos) {
-                if (bTaken || p_nPos >= m_nKeyValSum || objTaken.test(p_nPos)) return;
-                bTaken = true;
-                objTaken.set(p_nPos);
-                p_pSet[p_nPos].value = astChunk[j].value;
-                if (p_nPos != nPosition) ++nMoved;
-            });
-        }
-    }
-    const u32 nFilled = m_nKeyValSum - static_cast<u32>(objTaken.count());
-    if (0 == nMoved)
-        SNS_ASSERT_TEXT(0 == nFilled, "0 == nReplaced", "file_name(%s) nReplaced(%u)\n", p_szFile, nFilled);
-    else
-        SNS_ASSERT_TEXT(false, "0 == nMoved", "file_name(%s) nMoved(%u) nFilled(%u)\n", p_szFile, nMoved, nFilled);
-    return m_nKeyValSum;
 }
 
 void ISensorController::uinit() {

@@ -70,9 +70,9 @@ bool ISensorController::getAllParameters(std::string& p_strParameters) {
     // user chose them.
     if (nMaxShutter >= kCustomShutterBase) {
         if (!m_pState->isUserScheme(static_cast<u32>(m_nCurScheme))) return true;
-        // Only the whole records the file supplied.
-        const storage::CameraPath objFile = m_pState->schemeFile(static_cast<u32>(m_nCurScheme));
-        const u32 nSupplied = objFile.ok() ? m_pState->loadSchemeFile(objFile.real(), m_pstKeyValTmp) : 0;
+        // Only the whole records the stored copy supplied.
+        const u32 nSupplied =
+            m_pState->m_objSchemes.load(static_cast<u32>(m_nCurScheme), m_pState->sets(), m_pstKeyValTmp);
         keyval_st2str(p_strParameters, m_pstKeyValTmp, nSupplied);
     } else {
         if (!m_pState->isValidScheme(static_cast<u32>(m_nCurScheme))) return true;

@@ -16,6 +16,13 @@ namespace {
 // reset runs.
 const NorvTime kBusyPoll(0, 500000);
 
+// The scheme and mode getters: a member's value under the host calls' lock.
+bool readLocked(NorvMutex& p_objMutex, std::mutex& p_objPassGate, const int& p_nMember, int& p_nValue) {
+    ControllerLock objGuard(p_objMutex, p_objPassGate, __FILE__, __LINE__);
+    p_nValue = p_nMember;
+    return true;
+}
+
 }  // namespace
 
 int ISensorController::switch_to(int p_nScheme, bool p_bApplyAll) {
@@ -118,9 +125,7 @@ bool ISensorController::setParamScheme(int p_nScheme) {
 }
 
 bool ISensorController::getParamScheme(int& p_nScheme) {
-    ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
-    p_nScheme = m_nCurScheme;
-    return true;
+    return readLocked(m_objMutex, m_pState->m_objPassGate, m_nCurScheme, p_nScheme);
 }
 
 bool ISensorController::setParamMode(int p_nMode) {
@@ -136,9 +141,7 @@ bool ISensorController::setParamMode(int p_nMode) {
 }
 
 bool ISensorController::getParamMode(int& p_nMode) {
-    ControllerLock objGuard(m_objMutex, m_pState->m_objPassGate, __FILE__, __LINE__);
-    p_nMode = m_nParamMode;
-    return true;
+    return readLocked(m_objMutex, m_pState->m_objPassGate, m_nParamMode, p_nMode);
 }
 
 int ISensorController::getParamSchemeTime(int p_nKey) {

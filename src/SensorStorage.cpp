@@ -318,9 +318,4 @@ void removeReplaceLeftover(const char* p_szTarget) {
     if (tempNameOf(p_szTarget, szTemp, sizeof(szTemp))) ::unlink(szTemp);
 }
 
-void removeVersionLeftover() {
-    const CameraPath objStamp(kVersionFile);
-    if (objStamp.ok()) removeReplaceLeftover(objStamp.real());
-}
-
 }  // namespace storage

@@ -131,10 +131,8 @@ ReplaceResult replaceWithBytes(const char* p_szTarget, const void* p_pData, INT6
 ReplaceResult replaceWithRecords(const char* p_szTarget, const KeyVal* p_pRecords, u32 p_nCount);
 
 // Removes the temporary file that a replace of p_szTarget (real path) leaves
-// when the power is cut before its rename; removeVersionLeftover does so for
-// the version stamp.
+// when the power is cut before its rename.
 void removeReplaceLeftover(const char* p_szTarget);
-void removeVersionLeftover();
 
 }  // namespace storage
 

@@ -102,8 +102,8 @@ public:
     static bool tryBeginSwitch(ISensorController& c) { return st(c).tryBeginSwitch(); }
     static bool isValidScheme(ISensorController& c, u32 p_nScheme) { return st(c).isValidScheme(p_nScheme); }
     static bool isUserScheme(ISensorController& c, u32 p_nScheme) { return st(c).isUserScheme(p_nScheme); }
-    static std::string schemeFileName(ISensorController& c, u32 p_nScheme) { return st(c).schemeFile(p_nScheme).real(); }
-    static std::string deleteSchemeFilesCommand(ISensorController& c) { return st(c).deleteSchemeFilesCommand(); }
+    static std::string schemeFileName(ISensorController& c, u32 p_nScheme) { return st(c).m_objSchemes.location(p_nScheme); }
+    static std::string deleteSchemeFilesCommand(ISensorController& c) { return st(c).m_objSchemes.removalCommand(); }
     static void postCrossChannelRequest(int p_nChannel, int p_nKey) {
         ControllerState::postCrossChannelRequest(p_nChannel, p_nKey);
     }
