@@ -9,4 +9,22 @@ enum SchemeRuleValue : int {
     kSchemeRuleDayNight = 2,  // the sensor's day/night state selects it
 };
 
+// The word the tools show for each value.
+struct SchemeRuleName {
+    SchemeRuleValue eValue;
+    const char* szName;
+};
+constexpr SchemeRuleName kSchemeRuleNames[] = {
+    {kSchemeRuleFixed, "fixed"},
+    {kSchemeRuleTimed, "timed"},
+    {kSchemeRuleDayNight, "day/night"},
+};
+
+// The word of a KEY_SCHEME_MODE value; any other value keeps the scheme fixed.
+inline const char* schemeRuleName(int p_nValue) {
+    for (const SchemeRuleName& stRow : kSchemeRuleNames)
+        if (stRow.eValue == p_nValue) return stRow.szName;
+    return kSchemeRuleNames[0].szName;
+}
+
 #endif

@@ -184,6 +184,9 @@ public:
     int sensorPass(SensorPass p_eKind);
     void pauseBeforePass();
     void serveCrossChannelRequest();
+    // The step the scheme rule asks of a pass, and the rules' steps
+    // (src/SchemeSelector.cpp).
+    void followSchemeRule();
     void followDayNight();
     void followSchedule();
     void followLprWindow(int p_nScheme, int p_nSchedule);

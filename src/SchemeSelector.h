@@ -2,9 +2,11 @@
 // (internal, not exported).
 //
 // The controller keeps the rule as its two flags m_bTimedScheme and
-// m_bDNScheme; they are written here and nowhere else. A new rule is a new
-// value of SchemeRule, its case in schemeRuleOf and, when the sensor pass
-// follows it, a step of the pass (src/SensorThread.cpp).
+// m_bDNScheme; they are written here and nowhere else. What a pass of the
+// sensor thread does under each rule, the LPR variants with it, is
+// SchemeSelector.cpp's too (ControllerState::followSchemeRule). A new rule is
+// its KEY_SCHEME_MODE row in rules/SchemeRule.h, a value of SchemeRule, its
+// cases in SchemeSelector.cpp and, when the pass follows it, its step there.
 #ifndef SCHEME_SELECTOR_H
 #define SCHEME_SELECTOR_H
 

@@ -86,13 +86,7 @@ const char* flushRefusal(int p_nResult) {
     }
 }
 
-std::string ruleName(int p_nRule) {
-    switch (p_nRule) {
-    case kSchemeRuleTimed: return "timed";
-    case kSchemeRuleDayNight: return "day/night";
-    default: return "fixed";
-    }
-}
+std::string ruleName(int p_nRule) { return schemeRuleName(p_nRule); }
 
 namespace {
 
