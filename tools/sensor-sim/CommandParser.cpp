@@ -119,46 +119,46 @@ void skipBlanks(const std::string& p_strText, size_t& p_nPos) {
 
 }  // namespace
 
+namespace {
+
+// The steps of a parameter string: each skips blanks first and, on a fault,
+// says what it expected where.
+bool expectMark(const std::string& p_strText, size_t& p_nPos, char p_cMark, std::string& p_strProblem) {
+    skipBlanks(p_strText, p_nPos);
+    if (p_nPos < p_strText.size() && p_strText[p_nPos] == p_cMark) {
+        ++p_nPos;
+        return true;
+    }
+    p_strProblem = "malformed parameter string " + quoted(p_strText) + ": expected \"" + p_cMark + "\" at position " +
+                   std::to_string(p_nPos + 1);
+    return false;
+}
+
+bool expectNumber(const std::string& p_strText, size_t& p_nPos, const char* p_szWhat, int& p_nValue,
+                  std::string& p_strProblem) {
+    skipBlanks(p_strText, p_nPos);
+    if (scanInt(p_strText, p_nPos, p_nValue)) return true;
+    p_strProblem = "malformed number in parameter string " + quoted(p_strText) + " at position " +
+                   std::to_string(p_nPos + 1) + " (expected a decimal " + p_szWhat + ")";
+    return false;
+}
+
+}  // namespace
+
 bool parseParameterPairs(const std::string& p_strText, std::vector<std::pair<int, int>>& p_vecPairs,
                          std::string& p_strProblem) {
     size_t nPos = 0;
     p_vecPairs.clear();
     skipBlanks(p_strText, nPos);
     while (nPos < p_strText.size()) {
-        if (p_strText[nPos] != '(') {
-            p_strProblem = "malformed parameter string " + quoted(p_strText) + ": expected \"(\" at position " +
-                           std::to_string(nPos + 1);
-            return false;
-        }
-        ++nPos;
         int nKey = 0;
         int nValue = 0;
-        skipBlanks(p_strText, nPos);
-        if (!scanInt(p_strText, nPos, nKey)) {
-            p_strProblem = "malformed number in parameter string " + quoted(p_strText) + " at position " +
-                           std::to_string(nPos + 1) + " (expected a decimal key)";
+        if (!expectMark(p_strText, nPos, '(', p_strProblem) ||
+            !expectNumber(p_strText, nPos, "key", nKey, p_strProblem) ||
+            !expectMark(p_strText, nPos, ',', p_strProblem) ||
+            !expectNumber(p_strText, nPos, "value", nValue, p_strProblem) ||
+            !expectMark(p_strText, nPos, ')', p_strProblem))
             return false;
-        }
-        skipBlanks(p_strText, nPos);
-        if (nPos >= p_strText.size() || p_strText[nPos] != ',') {
-            p_strProblem = "malformed parameter string " + quoted(p_strText) + ": expected \",\" at position " +
-                           std::to_string(nPos + 1);
-            return false;
-        }
-        ++nPos;
-        skipBlanks(p_strText, nPos);
-        if (!scanInt(p_strText, nPos, nValue)) {
-            p_strProblem = "malformed number in parameter string " + quoted(p_strText) + " at position " +
-                           std::to_string(nPos + 1) + " (expected a decimal value)";
-            return false;
-        }
-        skipBlanks(p_strText, nPos);
-        if (nPos >= p_strText.size() || p_strText[nPos] != ')') {
-            p_strProblem = "malformed parameter string " + quoted(p_strText) + ": expected \")\" at position " +
-                           std::to_string(nPos + 1);
-            return false;
-        }
-        ++nPos;
         skipBlanks(p_strText, nPos);
         p_vecPairs.emplace_back(nKey, nValue);
     }

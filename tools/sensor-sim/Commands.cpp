@@ -325,27 +325,26 @@ void Simulator::zoom(const Command& p_stCmd, Outcome& p_stOut) {
         say("zoom on channel %d: position %d, ratio %d.%03d", m_nChannel, nPos, nRatio / 1000, nRatio % 1000);
 }
 
+void Simulator::sayLensValue(const char* p_szWhat, bool (Operations::*p_pRead)(int, int&), const char* p_szCall,
+                             const char* p_szPrefix, Outcome& p_stOut) {
+    int nValue = 0;
+    const bool bOk = (m_objOps.*p_pRead)(m_nChannel, nValue);
+    p_stOut.result = boolResult(bOk, p_szCall);
+    say("%s on channel %d: %s", p_szWhat, m_nChannel,
+        bOk ? (std::string(p_szPrefix) + std::to_string(nValue)).c_str() : "failed");
+}
+
 void Simulator::focus(const Command& p_stCmd, Outcome& p_stOut) {
     if (lensStep("focus ", p_stCmd, p_stOut)) return;
-    if (p_stCmd.sub == SubCommand::Mode) {
-        int nMode = 0;
-        const bool bOk = m_objOps.focusMode(m_nChannel, nMode);
-        p_stOut.result = boolResult(bOk, "getFocusMode");
-        say("focus mode on channel %d: %s", m_nChannel, bOk ? std::to_string(nMode).c_str() : "failed");
-        return;
-    }
-    int nPos = 0;
-    const bool bOk = m_objOps.focus(m_nChannel, nPos);
-    p_stOut.result = boolResult(bOk, "getFocusValue");
-    say("focus on channel %d: %s", m_nChannel, bOk ? ("position " + std::to_string(nPos)).c_str() : "failed");
+    if (p_stCmd.sub == SubCommand::Mode)
+        sayLensValue("focus mode", &Operations::focusMode, "getFocusMode", "", p_stOut);
+    else
+        sayLensValue("focus", &Operations::focus, "getFocusValue", "position ", p_stOut);
 }
 
 void Simulator::iris(const Command& p_stCmd, Outcome& p_stOut) {
     if (lensStep("iris ", p_stCmd, p_stOut)) return;
-    int nPos = 0;
-    const bool bOk = m_objOps.iris(m_nChannel, nPos);
-    p_stOut.result = boolResult(bOk, "getIrisValue");
-    say("iris on channel %d: %s", m_nChannel, bOk ? ("position " + std::to_string(nPos)).c_str() : "failed");
+    sayLensValue("iris", &Operations::iris, "getIrisValue", "position ", p_stOut);
 }
 
 void Simulator::shutter(const Command& p_stCmd, Outcome& p_stOut) {

@@ -204,6 +204,9 @@ private:
     // Their steps.
     void bad(Outcome& p_stOut, const std::string& p_strError);
     bool lensStep(const char* p_szDevice, const Command& p_stCmd, Outcome& p_stOut);
+    // Reads one lens value through p_pRead and says it, after p_szPrefix.
+    void sayLensValue(const char* p_szWhat, bool (Operations::*p_pRead)(int, int&), const char* p_szCall,
+                      const char* p_szPrefix, Outcome& p_stOut);
     std::string callLine(const std::vector<iasim::Call>& p_vecCalls, size_t& p_nFrom);
     void sayFile(const std::string& p_strPath);
     struct KeyRow {
