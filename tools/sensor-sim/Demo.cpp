@@ -13,6 +13,9 @@ namespace sensorsim {
 
 namespace {
 
+const int kBrightness = 34;
+const int kSchemeMode = 8000;
+
 class Story {
 public:
     explicit Story(Simulator& p_objSim) : m_objSim(p_objSim), m_nChecks(0), m_nFailed(0) {}
@@ -42,6 +45,13 @@ public:
     bool valueIs(int p_nChannel, int p_nKey, int p_nWanted) {
         int nValue = 0;
         return value(p_nChannel, p_nKey, nValue) && nValue == p_nWanted;
+    }
+
+    // Checks the brightness and the scheme rule channel 1 reads after p_szWhen.
+    void checkBrightnessAndRule(const char* p_szWhen, int p_nBright, const std::string& p_strBright, int p_nRule) {
+        check(valueIs(1, kBrightness, p_nBright) && valueIs(1, kSchemeMode, p_nRule),
+              std::string("after the ") + p_szWhen + " channel 1 reads brightness " + p_strBright + " and rule " +
+                  std::to_string(p_nRule));
     }
 
     // Waits up to p_nMaxMillis for the sensor thread to make p_nScheme current.
@@ -83,8 +93,6 @@ private:
     int m_nFailed;
 };
 
-const int kBrightness = 34;
-const int kSchemeMode = 8000;
 const int kSwitchMillis = 8000;  // the thread looks once a second; slow builds need slack
 const int kDayScheme = 0;
 
@@ -171,8 +179,7 @@ void flushAndRestart(Story& p_objStory, const Brightness& p_stB) {
     p_objStory.tell("   as after a reboot. init loads the scheme files: the flushed values and the rule are back.");
     p_objStory.run("restart");
     p_objStory.run("get (34,8000)");
-    p_objStory.check(p_objStory.valueIs(1, kBrightness, p_stB.nBright) && p_objStory.valueIs(1, kSchemeMode, 2),
-                     "after the restart channel 1 reads brightness " + p_stB.strBright + " and rule 2");
+    p_objStory.checkBrightnessAndRule("restart", p_stB.nBright, p_stB.strBright, 2);
 }
 
 void factoryReset(Story& p_objStory, const Brightness& p_stB) {
@@ -181,8 +188,7 @@ void factoryReset(Story& p_objStory, const Brightness& p_stB) {
     p_objStory.run("reset");
     p_objStory.run("get (34,8000)");
     p_objStory.run("files sensor1_0");
-    p_objStory.check(p_objStory.valueIs(1, kBrightness, p_stB.nFactory) && p_objStory.valueIs(1, kSchemeMode, 0),
-                     "after the reset channel 1 reads brightness " + p_stB.strFactory + " and rule 0");
+    p_objStory.checkBrightnessAndRule("reset", p_stB.nFactory, p_stB.strFactory, 0);
     p_objStory.check(p_objStory.fileValueIs(kDayScheme, kBrightness, p_stB.nFactory),
                      "sensor1_0.cfg holds the factory brightness");
 }
