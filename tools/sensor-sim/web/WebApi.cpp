@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "BooleanText.h"
 #include "CommandParser.h"
 #include "KeyCatalog.h"
 #include "SchemeFiles.h"
@@ -333,7 +334,7 @@ ApiReply WebApi::setParams(const ApiRequest& p_stRequest) {
     if (!channelOf(p_stRequest, nChannel, stError)) return stError;
     bool bSave = true;
     const auto itSave = p_stRequest.query.find("save");
-    if (itSave != p_stRequest.query.end() && !parseFlag(itSave->second, bSave))
+    if (itSave != p_stRequest.query.end() && !booleantext::parseBoolean(itSave->second, bSave))
         return errorReply(400, "save must be 1, 0, true or false");
     std::vector<std::pair<int, int>> vecPairs;
     std::string strProblem;
