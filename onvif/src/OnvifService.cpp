@@ -60,6 +60,9 @@ Answer settingsInvalid(const std::string& p_strReason) {
     return failure("Sender", "ter:InvalidArgVal", "ter:SettingsInvalid", p_strReason, 400);
 }
 
+// The device could not do what was asked.
+Answer actionFailed(const std::string& p_strReason) { return failure("Receiver", "ter:Action", "", p_strReason, 500); }
+
 Answer notSupported(const std::string& p_strReason) {
     return failure("Receiver", "ter:ActionNotSupported", "", p_strReason, 500);
 }
@@ -318,6 +321,16 @@ struct __attribute__((visibility("hidden"))) OnvifService::Impl {
     Answer noSource() const {
         return failure("Sender", "ter:InvalidArgVal", "ter:NoSource", "no video source of that token", 400);
     }
+    // The channel of a request for a lens: false with the fault of no source or no lens.
+    bool lensOf(const TiXmlElement* p_pOp, size_t& p_nChannel, Answer& p_stFault) const {
+        if (!sourceOf(p_pOp, p_nChannel))
+            p_stFault = noSource();
+        else if (!vecChannels[p_nChannel]->hasLens())
+            p_stFault = noLens();
+        else
+            return true;
+        return false;
+    }
     // The ranges of every key the channel's merged style and the IA library offer.
     std::map<int, KeyRange> rangesOf(size_t p_nChannel);
     bool rowOffered(size_t p_nChannel, const MapRow& p_stRow, const std::map<int, KeyRange>& p_mapRanges,
@@ -363,6 +376,14 @@ struct __attribute__((visibility("hidden"))) OnvifService::Impl {
     StoreCoalescer objStores;
     std::mutex objMoveMutex;
     std::vector<char> vecMoving;  // a continuous focus move runs, per channel
+    void setMoving(size_t p_nChannel, bool p_bMoving) {
+        const std::lock_guard<std::mutex> objLock(objMoveMutex);
+        vecMoving[p_nChannel] = p_bMoving;
+    }
+    bool moving(size_t p_nChannel) {
+        const std::lock_guard<std::mutex> objLock(objMoveMutex);
+        return vecMoving[p_nChannel] != 0;
+    }
     struct StyleCache {
         bool filled = false;
         std::string text;
@@ -770,15 +791,14 @@ bool OnvifService::Impl::applyAll(size_t p_nChannel, const std::vector<std::pair
     if (nResult == 0) return true;
     // The library applies a list up to its first refusal: what went in is taken back.
     objOps.setParameters(vecBefore);
-    p_stFault = failure("Receiver", "ter:Action", "",
-                        "the library refused the settings (" + std::to_string(nResult) + "); nothing applied", 500);
+    p_stFault = actionFailed("the library refused the settings (" + std::to_string(nResult) + "); nothing applied");
     return false;
 }
 
 Answer OnvifService::Impl::getMoveOptions(const TiXmlElement* p_pOp, const std::string&) {
     size_t nChannel = 0;
-    if (!sourceOf(p_pOp, nChannel)) return noSource();
-    if (!vecChannels[nChannel]->hasLens()) return noLens();
+    Answer stFault;
+    if (!lensOf(p_pOp, nChannel, stFault)) return stFault;
     const double dSpan = kFocusPositionMax - kFocusPositionMin;
     return ok(element("timg:GetMoveOptionsResponse",
                       element("timg:MoveOptions",
@@ -791,9 +811,9 @@ Answer OnvifService::Impl::getMoveOptions(const TiXmlElement* p_pOp, const std::
 
 Answer OnvifService::Impl::move(const TiXmlElement* p_pOp, const std::string&) {
     size_t nChannel = 0;
-    if (!sourceOf(p_pOp, nChannel)) return noSource();
+    Answer stFault;
+    if (!lensOf(p_pOp, nChannel, stFault)) return stFault;
     ImagingOperations& objOps = *vecChannels[nChannel];
-    if (!objOps.hasLens()) return noLens();
     const TiXmlElement* pFocus = childElement(p_pOp, ns::kImaging, "Focus");
     const TiXmlElement* pAbsolute = childElement(pFocus, ns::kSchema, "Absolute");
     const TiXmlElement* pRelative = childElement(pFocus, ns::kSchema, "Relative");
@@ -807,8 +827,7 @@ Answer OnvifService::Impl::move(const TiXmlElement* p_pOp, const std::string&) {
             dValue > 1)
             return settingsInvalid("Focus/Continuous/Speed must be a number from -1 to 1");
         bDone = dValue == 0 ? objOps.stopFocus() : objOps.stepFocus(dValue > 0 ? 1 : -1);
-        const std::lock_guard<std::mutex> objLock(objMoveMutex);
-        vecMoving[nChannel] = bDone && dValue != 0;
+        setMoving(nChannel, bDone && dValue != 0);
     } else {
         const bool bAbsolute = pAbsolute != nullptr;
         const char* szField = bAbsolute ? "Position" : "Distance";
@@ -817,43 +836,36 @@ Answer OnvifService::Impl::move(const TiXmlElement* p_pOp, const std::string&) {
                                    " must be a number");
         int nFrom = 0;
         if (!bAbsolute && !objOps.focusPosition(nFrom))
-            return failure("Receiver", "ter:Action", "", "the focus position cannot be read", 500);
+            return actionFailed("the focus position cannot be read");
         const long nTarget = (bAbsolute ? 0 : nFrom) + std::lround(dValue);
         if (nTarget < kFocusPositionMin || nTarget > kFocusPositionMax)
             return settingsInvalid("the focus position " + std::to_string(nTarget) + " is outside " +
                                    std::to_string(kFocusPositionMin) + " to " + std::to_string(kFocusPositionMax));
         bDone = objOps.moveFocusTo(static_cast<int>(nTarget));
-        const std::lock_guard<std::mutex> objLock(objMoveMutex);
-        vecMoving[nChannel] = 0;
+        setMoving(nChannel, false);
     }
-    if (!bDone) return failure("Receiver", "ter:Action", "", "the lens refused the move", 500);
+    if (!bDone) return actionFailed("the lens refused the move");
     return ok("<timg:MoveResponse/>");
 }
 
 Answer OnvifService::Impl::stop(const TiXmlElement* p_pOp, const std::string&) {
     size_t nChannel = 0;
-    if (!sourceOf(p_pOp, nChannel)) return noSource();
-    ImagingOperations& objOps = *vecChannels[nChannel];
-    if (!objOps.hasLens()) return noLens();
-    if (!objOps.stopFocus()) return failure("Receiver", "ter:Action", "", "the lens refused to stop", 500);
-    const std::lock_guard<std::mutex> objLock(objMoveMutex);
-    vecMoving[nChannel] = 0;
+    Answer stFault;
+    if (!lensOf(p_pOp, nChannel, stFault)) return stFault;
+    if (!vecChannels[nChannel]->stopFocus()) return actionFailed("the lens refused to stop");
+    setMoving(nChannel, false);
     return ok("<timg:StopResponse/>");
 }
 
 Answer OnvifService::Impl::getStatus(const TiXmlElement* p_pOp, const std::string&) {
     size_t nChannel = 0;
-    if (!sourceOf(p_pOp, nChannel)) return noSource();
+    Answer stFault;
+    if (!lensOf(p_pOp, nChannel, stFault)) return stFault;
     ImagingOperations& objOps = *vecChannels[nChannel];
-    if (!objOps.hasLens()) return noLens();
     int nPosition = 0;
     if (!objOps.focusPosition(nPosition))
-        return failure("Receiver", "ter:Action", "", "the focus position cannot be read", 500);
-    bool bMoving = false;
-    {
-        const std::lock_guard<std::mutex> objLock(objMoveMutex);
-        bMoving = vecMoving[nChannel] != 0;
-    }
+        return actionFailed("the focus position cannot be read");
+    const bool bMoving = moving(nChannel);
     return ok(element("timg:GetStatusResponse",
                       element("timg:Status", element("tt:FocusStatus20",
                                                      element("tt:Position", std::to_string(nPosition)) +
@@ -896,7 +908,7 @@ Answer OnvifService::Impl::setCurrentPreset(const TiXmlElement* p_pOp, const std
         atoi(strNumber.c_str()) >= vecChannels[nChannel]->schemeCount())
         return failure("Sender", "ter:InvalidArgVal", "ter:NoImagingPreset", "no imaging preset of that token", 400);
     if (!vecChannels[nChannel]->switchScheme(atoi(strNumber.c_str())))
-        return failure("Receiver", "ter:Action", "", "the library refused the scheme switch", 500);
+        return actionFailed("the library refused the scheme switch");
     return ok("<timg:SetCurrentPresetResponse/>");
 }
 
