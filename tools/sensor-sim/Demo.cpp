@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SchemeFiles.h"
+#include "SchemeRule.h"
 #include "Simulator.h"
 
 namespace sensorsim {
@@ -172,14 +173,14 @@ void flushAndRestart(Story& p_objStory, const Brightness& p_stB) {
     p_objStory.run("flush");
     p_objStory.run("files sensor1_0");
     p_objStory.check(p_objStory.fileValueIs(kDayScheme, kBrightness, p_stB.nBright) &&
-                         p_objStory.fileValueIs(kDayScheme, kSchemeMode, 2),
+                         p_objStory.fileValueIs(kDayScheme, kSchemeMode, kSchemeRuleDayNight),
                      "sensor1_0.cfg holds (34," + p_stB.strBright + ") and (8000,2)");
 
     p_objStory.tell("6. Restart: every controller is uinit'ed and destroyed, then constructed and initialised again,");
     p_objStory.tell("   as after a reboot. init loads the scheme files: the flushed values and the rule are back.");
     p_objStory.run("restart");
     p_objStory.run("get (34,8000)");
-    p_objStory.checkBrightnessAndRule("restart", p_stB.nBright, p_stB.strBright, 2);
+    p_objStory.checkBrightnessAndRule("restart", p_stB.nBright, p_stB.strBright, kSchemeRuleDayNight);
 }
 
 void factoryReset(Story& p_objStory, const Brightness& p_stB) {
@@ -188,7 +189,7 @@ void factoryReset(Story& p_objStory, const Brightness& p_stB) {
     p_objStory.run("reset");
     p_objStory.run("get (34,8000)");
     p_objStory.run("files sensor1_0");
-    p_objStory.checkBrightnessAndRule("reset", p_stB.nFactory, p_stB.strFactory, 0);
+    p_objStory.checkBrightnessAndRule("reset", p_stB.nFactory, p_stB.strFactory, kSchemeRuleFixed);
     p_objStory.check(p_objStory.fileValueIs(kDayScheme, kBrightness, p_stB.nFactory),
                      "sensor1_0.cfg holds the factory brightness");
 }

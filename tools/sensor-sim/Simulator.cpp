@@ -254,14 +254,14 @@ void Simulator::stop() {
 }
 
 bool Simulator::readModuleConfigs(std::string& p_strError) {
-    std::string strInfo = NorvFileRoot::path("/mnt/mtd/code/factory_setting/machineinfo.ini");
+    std::string strInfo = NorvFileRoot::path(camerapaths::kMachineInfoFile);
     MachineInfo objInfo;
     if (!SystemInfoParser::parseMachineInfo(strInfo.c_str(), objInfo)) {
         p_strError = "cannot parse " + strInfo;
         return false;
     }
     m_nDeviceType = objInfo.getDeviceType();
-    std::string strModules = NorvFileRoot::path("/hd1/moduleConfig/moduleConfig.xml");
+    std::string strModules = NorvFileRoot::path(camerapaths::kModuleConfigFile);
     m_vecModules.clear();
     if (!ModuleConfigureParser::parse(strModules.c_str(), objInfo.getHardwareModel(), objInfo.getHardwareCode(),
                                       m_vecModules)) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "CameraPaths.h"
 #include "Cli.h"
 #include "Rules.h"
 #include "platform/NorvFileRoot.h"
@@ -659,9 +660,9 @@ TEST(Explain, DomeAppliesItsTwoActionsAndTheFactorySetFollowsTheMerge) {
 TEST(Explain, TheThermalChannelOfATwoSensorDeviceLoadsTheThermalStyle) {
     const json objExplain = explainJson({"--profile", "dual"});
     ASSERT_EQ(2u, objExplain.size());
-    EXPECT_EQ("/hd1/moduleConfig/sensorConfig/style/Style.xml", objExplain[0]["style"]["file"]);
+    EXPECT_EQ(camerapaths::kPlainStyleFile, objExplain[0]["style"]["file"]);
     const json& objThermal = objExplain[1];
-    EXPECT_EQ("/hd1/moduleConfig/sensorConfig/style/Style_Thermal.xml", objThermal["style"]["file"]);
+    EXPECT_EQ(camerapaths::kThermalStyleFile, objThermal["style"]["file"]);
     ASSERT_EQ(2u, objThermal["actions"].size());
     EXPECT_EQ("Delete", objThermal["actions"][0]["action"]);
     EXPECT_EQ("ffc", objThermal["actions"][1]["tab_key"]);
@@ -676,7 +677,7 @@ TEST(Explain, EveryControllerOfADeviceOfType13IsTheThermalChannel2) {
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(i + 1, objExplain[i]["host_channel"]);
         EXPECT_EQ(2, objExplain[i]["channel"]);
-        EXPECT_EQ("/hd1/moduleConfig/sensorConfig/style/Style_Thermal.xml", objExplain[i]["style"]["file"]);
+        EXPECT_EQ(camerapaths::kThermalStyleFile, objExplain[i]["style"]["file"]);
     }
 }
 
