@@ -18,6 +18,7 @@
 #include "CameraPaths.h"
 #include "Cli.h"
 #include "Rules.h"
+#include "TextRepeat.h"
 #include "platform/NorvFileRoot.h"
 
 namespace fs = std::filesystem;
@@ -564,13 +565,6 @@ struct UnreadCase {
 };
 
 std::ostream& operator<<(std::ostream& p_objOut, const UnreadCase& p_stCase) { return p_objOut << p_stCase.szName; }
-
-std::string repeated(const std::string& p_strPiece, size_t p_nCount) {
-    std::string strOut;
-    strOut.reserve(p_strPiece.size() * p_nCount);
-    for (size_t i = 0; i < p_nCount; ++i) strOut += p_strPiece;
-    return strOut;
-}
 
 std::string deviceModules(const std::string& p_strDeclaration) {
     return p_strDeclaration + "<moduleConfig><hardware model=\"Hi3516AV200\" code=\"A1\"><module id=\"3\" "
