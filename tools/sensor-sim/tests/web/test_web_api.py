@@ -15,6 +15,64 @@ DAY_FILE = "/mnt/mtd/code/config_file/sensor1_0.cfg"
 MAX_BODY = 64 * 1024
 
 
+# The requests BadInput expects refused, by method.
+REFUSED_POSTS = [
+    # (path, body, status, words in the error)
+    ("/api/channels/1/params", "[[34,61],", 400, "malformed JSON"),
+    ("/api/channels/1/params", "[[34,61],[2337]]", 400, "pair 2"),
+    ("/api/channels/1/params", '[[34,61],["2337",5]]', 400, "pair 2"),
+    ("/api/channels/1/params", "[[34,61.5]]", 400, "pair 1"),
+    ("/api/channels/1/params", "[[34,true]]", 400, "pair 1"),
+    ("/api/channels/1/params", "[[34,61],[2337,4294967296]]", 400, "32 bits"),
+    ("/api/channels/1/params", '{"34": 61}', 400, "expected"),
+    ("/api/channels/1/params", "[]", 400, "non-empty"),
+    ("/api/channels/1/params", "(34,61)(2337,", 400, "malformed"),
+    ("/api/channels/1/params", "(34,61)(2337,40)x", 400, "malformed"),
+    ("/api/channels/1/params", "(34,61)(2337,4x0)", 400, "malformed number"),
+    ("/api/channels/1/params", "(34,61)(2337,99999999999)", 400, "malformed number"),
+    ("/api/channels/1/params", "", 400, "empty body"),
+    ("/api/channels/1/params", "brightness=61", 400, "expected a parameter string"),
+    ("/api/channels/1/params?save=maybe", "(34,61)", 400, "save"),
+    ("/api/channels/9/params", "(34,61)", 404, "no channel 9"),
+    ("/api/channels/0/params", "(34,61)", 404, "no channel 0"),
+    ("/api/channels/one/params", "(34,61)", 400, "not a number"),
+    ("/api/channels/1/scheme", '{"scheme": 9}', 400, "0 to 4"),
+    ("/api/channels/2/scheme", '{"scheme": 3}', 400, "0 to 2"),
+    ("/api/channels/1/scheme", '{"scheme": "1"}', 400, "integer"),
+    ("/api/channels/1/scheme", '{"scheme": 1, "now": true}', 400, "unknown field"),
+    ("/api/channels/1/scheme", '{"scheme":', 400, "malformed JSON"),
+    ("/api/channels/1/scheme", "{}", 400, "required"),
+    ("/api/channels/1/mode", '{"mode": 2}', 400, "0 to 1"),
+    ("/api/channels/1/flush", "now", 400, "malformed JSON"),
+    ("/api/channels/1/reset", "[1]", 400, "JSON object"),
+    ("/api/daynight", '{"state": "dusk"}', 400, "state"),
+    ("/api/daynight", '{"state": "night", "channel": 7}', 400, "channel"),
+    ("/api/clock", '{"time": "25:00"}', 400, "HH:MM"),
+    ("/api/clock", '{"time": 730}', 400, "HH:MM"),
+    ("/api/fail", '{"channel": 1}', 400, "cmd"),
+    ("/api/fail", '{"channel": 1, "cmd": 34, "opt": "sideways"}', 400, "opt"),
+    ("/api/fail", '{"clear": false}', 400, "clear"),
+    ("/api/channels/1/params", "[[34,1e999]]", 400, "number overflow"),
+    ("/api/channels/1/scheme", '{"scheme": 1e999}', 400, "number overflow"),
+    ("/api/fail", '{"channel": 1, "cmd": 1e999}', 400, "number overflow"),
+    ("/api/clock", '{"time": 1e999}', 400, "number overflow"),
+    ("/api/channels/1/params", "(34,61)", 403, "another site"),
+]
+REFUSED_GETS = [
+    # (path, status, words in the error)
+    ("/api/channels/3/style", 404, "no channel 3"),
+    ("/api/channels/1/params", 400, "ids"),
+    ("/api/channels/1/params?ids=34,2337", 400, "malformed id list"),
+    ("/api/channels/1/params?ids=(34,x)", 400, "malformed number"),
+    ("/api/channels/1/range/abc", 400, "decimal"),
+    ("/api/ialog?since=-1", 400, "since"),
+    ("/api/ialog?limit=999999", 400, "limit"),
+    ("/api/nothing", 404, "no route"),
+    ("/nothing.html", 404, "no route"),
+    ("/api/channels/1/params/extra", 404, "no route"),
+]
+
+
 def sets(calls):
     return [call["call"] for call in calls if call["option"] == "set"]
 
@@ -39,63 +97,8 @@ class BadInput(SimTestCase):
         self.assertFalse(channels["clock"]["fixed"])
 
     def test_refused_requests_change_nothing(self):
-        posts = [
-            # (path, body, status, words in the error)
-            ("/api/channels/1/params", "[[34,61],", 400, "malformed JSON"),
-            ("/api/channels/1/params", "[[34,61],[2337]]", 400, "pair 2"),
-            ("/api/channels/1/params", '[[34,61],["2337",5]]', 400, "pair 2"),
-            ("/api/channels/1/params", "[[34,61.5]]", 400, "pair 1"),
-            ("/api/channels/1/params", "[[34,true]]", 400, "pair 1"),
-            ("/api/channels/1/params", "[[34,61],[2337,4294967296]]", 400, "32 bits"),
-            ("/api/channels/1/params", '{"34": 61}', 400, "expected"),
-            ("/api/channels/1/params", "[]", 400, "non-empty"),
-            ("/api/channels/1/params", "(34,61)(2337,", 400, "malformed"),
-            ("/api/channels/1/params", "(34,61)(2337,40)x", 400, "malformed"),
-            ("/api/channels/1/params", "(34,61)(2337,4x0)", 400, "malformed number"),
-            ("/api/channels/1/params", "(34,61)(2337,99999999999)", 400, "malformed number"),
-            ("/api/channels/1/params", "", 400, "empty body"),
-            ("/api/channels/1/params", "brightness=61", 400, "expected a parameter string"),
-            ("/api/channels/1/params?save=maybe", "(34,61)", 400, "save"),
-            ("/api/channels/9/params", "(34,61)", 404, "no channel 9"),
-            ("/api/channels/0/params", "(34,61)", 404, "no channel 0"),
-            ("/api/channels/one/params", "(34,61)", 400, "not a number"),
-            ("/api/channels/1/scheme", '{"scheme": 9}', 400, "0 to 4"),
-            ("/api/channels/2/scheme", '{"scheme": 3}', 400, "0 to 2"),
-            ("/api/channels/1/scheme", '{"scheme": "1"}', 400, "integer"),
-            ("/api/channels/1/scheme", '{"scheme": 1, "now": true}', 400, "unknown field"),
-            ("/api/channels/1/scheme", '{"scheme":', 400, "malformed JSON"),
-            ("/api/channels/1/scheme", "{}", 400, "required"),
-            ("/api/channels/1/mode", '{"mode": 2}', 400, "0 to 1"),
-            ("/api/channels/1/flush", "now", 400, "malformed JSON"),
-            ("/api/channels/1/reset", "[1]", 400, "JSON object"),
-            ("/api/daynight", '{"state": "dusk"}', 400, "state"),
-            ("/api/daynight", '{"state": "night", "channel": 7}', 400, "channel"),
-            ("/api/clock", '{"time": "25:00"}', 400, "HH:MM"),
-            ("/api/clock", '{"time": 730}', 400, "HH:MM"),
-            ("/api/fail", '{"channel": 1}', 400, "cmd"),
-            ("/api/fail", '{"channel": 1, "cmd": 34, "opt": "sideways"}', 400, "opt"),
-            ("/api/fail", '{"clear": false}', 400, "clear"),
-            ("/api/channels/1/params", "[[34,1e999]]", 400, "number overflow"),
-            ("/api/channels/1/scheme", '{"scheme": 1e999}', 400, "number overflow"),
-            ("/api/fail", '{"channel": 1, "cmd": 1e999}', 400, "number overflow"),
-            ("/api/clock", '{"time": 1e999}', 400, "number overflow"),
-            ("/api/channels/1/params", "(34,61)", 403, "another site"),
-        ]
-        gets = [
-            # (path, status, words in the error)
-            ("/api/channels/3/style", 404, "no channel 3"),
-            ("/api/channels/1/params", 400, "ids"),
-            ("/api/channels/1/params?ids=34,2337", 400, "malformed id list"),
-            ("/api/channels/1/params?ids=(34,x)", 400, "malformed number"),
-            ("/api/channels/1/range/abc", 400, "decimal"),
-            ("/api/ialog?since=-1", 400, "since"),
-            ("/api/ialog?limit=999999", 400, "limit"),
-            ("/api/nothing", 404, "no route"),
-            ("/nothing.html", 404, "no route"),
-            ("/api/channels/1/params/extra", 404, "no route"),
-        ]
-        cases = ([("POST", path, body, status, words) for path, body, status, words in posts] +
-                 [("GET", path, None, status, words) for path, status, words in gets])
+        cases = ([("POST", path, body, status, words) for path, body, status, words in REFUSED_POSTS] +
+                 [("GET", path, None, status, words) for path, status, words in REFUSED_GETS])
         since = self.sim.latest_call()
         file_before = self.sim.scheme_file(DAY_FILE)
         for method, path, body, status, words in cases:
