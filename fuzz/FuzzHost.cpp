@@ -25,12 +25,12 @@
 namespace {
 
 const char kSeparator[] = "\n=====\n";
-const char* const kStyleFiles[] = {"/hd1/moduleConfig/sensorConfig/style/Style.xml",
-                                   "/hd1/moduleConfig/sensorConfig/style/Style_dome.xml",
-                                   "/hd1/moduleConfig/sensorConfig/style/Style_Thermal.xml"};
-const char* const kDiversityFiles[] = {"/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml",
-                                       "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_dome.xml",
-                                       "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_Thermal.xml"};
+const char* const kStyleFiles[] = {camerapaths::kPlainStyleFile,
+                                   camerapaths::kDomeStyleFile,
+                                   camerapaths::kThermalStyleFile};
+const char* const kDiversityFiles[] = {camerapaths::kPlainDiversityFile,
+                                       camerapaths::kDomeDiversityFile,
+                                       camerapaths::kThermalDiversityFile};
 
 // Bounds that keep one input short: calls per input, and factory resets
 // (each runs a shell and a whole init).
@@ -59,10 +59,10 @@ ModuleConfigure moduleConfigure(const FuzzDevice& p_stDevice) {
     const XmlShape stShape = xmlFileShape(p_stDevice.moduleConfig);
     if (stShape.nDepth > kXmlNestingMax || stShape.nAttributes > kXmlAttributesMax) return objConfig;
     MachineInfo objInfo;
-    SystemInfoParser::parseMachineInfo(NorvFileRoot::path("/mnt/mtd/code/factory_setting/machineinfo.ini").c_str(),
+    SystemInfoParser::parseMachineInfo(NorvFileRoot::path(camerapaths::kMachineInfoFile).c_str(),
                                        objInfo);
     std::vector<ModuleConfigure> vecModules;
-    ModuleConfigureParser::parse(NorvFileRoot::path("/hd1/moduleConfig/moduleConfig.xml").c_str(),
+    ModuleConfigureParser::parse(NorvFileRoot::path(camerapaths::kModuleConfigFile).c_str(),
                                  objInfo.getHardwareModel(), objInfo.getHardwareCode(), vecModules);
     const size_t nEntry = static_cast<size_t>(p_stDevice.channel - 1);
     if (nEntry < vecModules.size()) objConfig = vecModules[nEntry];
@@ -71,8 +71,8 @@ ModuleConfigure moduleConfigure(const FuzzDevice& p_stDevice) {
 
 void layFiles(const FuzzDevice& p_stDevice) {
     fuzzClearRoot();
-    fuzzWrite("/mnt/mtd/code/factory_setting/machineinfo.ini", p_stDevice.machineInfo);
-    fuzzWrite("/hd1/moduleConfig/moduleConfig.xml", p_stDevice.moduleConfig);
+    fuzzWrite(camerapaths::kMachineInfoFile, p_stDevice.machineInfo);
+    fuzzWrite(camerapaths::kModuleConfigFile, p_stDevice.moduleConfig);
     for (const char* szFile : kStyleFiles) fuzzWrite(szFile, p_stDevice.style);
     for (const char* szFile : kDiversityFiles) fuzzWrite(szFile, p_stDevice.diversity);
     for (size_t s = 0; s < p_stDevice.schemeFiles.size(); ++s) {
@@ -104,13 +104,13 @@ void shapeFiles(const FuzzDevice& p_stDevice) {
     fuzzWrite(kVictim, kVictimText);
     const std::string strScheme = "/mnt/mtd/code/config_file/sensor" + std::to_string(p_stDevice.channel) + "_";
     std::vector<std::vector<std::string>> vecNames = {
-        {"/mnt/mtd/code/factory_setting/machineinfo.ini"},
+        {camerapaths::kMachineInfoFile},
         std::vector<std::string>(std::begin(kStyleFiles), std::end(kStyleFiles)),
         std::vector<std::string>(std::begin(kDiversityFiles), std::end(kDiversityFiles)),
         {strScheme + "0.cfg", "/mnt/mtd/code/config_file/sensor-thermal0.cfg"},
         {strScheme + "1.cfg", "/mnt/mtd/code/config_file/sensor-thermal1.cfg"},
-        {"/mnt/mtd/code/config_file/snsversion.cfg"},
-        {"/tmp/Debug.sign"},
+        {camerapaths::kVersionFile},
+        {camerapaths::kDebugControlFile},
         {strScheme + "0.cfg.tmp", "/mnt/mtd/code/config_file/sensor-thermal0.cfg.tmp"},
         {"/tmp/merge_style_ch" + std::to_string(p_stDevice.channel) + ".xml"}};
     for (size_t i = 0; i < vecNames.size() && i < p_stDevice.shapes.size(); ++i)

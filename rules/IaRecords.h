@@ -71,4 +71,15 @@ int iaValueCmd(Controller& p_objCtrl, u32 p_nCmd, u32 p_nOpt, Value& p_nValue) {
     return nRet;
 }
 
+// The direct path: one IA command's value read, or sent as it is; true when
+// the IA library answered 0.
+template <typename Controller, typename Value>
+bool iaGetValue(Controller& p_objCtrl, u32 p_nCmd, Value& p_nValue) {
+    return 0 == iaValueCmd(p_objCtrl, p_nCmd, IA_CMD_OPT_GET, p_nValue);
+}
+template <typename Controller, typename Value>
+bool iaSetValue(Controller& p_objCtrl, u32 p_nCmd, Value& p_nValue) {
+    return 0 == iaValueCmd(p_objCtrl, p_nCmd, IA_CMD_OPT_SET, p_nValue);
+}
+
 #endif

@@ -53,6 +53,18 @@ struct ThermalChannelKey { u32 nKey; ThermalRoute eRoute; };
 constexpr u32 THERMAL_CHANNEL_KEY_COUNT = 4;
 extern const ThermalChannelKey g_astThermalChannelKeys[THERMAL_CHANNEL_KEY_COUNT];
 const ThermalChannelKey* findThermalChannelKey(u32 p_nKey);  // the entry of p_nKey, or nullptr
+// How the tools name a route: the key tables' handler column ("doMirror") and
+// the linter's words for how the key reaches it ("through doMirror").
+struct ThermalRouteWords {
+    const char* szHandler;
+    const char* szHow;
+};
+inline const ThermalRouteWords& thermalRouteWords(ThermalRoute p_eRoute) {
+    static const ThermalRouteWords s_astWords[] = {{"doMirror", "through doMirror"},
+                                                   {"doDIS", "through doDIS"},
+                                                   {"video module only", "by telling the video module"}};
+    return s_astWords[p_eRoute];
+}
 
 // Day/night keys: owned by scheme 0 while the scheme follows day and night.
 constexpr u32 DAY_NIGHT_KEY_COUNT = 7;

@@ -285,6 +285,23 @@ XmlShape xmlShape(const char* p_szText, TiXmlEncoding p_eEncoding) {
 
 int xmlNestingDepth(const char* p_szText, TiXmlEncoding p_eEncoding) { return xmlShape(p_szText, p_eEncoding).nDepth; }
 
+size_t startTagEnd(const std::string& p_strText, size_t p_nStart, int& p_nAttributes) {
+    p_nAttributes = 0;
+    char cQuote = 0;
+    size_t nEnd = p_nStart + 1;
+    for (; nEnd < p_strText.size() && (cQuote != 0 || p_strText[nEnd] != '>'); ++nEnd) {
+        const char c = p_strText[nEnd];
+        if (cQuote != 0) {
+            if (c == cQuote) cQuote = 0;
+        } else if (c == '"' || c == '\'') {
+            cQuote = c;
+        } else if (c == '=') {
+            ++p_nAttributes;
+        }
+    }
+    return nEnd;
+}
+
 XmlShape xmlFileShape(const std::string& p_strFileText) {
     // LoadFile reads up to the first NUL and makes every "\r\n" and lone "\r"
     // a "\n" before it parses; a character's bytes are counted after that.

@@ -32,6 +32,11 @@ int xmlNestingDepth(const char* p_szText, TiXmlEncoding p_eEncoding = TIXML_ENCO
 // made "\n", the encoding unknown.
 XmlShape xmlFileShape(const std::string& p_strFileText);
 
+// The start tag that begins at p_nStart (its '<'): returns the position of
+// its closing '>' outside quotes, or the text's size; p_nAttributes is the
+// count of '=' outside quotes in it, one per attribute.
+size_t startTagEnd(const std::string& p_strText, size_t p_nStart, int& p_nAttributes);
+
 // Deepest nesting the library parses. Styles nest four levels (root, tab,
 // parameter, option item); the merge inserts a diversity tab one level higher
 // than the diversity file holds it, so a merged style stays within the bound

@@ -122,34 +122,16 @@ bool ISensorController::setWhiteSwitch(int p_nVal) {
 
 // ---- direct path ----
 
-bool ISensorController::getDNState(int& p_nVal) {
-    return 0 == iaValueCmd(*this, IA_CMD_DN_STATE, IA_CMD_OPT_GET, p_nVal);
-}
-bool ISensorController::setDNState(int p_nVal) {
-    return 0 == iaValueCmd(*this, IA_CMD_DN_STATE, IA_CMD_OPT_SET, p_nVal);
-}
-bool ISensorController::getWDR(int& p_nVal) { return 0 == iaValueCmd(*this, KEY_WDR_MODE, IA_CMD_OPT_GET, p_nVal); }
-bool ISensorController::getIRSwitch(int& p_nVal) {
-    return 0 == iaValueCmd(*this, KEY_IR_SWITCH, IA_CMD_OPT_GET, p_nVal);
-}
-bool ISensorController::getWhiteSwitch(int& p_nVal) {
-    return 0 == iaValueCmd(*this, IA_CMD_WHITE_SWITCH, IA_CMD_OPT_GET, p_nVal);
-}
-bool ISensorController::getWhiteMode(int& p_nVal) {
-    return 0 == iaValueCmd(*this, IA_CMD_WHITE_MODE, IA_CMD_OPT_GET, p_nVal);
-}
-bool ISensorController::getLightType(int& p_nVal) {
-    return 0 == iaValueCmd(*this, KEY_LIGHT_TYPE, IA_CMD_OPT_GET, p_nVal);
-}
-bool ISensorController::getAFStatistic(unsigned int& p_nVal) {
-    return 0 == iaValueCmd(*this, IA_CMD_AF_STATISTIC, IA_CMD_OPT_GET, p_nVal);
-}
-bool ISensorController::getTempValue(int& p_nVal) {
-    return 0 == iaValueCmd(*this, IA_CMD_TEMP_VALUE, IA_CMD_OPT_GET, p_nVal);
-}
-bool ISensorController::setExposureStrategy(int& p_nVal) {
-    return 0 == iaValueCmd(*this, IA_CMD_EXPOSURE_STRATEGY, IA_CMD_OPT_SET, p_nVal);
-}
+bool ISensorController::getDNState(int& p_nVal) { return iaGetValue(*this, IA_CMD_DN_STATE, p_nVal); }
+bool ISensorController::setDNState(int p_nVal) { return iaSetValue(*this, IA_CMD_DN_STATE, p_nVal); }
+bool ISensorController::getWDR(int& p_nVal) { return iaGetValue(*this, KEY_WDR_MODE, p_nVal); }
+bool ISensorController::getIRSwitch(int& p_nVal) { return iaGetValue(*this, KEY_IR_SWITCH, p_nVal); }
+bool ISensorController::getWhiteSwitch(int& p_nVal) { return iaGetValue(*this, IA_CMD_WHITE_SWITCH, p_nVal); }
+bool ISensorController::getWhiteMode(int& p_nVal) { return iaGetValue(*this, IA_CMD_WHITE_MODE, p_nVal); }
+bool ISensorController::getLightType(int& p_nVal) { return iaGetValue(*this, KEY_LIGHT_TYPE, p_nVal); }
+bool ISensorController::getAFStatistic(unsigned int& p_nVal) { return iaGetValue(*this, IA_CMD_AF_STATISTIC, p_nVal); }
+bool ISensorController::getTempValue(int& p_nVal) { return iaGetValue(*this, IA_CMD_TEMP_VALUE, p_nVal); }
+bool ISensorController::setExposureStrategy(int& p_nVal) { return iaSetValue(*this, IA_CMD_EXPOSURE_STRATEGY, p_nVal); }
 bool ISensorController::setIrLedInfo(void* p_pInfo) {
     return 0 == doIaCmd(IA_CMD_IR_LED_INFO, IA_CMD_OPT_SET, p_pInfo);
 }

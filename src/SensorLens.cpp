@@ -79,12 +79,12 @@ bool ISensorController::irisDown() { return irisCommand(*this, IA_CMD_IRIS_DOWN,
 
 bool ISensorController::zoomIn() {
     int nVal = 1;
-    return 0 == iaValueCmd(*this, KEY_ZOOM_IN, IA_CMD_OPT_SET, nVal);
+    return iaSetValue(*this, KEY_ZOOM_IN, nVal);
 }
 
 bool ISensorController::zoomOut() {
     int nVal = 1;
-    return 0 == iaValueCmd(*this, KEY_ZOOM_OUT, IA_CMD_OPT_SET, nVal);
+    return iaSetValue(*this, KEY_ZOOM_OUT, nVal);
 }
 
 bool ISensorController::getZoomValue(int& p_nPos, int& p_nRatio) {
@@ -114,17 +114,17 @@ bool ISensorController::getZoomValue(int& p_nPos, int& p_nRatio) {
 
 bool ISensorController::setZoomValue(int p_nPos) {
     if (!m_bHasLens) return true;
-    return 0 == iaValueCmd(*this, KEY_MZ_POSITION, IA_CMD_OPT_SET, p_nPos);
+    return iaSetValue(*this, KEY_MZ_POSITION, p_nPos);
 }
 
 bool ISensorController::setPTZRunState(int p_nState) {
     if (!m_bHasLens) return true;
-    return 0 == iaValueCmd(*this, IA_CMD_PTZ_RUN_STATE, IA_CMD_OPT_SET, p_nState);
+    return iaSetValue(*this, IA_CMD_PTZ_RUN_STATE, p_nState);
 }
 
 bool ISensorController::setFocusValue(int p_nPos) {
     if (!m_bHasLens) return true;
-    return 0 == iaValueCmd(*this, KEY_MF_POSITION, IA_CMD_OPT_SET, p_nPos);
+    return iaSetValue(*this, KEY_MF_POSITION, p_nPos);
 }
 
 bool ISensorController::getFocusValue(int& p_nPos) {
@@ -132,24 +132,16 @@ bool ISensorController::getFocusValue(int& p_nPos) {
         p_nPos = 0;
         return true;
     }
-    return 0 == iaValueCmd(*this, KEY_MF_POSITION, IA_CMD_OPT_GET, p_nPos);
+    return iaGetValue(*this, KEY_MF_POSITION, p_nPos);
 }
 
-bool ISensorController::setFocusMode(int p_nMode) {
-    return 0 == iaValueCmd(*this, KEY_AUTO_FOCUS_MODE, IA_CMD_OPT_SET, p_nMode);
-}
+bool ISensorController::setFocusMode(int p_nMode) { return iaSetValue(*this, KEY_AUTO_FOCUS_MODE, p_nMode); }
 
-bool ISensorController::getFocusMode(int& p_nMode) {
-    return 0 == iaValueCmd(*this, KEY_AUTO_FOCUS_MODE, IA_CMD_OPT_GET, p_nMode);
-}
+bool ISensorController::getFocusMode(int& p_nMode) { return iaGetValue(*this, KEY_AUTO_FOCUS_MODE, p_nMode); }
 
-bool ISensorController::getFocus(int& p_nVal) {
-    return 0 == iaValueCmd(*this, IA_CMD_GET_FOCUS, IA_CMD_OPT_GET, p_nVal);
-}
+bool ISensorController::getFocus(int& p_nVal) { return iaGetValue(*this, IA_CMD_GET_FOCUS, p_nVal); }
 
-bool ISensorController::getIrisValue(int& p_nVal) {
-    return 0 == iaValueCmd(*this, KEY_IRIS_POSITION, IA_CMD_OPT_GET, p_nVal);
-}
+bool ISensorController::getIrisValue(int& p_nVal) { return iaGetValue(*this, KEY_IRIS_POSITION, p_nVal); }
 
 bool ISensorController::setIrisValue(int p_nVal) {
     int nIris = p_nVal;

@@ -12,9 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "CameraPaths.h"
 #include "ControllerFixture.h"
 #include "ControllerPeer.h"
 #include "ISensorController.h"
+#include "SchemeRule.h"
 #include "TestRoot.h"
 #include "TestUtil.h"
 #include "platform/IaSim.h"
@@ -126,7 +128,7 @@ TEST(ConcurrencyReset, SixSchemesWhileTheThreadRunsAndTheHostCalls) {
     EXPECT_EQ(44u, keyValueOf(fx.readScheme(4), KEY_BRIGHTNESS));
     EXPECT_EQ(55u, keyValueOf(fx.readScheme(5), KEY_BRIGHTNESS));
     EXPECT_EQ((std::vector<unsigned char>{8, 0, 0, 0}),
-              objRoot.readBytes("/mnt/mtd/code/config_file/snsversion.cfg"));
+              objRoot.readBytes(camerapaths::kVersionFile));
 
     EXPECT_EQ(50, cachedValue(objCtrl, KEY_BRIGHTNESS));
     ASSERT_TRUE(objCtrl.setParamScheme(4));
@@ -146,8 +148,8 @@ TEST(ConcurrencyReset, DayNightSwitchingThreadEndsUpOnTheFixedRule) {
     ControllerFixture fx(objRoot, ControllerOptions().withoutInit());
     std::vector<KeyVal> vecScheme0 = fx.readScheme(0);
     std::vector<KeyVal> vecScheme1 = fx.readScheme(1);
-    ASSERT_TRUE(setKeyValueOf(vecScheme0, KEY_SCHEME_MODE, 2));
-    ASSERT_TRUE(setKeyValueOf(vecScheme1, KEY_SCHEME_MODE, 2));
+    ASSERT_TRUE(setKeyValueOf(vecScheme0, KEY_SCHEME_MODE, kSchemeRuleDayNight));
+    ASSERT_TRUE(setKeyValueOf(vecScheme1, KEY_SCHEME_MODE, kSchemeRuleDayNight));
     ASSERT_TRUE(setKeyValueOf(vecScheme1, KEY_BRIGHTNESS, 90));
     fx.writeScheme(0, vecScheme0);
     fx.writeScheme(1, vecScheme1);

@@ -13,10 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "CameraPaths.h"
 #include "ControllerFixture.h"
 #include "ControllerLock.h"
 #include "ControllerPeer.h"
 #include "ISensorController.h"
+#include "SchemeRule.h"
 #include "TestRoot.h"
 #include "TestUtil.h"
 #include "platform/IaSim.h"
@@ -28,7 +30,7 @@ namespace {
 
 using Peer = ISensorControllerPeer;
 
-const char kFovFile[] = "/mnt/mtd/hd1/program/config/sync_fov.ini";
+const char* const kFovFile = camerapaths::kSyncFovFile;
 
 const std::vector<KeyVal> kFactorySet = {
     {8000, 0}, {8001, 0}, {8002, 0}, {8003, 0}, {8004, 0}, {34, 50}, {2337, 128}, {144, 1},
@@ -468,7 +470,7 @@ TEST(SensorThreadLive, HostCallsAgainstTheRunningThread) {
     ControllerFixture fx(objRoot);
     ISensorController& c = fx.ctrl();
     // Scheme 0 is current after init: the day/night rule from now on.
-    ASSERT_EQ(0, c.setParameter(KEY_SCHEME_MODE, 2, true));
+    ASSERT_EQ(0, c.setParameter(KEY_SCHEME_MODE, kSchemeRuleDayNight, true));
 
     std::atomic<bool> bStop(false);
     auto host = [&c, &bStop](int p_nSeed) {
@@ -530,7 +532,7 @@ TEST_P(SensorThreadReaders, ReadAlongsideDayNightSwitches) {
     TestRoot objRoot(1000);
     ControllerFixture fx(objRoot);
     ISensorController& c = fx.ctrl();
-    ASSERT_EQ(0, c.setParameter(KEY_SCHEME_MODE, 2, true));
+    ASSERT_EQ(0, c.setParameter(KEY_SCHEME_MODE, kSchemeRuleDayNight, true));
 
     std::atomic<bool> bStop(false);
     auto reader = [&] {

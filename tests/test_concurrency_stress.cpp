@@ -20,10 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "CameraPaths.h"
 #include "ControllerFixture.h"
 #include "ControllerLock.h"
 #include "ControllerPeer.h"
 #include "ISensorController.h"
+#include "SchemeRule.h"
 #include "TestRoot.h"
 #include "TestUtil.h"
 #include "platform/IaSim.h"
@@ -121,7 +123,7 @@ void flipDayNight(const std::atomic<bool>& p_bStop) {
 // Scheme 0 made current and its rule set to day/night (the reset sets it back to fixed).
 void useDayNightRule(ISensorController& c) {
     c.setParamScheme(0);
-    c.setParameter(KEY_SCHEME_MODE, 2, true);
+    c.setParameter(KEY_SCHEME_MODE, kSchemeRuleDayNight, true);
 }
 
 // One host thread: a fixed mix of calls, one kind per iteration in turn;
@@ -228,7 +230,7 @@ TEST(ConcurrencyStress, TwoChannelsUnderLoadStayWholeAndConsistent) {
         ASSERT_TRUE(pFx->ctrl().getSensorStatus());
         ASSERT_EQ(kSchemeSum, Peer::sysConf(pFx->ctrl()).nSchemeSum);
         ASSERT_EQ(0, currentScheme(pFx->ctrl()));
-        ASSERT_EQ(0, pFx->ctrl().setParameter(KEY_SCHEME_MODE, 2, true));
+        ASSERT_EQ(0, pFx->ctrl().setParameter(KEY_SCHEME_MODE, kSchemeRuleDayNight, true));
     }
 
     // The load; its console output is looked at below.
@@ -324,6 +326,6 @@ TEST(ConcurrencyStress, TwoChannelsUnderLoadStayWholeAndConsistent) {
                 ASSERT_EQ(vecFactory[i].key, vecSet[i].key) << fx.schemeFile(s) << " entry " << i;
         }
     }
-    EXPECT_EQ((std::vector<unsigned char>{8, 0, 0, 0}), objRoot.readBytes("/mnt/mtd/code/config_file/snsversion.cfg"));
+    EXPECT_EQ((std::vector<unsigned char>{8, 0, 0, 0}), objRoot.readBytes(camerapaths::kVersionFile));
     vecFx.clear();
 }

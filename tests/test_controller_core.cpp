@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CameraPaths.h"
 #include "ControllerPeer.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
@@ -83,7 +84,7 @@ TEST_F(ControllerCore, ConstructionValues) {
 
 TEST(ControllerConstruction, ParsesTheMachineInformationOfTheHostRoot) {
     TestRoot objRoot;
-    objRoot.write("/mnt/mtd/code/factory_setting/machineinfo.ini",
+    objRoot.write(camerapaths::kMachineInfoFile,
                   "deviceType=13\nhardwareModel=Hi3516AV200\nhardwareCode=C7\n");
     ISensorController objCtrl;
     EXPECT_EQ(13, Peer::machineInfo(objCtrl).getDeviceType());
@@ -472,7 +473,7 @@ TEST_F(ControllerCore, SchemeFileNamesAndDeleteCommand) {
               Peer::deleteSchemeFilesCommand(m_objCtrl));
     Peer::thermalChannel(m_objCtrl) = true;
     EXPECT_EQ(m_objRoot.path("/mnt/mtd/code/config_file/sensor-thermal1.cfg"), Peer::schemeFileName(m_objCtrl, 1));
-    EXPECT_EQ("rm -rf " + NorvFileRoot::shellPrefix() + "/mnt/mtd/code/config*/sensor-thermal*.cfg",
+    EXPECT_EQ("rm -rf " + NorvFileRoot::shellPrefix() + camerapaths::kThermalSchemeFilesPattern,
               Peer::deleteSchemeFilesCommand(m_objCtrl));
 }
 

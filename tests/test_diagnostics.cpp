@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "CameraPaths.h"
 #include "TestRoot.h"
 #include "TestUtil.h"
 #include "SensorDiag.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-const char* const kErrorLog = "/mnt/mtd/log/SensorError.log";
+const char* const kErrorLog = camerapaths::kErrorLogFile;
 
 // Every call site below reports as file "f.cpp", function "fn", line 42.
 enum Action { kAssert, kAssertNoDetail, kDebug, kError, kInfo, kPlain, kWarn, kMessage };
@@ -178,11 +179,11 @@ TEST_F(DiagnosticsRoot, ChangesTakeEffectAtTheNextOutputAndDeletingRestores) {
     EXPECT_EQ(7, g_nDebugLevel.load());
     EXPECT_TRUE(g_bEnAssert.load());
     // Written without updateDebugLevel: the trace itself must re-read the file.
-    m_objRoot.write("/tmp/Debug.sign", "6\n");
+    m_objRoot.write(camerapaths::kDebugControlFile, "6\n");
     EXPECT_EQ(kPlainOut, captureOutput([] { run(kPlain); }));
     EXPECT_EQ(6, g_nDebugLevel.load());
     EXPECT_FALSE(g_bEnAssert.load());
-    m_objRoot.remove("/tmp/Debug.sign");
+    m_objRoot.remove(camerapaths::kDebugControlFile);
     EXPECT_EQ("", captureOutput([] { run(kPlain); }));
     EXPECT_EQ(1, g_nDebugLevel.load());
     EXPECT_FALSE(g_bEnAssert.load());
@@ -228,12 +229,12 @@ TEST_F(DiagnosticsRoot, LongTextIsCutInTheLogOnly) {
 
 TEST_F(DiagnosticsRoot, FailedCheckAbortsAfterItsReportWhenSwitchedOn) {
     // The forked child shares this root, so its log entries are seen here.
-    m_objRoot.write("/tmp/Debug.sign", "7\n1\n");
+    m_objRoot.write(camerapaths::kDebugControlFile, "7\n1\n");
     EXPECT_DEATH(run(kAssert), "f\\.cpp:42: void fn\\(\\): Assertion `bRet' failed");
     EXPECT_EQ(kAssertLog, logEntries(m_objRoot)) << "the report is complete before the abort";
 
     m_objRoot.remove(kErrorLog);
-    m_objRoot.write("/tmp/Debug.sign", "-1\n1\n");
+    m_objRoot.write(camerapaths::kDebugControlFile, "-1\n1\n");
     EXPECT_DEATH(run(kAssert), "Assertion `bRet' failed");
     EXPECT_TRUE(logEntries(m_objRoot).empty()) << "a silenced report logs nothing, yet aborts";
 }
@@ -266,17 +267,17 @@ TEST_F(DiagnosticsRoot, ControlFileContentsOfEverySize) {
         SCOPED_TRACE(stRow.name);
         g_nDebugLevel.store(-9);
         g_bEnAssert.store(!stRow.enAssert);
-        m_objRoot.write("/tmp/Debug.sign", stRow.text);
+        m_objRoot.write(camerapaths::kDebugControlFile, stRow.text);
         updateDebugLevel();
         EXPECT_EQ(stRow.level, g_nDebugLevel.load());
         EXPECT_EQ(stRow.enAssert, g_bEnAssert.load());
     }
-    m_objRoot.remove("/tmp/Debug.sign");
-    ASSERT_EQ(0, mkdir(NorvFileRoot::path("/tmp/Debug.sign").c_str(), 0755));
+    m_objRoot.remove(camerapaths::kDebugControlFile);
+    ASSERT_EQ(0, mkdir(NorvFileRoot::path(camerapaths::kDebugControlFile).c_str(), 0755));
     g_nDebugLevel.store(6);
     updateDebugLevel();
     EXPECT_EQ(6, g_nDebugLevel.load());
-    rmdir(NorvFileRoot::path("/tmp/Debug.sign").c_str());
+    rmdir(NorvFileRoot::path(camerapaths::kDebugControlFile).c_str());
     updateDebugLevel();
     EXPECT_EQ(1, g_nDebugLevel.load());
 }
@@ -285,14 +286,14 @@ TEST_F(DiagnosticsRoot, ControlFileContentsOfEverySize) {
 // one read, and the first root's no longer.
 TEST(DiagnosticsRoots, TheControlFileFollowsTheRoot) {
     TestRoot objFirst;
-    objFirst.write("/tmp/Debug.sign", "7\n");
+    objFirst.write(camerapaths::kDebugControlFile, "7\n");
     updateDebugLevel();
     EXPECT_EQ(7, g_nDebugLevel.load());
     {
         TestRoot objSecond;
         updateDebugLevel();
         EXPECT_EQ(1, g_nDebugLevel.load());
-        objSecond.write("/tmp/Debug.sign", "6\n");
+        objSecond.write(camerapaths::kDebugControlFile, "6\n");
         updateDebugLevel();
         EXPECT_EQ(6, g_nDebugLevel.load());
     }
@@ -306,7 +307,7 @@ TEST(DiagnosticsRoots, TheControlFileFollowsTheRoot) {
     NorvFileRoot::set(strLong);
     updateDebugLevel();
     EXPECT_EQ(1, g_nDebugLevel.load());
-    std::ofstream(strLong + "/tmp/Debug.sign") << "7\n1\n";
+    std::ofstream(strLong + camerapaths::kDebugControlFile) << "7\n1\n";
     updateDebugLevel();
     EXPECT_EQ(7, g_nDebugLevel.load());
     EXPECT_TRUE(g_bEnAssert.load());

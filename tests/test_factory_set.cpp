@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "CameraPaths.h"
 #include "ISensorController.h"
 #include "SensorFile.h"
 #include "TestRoot.h"
@@ -141,25 +142,25 @@ class SampleDataTest : public FactorySetTest, public testing::WithParamInterface
 TEST_P(SampleDataTest, FactorySetStartsWithTheSchemeKeys) {
     const SampleCase& stCase = GetParam();
     const char* const kFiles[][2] = {
-        {"style/Style.xml", "/hd1/moduleConfig/sensorConfig/style/Style.xml"},
-        {"style/Style_dome.xml", "/hd1/moduleConfig/sensorConfig/style/Style_dome.xml"},
-        {"style/Style_Thermal.xml", "/hd1/moduleConfig/sensorConfig/style/Style_Thermal.xml"},
-        {"styleDiversity/StyleDiversity.xml", "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml"},
+        {"style/Style.xml", camerapaths::kPlainStyleFile},
+        {"style/Style_dome.xml", camerapaths::kDomeStyleFile},
+        {"style/Style_Thermal.xml", camerapaths::kThermalStyleFile},
+        {"styleDiversity/StyleDiversity.xml", camerapaths::kPlainDiversityFile},
         {"styleDiversity/StyleDiversity_dome.xml",
-         "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_dome.xml"},
+         camerapaths::kDomeDiversityFile},
         {"styleDiversity/StyleDiversity_Thermal.xml",
-         "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_Thermal.xml"},
-        {"moduleConfig/moduleConfig.xml", "/hd1/moduleConfig/moduleConfig.xml"},
+         camerapaths::kThermalDiversityFile},
+        {"moduleConfig/moduleConfig.xml", camerapaths::kModuleConfigFile},
     };
     for (const auto& astFile : kFiles) m_objRoot.installData(astFile[0], astFile[1]);
     m_objRoot.installData(std::string("machineinfo/") + stCase.szMachineInfo,
-                          "/mnt/mtd/code/factory_setting/machineinfo.ini");
+                          camerapaths::kMachineInfoFile);
 
     MachineInfo objInfo;
     ASSERT_TRUE(SystemInfoParser::parseMachineInfo(
-        m_objRoot.path("/mnt/mtd/code/factory_setting/machineinfo.ini").c_str(), objInfo));
+        m_objRoot.path(camerapaths::kMachineInfoFile).c_str(), objInfo));
     std::vector<ModuleConfigure> vecModules;
-    ASSERT_TRUE(ModuleConfigureParser::parse(m_objRoot.path("/hd1/moduleConfig/moduleConfig.xml").c_str(),
+    ASSERT_TRUE(ModuleConfigureParser::parse(m_objRoot.path(camerapaths::kModuleConfigFile).c_str(),
                                              objInfo.getHardwareModel(), objInfo.getHardwareCode(), vecModules));
     ASSERT_GE(vecModules.size(), static_cast<size_t>(stCase.nChannel));
 

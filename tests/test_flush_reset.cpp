@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CameraPaths.h"
 #include "ControllerFixture.h"
 #include "ControllerPeer.h"
 #include "ISensorController.h"
@@ -276,9 +277,9 @@ TEST_P(ResetModuleConfig, DebugLevelAboveFiveReparsesTheModuleConfiguration) {
     ControllerFixture fx(objRoot);
     ASSERT_EQ(4u, ISensorControllerPeer::sysConf(fx.ctrl()).nSchemeSum);
     if (stCase.moduleConfig != nullptr)
-        objRoot.write("/hd1/moduleConfig/moduleConfig.xml", stCase.moduleConfig);
+        objRoot.write(camerapaths::kModuleConfigFile, stCase.moduleConfig);
     else
-        objRoot.remove("/hd1/moduleConfig/moduleConfig.xml");
+        objRoot.remove(camerapaths::kModuleConfigFile);
     objRoot.setDebugFile({stCase.debugLevel});
 
     testing::internal::CaptureStdout();
@@ -326,7 +327,7 @@ TEST_P(ResetRefusedModuleConfig, KeepsTheCopyAndReports) {
     const RefusedConfigCase& stCase = GetParam();
     TestRoot objRoot;
     ControllerFixture fx(objRoot);
-    objRoot.write("/hd1/moduleConfig/moduleConfig.xml", stCase.text);
+    objRoot.write(camerapaths::kModuleConfigFile, stCase.text);
     objRoot.setDebugFile({"6", "0"});
     const std::string strOut = captureOutput([&] { EXPECT_TRUE(fx.ctrl().resetParameters()); });
     objRoot.removeDebugFile();
@@ -394,7 +395,7 @@ TEST_P(FlushNotStored, ReturnsNotStoredKeepsTheOldFileAndLogsTheFailure) {
     ControllerFixture fx(objRoot);
     const std::vector<KeyVal> vecBefore = fx.readScheme(0);
     ASSERT_EQ(0, fx.ctrl().setParameter(KEY_BRIGHTNESS, 61, true));
-    objRoot.remove("/mnt/mtd/log/SensorError.log");
+    objRoot.remove(camerapaths::kErrorLogFile);
 
     stCase.arrange(objRoot, fx.schemeFile(0));
     int nRet = SNS_SUCCESS;
@@ -405,7 +406,7 @@ TEST_P(FlushNotStored, ReturnsNotStoredKeepsTheOldFileAndLogsTheFailure) {
     if (objRoot.exists(fx.schemeFile(0)) && !isDirectory(objRoot.path(fx.schemeFile(0)))) {
         EXPECT_EQ(vecBefore, fx.readScheme(0));
     }
-    const std::string strLog = objRoot.read("/mnt/mtd/log/SensorError.log");
+    const std::string strLog = objRoot.read(camerapaths::kErrorLogFile);
     EXPECT_TRUE(contains(strLog, std::string(stCase.reported) + "   ~~~Assertion failed.")) << strLog;
 }
 
@@ -505,7 +506,7 @@ TEST(ResetParameters, ReparsedConfigurationGivesEachChannelItsOwnEntry) {
         "<module id=\"3\" detail=\"(max_scheme=2)(lensId=1)\" parameters=\"\"/>"
         "<module id=\"7\" detail=\"(max_scheme=3)(lensId=1)\" parameters=\"\"/></hardware></moduleConfig>";
     ControllerFixture fx(objRoot, ControllerOptions().withDeviceType(14).withChannel(2));
-    objRoot.write("/hd1/moduleConfig/moduleConfig.xml", kTwoModules);
+    objRoot.write(camerapaths::kModuleConfigFile, kTwoModules);
     objRoot.setDebugFile({"6"});
     captureOutput([&] { EXPECT_TRUE(fx.ctrl().resetParameters()); });
     objRoot.removeDebugFile();

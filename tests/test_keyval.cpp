@@ -10,6 +10,7 @@
 #include "SensorDefs.h"
 #include "SensorKeyVal.h"
 #include "TestRoot.h"
+#include "TextRepeat.h"
 #include "TestUtil.h"
 #include "platform/IaSim.h"
 #include "platform/ia_ioctrl.h"
@@ -26,13 +27,6 @@ struct Str2StCase {
 };
 
 std::ostream& operator<<(std::ostream& p_objOut, const Str2StCase& p_stCase) { return p_objOut << p_stCase.name; }
-
-std::string repeat(const std::string& p_strPiece, size_t p_nTimes) {
-    std::string strOut;
-    strOut.reserve(p_strPiece.size() * p_nTimes);
-    for (size_t i = 0; i < p_nTimes; ++i) strOut += p_strPiece;
-    return strOut;
-}
 
 std::vector<Str2StCase> str2stCases() {
     return {
@@ -64,10 +58,10 @@ std::vector<Str2StCase> str2stCases() {
         {"CapacityBound", "(1,1)(2,2)(3,3)", 2, {{1, 1}, {2, 2}}},
         {"ZeroOnEntryMeansRoomForEveryPair", "(1,1)(2,2)(3,3)", 0, {{1, 1}, {2, 2}, {3, 3}}},
         {"SkippedPairTakesNoSlot", "(x,1)(1,1)(2,2)(3,3)", 2, {{1, 1}, {2, 2}}},
-        {"HugeTextFillsCapacityOnly", repeat("(7,-7)", 200000), 170, std::vector<KeyVal>(170, {7, 0xFFFFFFF9u})},
+        {"HugeTextFillsCapacityOnly", repeated("(7,-7)", 200000), 170, std::vector<KeyVal>(170, {7, 0xFFFFFFF9u})},
         {"HugeTextOfOpenings", std::string(1000000, '('), 8, {}},
         {"HugeBlanksInsidePair", "(" + std::string(1000000, ' ') + "7," + std::string(1000000, ' ') + "8)", 8, {{7, 8}}},
-        {"HugeJunkBetweenPairs", "(1,2)" + repeat("junk,;)", 100000) + "(3,4)", 8, {{1, 2}, {3, 4}}},
+        {"HugeJunkBetweenPairs", "(1,2)" + repeated("junk,;)", 100000) + "(3,4)", 8, {{1, 2}, {3, 4}}},
     };
 }
 

@@ -10,9 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "CameraPaths.h"
 #include "ControllerFixture.h"
 #include "ControllerPeer.h"
 #include "ISensorController.h"
+#include "SchemeRule.h"
 #include "TestRoot.h"
 #include "TestUtil.h"
 #include "platform/IaSim.h"
@@ -24,8 +26,8 @@ namespace {
 
 using Peer = ISensorControllerPeer;
 
-const char kStamp[] = "/mnt/mtd/code/config_file/snsversion.cfg";
-const char kErrorLog[] = "/mnt/mtd/log/SensorError.log";
+const char* const kStamp = camerapaths::kVersionFile;
+const char* const kErrorLog = camerapaths::kErrorLogFile;
 const char kVersionWarning[] =
     "check the sensor version,   local(%u) --> libcalvetta.so(8), source the cmd: rm -rf "
     "/mnt/mtd/code/config*/sensor*\n";
@@ -172,9 +174,9 @@ TEST(LifecycleInit, DayNightRuleInSchemeZeroLeavesTheFirstChoiceToThePass) {
     ControllerFixture fx(objRoot, ControllerOptions().withoutInit());
     std::vector<KeyVal> vecScheme0 = fx.readScheme(0);
     std::vector<KeyVal> vecScheme1 = fx.readScheme(1);
-    setKeyValueOf(vecScheme0, KEY_SCHEME_MODE, 2);
+    setKeyValueOf(vecScheme0, KEY_SCHEME_MODE, kSchemeRuleDayNight);
     setKeyValueOf(vecScheme0, KEY_BRIGHTNESS, 40);
-    setKeyValueOf(vecScheme1, KEY_SCHEME_MODE, 2);
+    setKeyValueOf(vecScheme1, KEY_SCHEME_MODE, kSchemeRuleDayNight);
     setKeyValueOf(vecScheme1, KEY_BRIGHTNESS, 90);
     fx.writeScheme(0, vecScheme0);
     fx.writeScheme(1, vecScheme1);
@@ -200,7 +202,7 @@ TEST(LifecycleInit, ThermalChannelUsesThermalFileNamesAndDeleteCommand) {
     ControllerFixture fx(objRoot, ControllerOptions().withDeviceType(13).withChannel(1));
     ASSERT_TRUE(fx.thermal());
     EXPECT_EQ(std::vector<std::string>{"rm -rf " + NorvFileRoot::shellPrefix() +
-                                       "/mnt/mtd/code/config*/sensor-thermal*.cfg"},
+                                       camerapaths::kThermalSchemeFilesPattern},
               sy_system_history());
     for (int s = 0; s < 4; ++s)
         EXPECT_TRUE(objRoot.exists("/mnt/mtd/code/config_file/sensor-thermal" + std::to_string(s) + ".cfg")) << s;
@@ -584,12 +586,12 @@ INSTANTIATE_TEST_SUITE_P(
 // init makes them, and every scheme file, the stamp and the flushes are stored.
 TEST(LifecycleStorage, MissingDirectoriesAreMade) {
     TestRoot objRoot;
-    std::filesystem::remove_all(objRoot.path("/mnt/mtd/code/config_file"));
+    std::filesystem::remove_all(objRoot.path(camerapaths::kSchemeFileDir));
     std::filesystem::remove_all(objRoot.path("/mnt/mtd/log"));
     ControllerFixture fx(objRoot);
     EXPECT_TRUE(fx.ctrl().hasStoredSchemes());
     for (u32 s = 0; s < 4; ++s) EXPECT_TRUE(objRoot.exists(fx.schemeFile(s))) << s;
-    EXPECT_TRUE(objRoot.exists("/mnt/mtd/code/config_file/snsversion.cfg"));
+    EXPECT_TRUE(objRoot.exists(camerapaths::kVersionFile));
     EXPECT_TRUE(std::filesystem::is_directory(objRoot.path("/mnt/mtd/log")));
     ASSERT_EQ(SNS_SUCCESS, fx.ctrl().setParameter(KEY_BRIGHTNESS, 61, true));
     EXPECT_EQ(SNS_SUCCESS, fx.ctrl().flush());
@@ -601,9 +603,9 @@ TEST(LifecycleStorage, MissingDirectoriesAreMade) {
 TEST(LifecycleStorage, ChannelWithoutStoredSchemesSaysSo) {
     TestRoot objRoot;
     objRoot.removeDebugFile();
-    std::filesystem::remove_all(objRoot.path("/mnt/mtd/code/config_file"));
+    std::filesystem::remove_all(objRoot.path(camerapaths::kSchemeFileDir));
     std::filesystem::remove_all(objRoot.path("/mnt/mtd/log"));
-    objRoot.write("/mnt/mtd/code/config_file", "not a directory");
+    objRoot.write(camerapaths::kSchemeFileDir, "not a directory");
     ControllerFixture fx(objRoot, ControllerOptions().withoutInit());
     EXPECT_FALSE(fx.ctrl().hasStoredSchemes());
     bool bInit = false;
@@ -612,14 +614,14 @@ TEST(LifecycleStorage, ChannelWithoutStoredSchemesSaysSo) {
     EXPECT_TRUE(fx.ctrl().getSensorStatus());
     EXPECT_FALSE(fx.ctrl().hasStoredSchemes());
     EXPECT_EQ(1u, countOf(strOut, "channel(1) runs without stored schemes")) << strOut;
-    EXPECT_TRUE(contains(objRoot.read("/mnt/mtd/log/SensorError.log"), "channel(1) runs without stored schemes"));
+    EXPECT_TRUE(contains(objRoot.read(camerapaths::kErrorLogFile), "channel(1) runs without stored schemes"));
     ASSERT_EQ(SNS_SUCCESS, fx.ctrl().setParameter(KEY_BRIGHTNESS, 61, true));
     captureOutput([&] { EXPECT_EQ(SNS_ERR_NOT_STORED, fx.ctrl().flush()); });
     EXPECT_FALSE(fx.ctrl().hasStoredSchemes());
 
     // Once the files can be stored, a flush stores them and says so.
-    objRoot.remove("/mnt/mtd/code/config_file");
-    std::filesystem::create_directories(objRoot.path("/mnt/mtd/code/config_file"));
+    objRoot.remove(camerapaths::kSchemeFileDir);
+    std::filesystem::create_directories(objRoot.path(camerapaths::kSchemeFileDir));
     EXPECT_EQ(SNS_SUCCESS, fx.ctrl().flush());
     EXPECT_TRUE(fx.ctrl().hasStoredSchemes());
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "CameraPaths.h"
 #include "ControllerFixture.h"
 #include "SensorDebug.h"
 #include "TestRoot.h"
@@ -57,8 +58,8 @@ TEST(NonBlockingReads, DebugControlFileFifoKeepsTheLevels) {
     objRoot.setDebugFile({"3", "1"});
     updateDebugLevel();
     ASSERT_EQ(3, g_nDebugLevel.load());
-    makeFifo(objRoot, "/tmp/Debug.sign");
-    EXPECT_TRUE(returnsWithoutBlocking([] { updateDebugLevel(); }, objRoot.path("/tmp/Debug.sign")));
+    makeFifo(objRoot, camerapaths::kDebugControlFile);
+    EXPECT_TRUE(returnsWithoutBlocking([] { updateDebugLevel(); }, objRoot.path(camerapaths::kDebugControlFile)));
     EXPECT_EQ(3, g_nDebugLevel.load());
     EXPECT_TRUE(g_bEnAssert.load());
 }
@@ -102,19 +103,19 @@ INSTANTIATE_TEST_SUITE_P(
     Files, InitFifo,
     testing::Values(
         FifoCase{"SchemeFile", "/mnt/mtd/code/config_file/sensor1_0.cfg", "nSize == sizeof(KeyVal)*p_nKeyValNum"},
-        FifoCase{"VersionStamp", "/mnt/mtd/code/config_file/snsversion.cfg", nullptr},
-        FifoCase{"MachineInfo", "/mnt/mtd/code/factory_setting/machineinfo.ini", "parseMachineInfo"},
-        FifoCase{"Style", "/hd1/moduleConfig/sensorConfig/style/Style.xml", "file_len"},
-        FifoCase{"StyleDiversity", "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml",
+        FifoCase{"VersionStamp", camerapaths::kVersionFile, nullptr},
+        FifoCase{"MachineInfo", camerapaths::kMachineInfoFile, "parseMachineInfo"},
+        FifoCase{"Style", camerapaths::kPlainStyleFile, "file_len"},
+        FifoCase{"StyleDiversity", camerapaths::kPlainDiversityFile,
                  "file_len"}),
     [](const testing::TestParamInfo<FifoCase>& p_stInfo) { return std::string(p_stInfo.param.name); });
 
 TEST(NonBlockingReads, SyncFovFifoGivesNoLines) {
     TestRoot objRoot;
     ControllerFixture fx(objRoot);
-    makeFifo(objRoot, "/mnt/mtd/hd1/program/config/sync_fov.ini");
+    makeFifo(objRoot, camerapaths::kSyncFovFile);
     EXPECT_TRUE(returnsWithoutBlocking([&] { captureOutput([&] { fx.ctrl().sync_fov(); }); },
-                                       objRoot.path("/mnt/mtd/hd1/program/config/sync_fov.ini")));
+                                       objRoot.path(camerapaths::kSyncFovFile)));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CameraPaths.h"
 #include "SensorHostNeeds.h"
 #include "TestRoot.h"
 #include "TestUtil.h"
@@ -382,13 +383,13 @@ class MachineInfoTest : public ::testing::TestWithParam<InfoCase> {};
 TEST_P(MachineInfoTest, Parses) {
     const InfoCase& c = GetParam();
     TestRoot objRoot;
-    if (c.content != "-") objRoot.write("/mnt/mtd/code/factory_setting/machineinfo.ini", c.content);
+    if (c.content != "-") objRoot.write(camerapaths::kMachineInfoFile, c.content);
     MachineInfo objInfo;
     objInfo.setDeviceType(77);
     objInfo.setHardwareModel("prevModel");
     objInfo.setHardwareCode("prevCode");
     EXPECT_EQ(c.ok, SystemInfoParser::parseMachineInfo(
-                        objRoot.path("/mnt/mtd/code/factory_setting/machineinfo.ini").c_str(), objInfo));
+                        objRoot.path(camerapaths::kMachineInfoFile).c_str(), objInfo));
     EXPECT_EQ(c.type, objInfo.getDeviceType());
     EXPECT_EQ(c.model, objInfo.getHardwareModel());
     EXPECT_EQ(c.code, objInfo.getHardwareCode());
@@ -427,10 +428,10 @@ TEST(MachineInfoFiles, ShippedSamplesParse) {
                             Sample{"lpr.ini", 8, "Hi3516AV200", "L1"}, Sample{"fisheye.ini", 9, "Hi3559V100", "F1"},
                             Sample{"thermal_double.ini", 13, "Hi3516AV200Thermal", "T1"}}) {
         TestRoot objRoot;
-        objRoot.installData(std::string("machineinfo/") + s.file, "/mnt/mtd/code/factory_setting/machineinfo.ini");
+        objRoot.installData(std::string("machineinfo/") + s.file, camerapaths::kMachineInfoFile);
         MachineInfo objInfo;
         ASSERT_TRUE(SystemInfoParser::parseMachineInfo(
-            objRoot.path("/mnt/mtd/code/factory_setting/machineinfo.ini").c_str(), objInfo))
+            objRoot.path(camerapaths::kMachineInfoFile).c_str(), objInfo))
             << s.file;
         EXPECT_EQ(s.type, objInfo.getDeviceType()) << s.file;
         EXPECT_EQ(s.model, objInfo.getHardwareModel()) << s.file;
@@ -467,12 +468,12 @@ class ModuleConfigTest : public ::testing::TestWithParam<ModuleCase> {};
 TEST_P(ModuleConfigTest, AppendsTheModelsModules) {
     const ModuleCase& c = GetParam();
     TestRoot objRoot;
-    if (c.content != "-") objRoot.write("/hd1/moduleConfig/moduleConfig.xml", c.content);
+    if (c.content != "-") objRoot.write(camerapaths::kModuleConfigFile, c.content);
     ModuleConfigure objFirst;
     objFirst.setModuleId(99);
     std::vector<ModuleConfigure> vecList = {objFirst};
     EXPECT_EQ(c.ok,
-              ModuleConfigureParser::parse(objRoot.path("/hd1/moduleConfig/moduleConfig.xml").c_str(), c.model, c.code,
+              ModuleConfigureParser::parse(objRoot.path(camerapaths::kModuleConfigFile).c_str(), c.model, c.code,
                                            vecList));
     std::vector<Module> vecGot;
     for (size_t i = 1; i < vecList.size(); ++i)
@@ -513,9 +514,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ModuleConfigFiles, ShippedSampleAndNonFiles) {
     TestRoot objRoot;
-    objRoot.installData("moduleConfig/moduleConfig.xml", "/hd1/moduleConfig/moduleConfig.xml");
+    objRoot.installData("moduleConfig/moduleConfig.xml", camerapaths::kModuleConfigFile);
     std::vector<ModuleConfigure> vecList;
-    ASSERT_TRUE(ModuleConfigureParser::parse(objRoot.path("/hd1/moduleConfig/moduleConfig.xml").c_str(),
+    ASSERT_TRUE(ModuleConfigureParser::parse(objRoot.path(camerapaths::kModuleConfigFile).c_str(),
                                              "Hi3516AV200Thermal", "T1", vecList));
     ASSERT_EQ(2u, vecList.size());
     EXPECT_EQ(3u, vecList[0].getModuleId());

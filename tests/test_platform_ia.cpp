@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "IaRecords.h"
 #include "TestRoot.h"
 #include "platform/IaSim.h"
 #include "platform/NorvCallSequence.h"
@@ -117,14 +118,15 @@ TEST_P(IaAnswer, WritesTheRecordAndNothingBeyond) {
 }
 
 const char kVersion[] = "V5.2.1 build 240101 sensor imx327 board ipc-a-0001";  // 50 characters
-static_assert(sizeof(kVersion) == 51, "version text fills the 50-byte record");
+static_assert(sizeof(kVersion) == IA_CAMERA_VERSION_RECORD_SIZE + 1, "version text fills the 50-byte record");
 
 std::vector<AnswerCase> answerCases() {
     return {
         {"PlainGetOfNothingIsZero", nullptr, 34, IA_CMD_OPT_GET, {77}, {0}, 4, {}},
-        {"ThresholdSetTakesTwelveBytes", nullptr, 145, IA_CMD_OPT_SET, {40, 60, 3}, {40, 60, 3}, 12,
+        {"ThresholdSetTakesTwelveBytes", nullptr, 145, IA_CMD_OPT_SET, {40, 60, 3}, {40, 60, 3},
+         IA_DN_THRESHOLD_RECORD_SIZE,
          wordsToBytes({40, 60, 3})},
-        {"TimeSetTakesSixteenBytes", nullptr, 150, IA_CMD_OPT_SET, {18, 30, 6, 0}, {18, 30, 6, 0}, 16,
+        {"TimeSetTakesSixteenBytes", nullptr, 150, IA_CMD_OPT_SET, {18, 30, 6, 0}, {18, 30, 6, 0}, IA_DN_TIME_RECORD_SIZE,
          wordsToBytes({18, 30, 6, 0})},
         {"ThresholdGetAnswersItsOwnField",
          [] {
@@ -145,16 +147,16 @@ std::vector<AnswerCase> answerCases() {
              const int32_t an[3] = {10, 20, 30};
              iasim::setRecord(0, 17, an, sizeof(an));
          },
-         17, IA_CMD_OPT_GET, {}, {10, 20, 30}, 12, {}},
-        {"VersionTextFillsFiftyBytes", [] { iasim::setRecord(0, 2496, kVersion, 50); }, 2496, IA_CMD_OPT_GET, {},
-         {}, 50, {}},
+         17, IA_CMD_OPT_GET, {}, {10, 20, 30}, IA_AE_INFO_RECORD_SIZE, {}},
+        {"VersionTextFillsFiftyBytes", [] { iasim::setRecord(0, 2496, kVersion, IA_CAMERA_VERSION_RECORD_SIZE); }, 2496,
+         IA_CMD_OPT_GET, {}, {}, IA_CAMERA_VERSION_RECORD_SIZE, {}},
         {"ShortVersionIsZeroPadded", [] { iasim::setRecord(0, 2496, "V1", 2); }, 2496, IA_CMD_OPT_GET, {}, {0x3156},
-         50, {}},
+         IA_CAMERA_VERSION_RECORD_SIZE, {}},
         {"SensorCheckSetStoresTheRequest", nullptr, IA_CMD_SENSOR_CHECK, IA_CMD_OPT_SET, {5, 1, 7, 0}, {5, 1, 7, 0},
-         16, wordsToBytes({5, 1, 7, 0})},
+         IA_SENSOR_CHECK_RECORD_SIZE, wordsToBytes({5, 1, 7, 0})},
         {"SensorCheckGetFillsOnlyTheResult", [] { iasim::setSensorCheckResult(0, 99); }, IA_CMD_SENSOR_CHECK,
-         IA_CMD_OPT_GET, {5, 2, 7, 0}, {5, 2, 7, 99}, 16, {}},
-        {"IrLedInfoIsSixteenBytes", nullptr, 178, IA_CMD_OPT_SET, {1, 2, 3, 4}, {1, 2, 3, 4}, 16,
+         IA_CMD_OPT_GET, {5, 2, 7, 0}, {5, 2, 7, 99}, IA_SENSOR_CHECK_RECORD_SIZE, {}},
+        {"IrLedInfoIsSixteenBytes", nullptr, 178, IA_CMD_OPT_SET, {1, 2, 3, 4}, {1, 2, 3, 4}, IA_IR_LED_INFO_RECORD_SIZE,
          wordsToBytes({1, 2, 3, 4})},
         {"HeaterState", [] { iasim::setValue(0, 1606, 1); }, 1606, IA_CMD_OPT_GET, {}, {1}, 4, {}},
         {"Temperature", [] { iasim::setDefault(0, 1607, -12); }, 1607, IA_CMD_OPT_GET, {}, {-12}, 4, {}},

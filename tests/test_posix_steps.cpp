@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CameraPaths.h"
 #include "ControllerFixture.h"
 #include "SensorFile.h"
 #include "TestRoot.h"
@@ -84,7 +85,7 @@ TEST_F(PosixSteps, ReplaceFlushesTheFileAndItsDirectory) {
     EXPECT_EQ(1, g_nFileSyncs.load());
     EXPECT_EQ(1, g_nDirSyncs.load());
     char szReal[PATH_MAX];
-    ASSERT_NE(nullptr, realpath(m_objRoot.path("/mnt/mtd/code/config_file").c_str(), szReal));
+    ASSERT_NE(nullptr, realpath(m_objRoot.path(camerapaths::kSchemeFileDir).c_str(), szReal));
     EXPECT_STREQ(szReal, g_szLastDir);
     EXPECT_EQ(keyValBytes(vecSet), m_objRoot.readBytes(kScheme));
     EXPECT_FALSE(m_objRoot.exists(std::string(kScheme) + ".tmp"));

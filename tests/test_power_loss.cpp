@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "CameraPaths.h"
 #include "ControllerFixture.h"
 #include "ControllerPeer.h"
 #include "ISensorController.h"
@@ -163,7 +164,7 @@ TEST(PowerLoss, KilledFlushLoopLeavesWholeSingleGenerationFiles) {
     const int nBaseThreads = threadCount();
     TestRoot objRoot;
     const ControllerOptions stOptions = powerLossOptions();
-    const std::string strStampFile = "/mnt/mtd/code/config_file/snsversion.cfg";
+    const std::string strStampFile = camerapaths::kVersionFile;
 
     // A first controller creates the scheme files and the stamp.
     std::vector<KeyVal> vecFactory;

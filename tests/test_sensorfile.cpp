@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "CameraPaths.h"
 #include "SensorDefs.h"
 #include "SensorFile.h"
 #include "SensorKeyVal.h"
@@ -26,8 +27,8 @@ namespace {
 typedef std::vector<unsigned char> Bytes;
 
 const char* const kSchemeFile = "/mnt/mtd/code/config_file/sensor1_0.cfg";
-const char* const kStampFile = "/mnt/mtd/code/config_file/snsversion.cfg";
-const char* const kConfigDir = "/mnt/mtd/code/config_file";
+const char* const kStampFile = camerapaths::kVersionFile;
+const char* const kConfigDir = camerapaths::kSchemeFileDir;
 const KeyVal kUntouched = {0xDEADBEEFu, 0xFEEDFACEu};
 
 struct Report {

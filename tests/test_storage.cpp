@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CameraPaths.h"
 #include "ControllerFixture.h"
 #include "SensorFile.h"
 #include "SensorHostNeeds.h"
@@ -28,7 +29,7 @@ namespace {
 
 const char kTarget[] = "/mnt/mtd/code/config_file/target.cfg";
 const char kTemp[] = "/mnt/mtd/code/config_file/target.cfg.tmp";
-const char kStamp[] = "/mnt/mtd/code/config_file/snsversion.cfg";
+const char* const kStamp = camerapaths::kVersionFile;
 
 // A root with the emulation running; the emulation ends with the test.
 class EmulatedStorage : public testing::Test {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "CameraPaths.h"
 #include "ISensorController.h"
 #include "TestRoot.h"
 #include "TestUtil.h"
@@ -91,7 +92,7 @@ void listFiles(const std::string& p_strRoot, const std::string& p_strRel, std::s
         if (stat((p_strRoot + strRel).c_str(), &stInfo) != 0) continue;
         if (S_ISDIR(stInfo.st_mode)) {
             listFiles(p_strRoot, strRel, p_strOut);
-        } else if (strRel != "/tmp/Debug.sign") {
+        } else if (strRel != camerapaths::kDebugControlFile) {
             std::string strContent = readWholeFile(p_strRoot + strRel);
             if (isLog(strRel)) strContent = withSourceLinesMasked(withTimeStampsMasked(strContent));
             p_strOut += strRel + " " + std::to_string(strContent.size()) + " " + hexDigest(strContent) + "\n";
@@ -109,8 +110,8 @@ void replaceAll(std::string& p_strText, const std::string& p_strFrom, const std:
 std::string transcript(const DeviceCase& p_stCase, int p_nLevel) {
     TestRoot objRoot;
     const std::string strProfile = std::string("profiles/") + p_stCase.profile + "/";
-    objRoot.installData(strProfile + "machineinfo.ini", "/mnt/mtd/code/factory_setting/machineinfo.ini");
-    objRoot.installData(strProfile + "moduleConfig.xml", "/hd1/moduleConfig/moduleConfig.xml");
+    objRoot.installData(strProfile + "machineinfo.ini", camerapaths::kMachineInfoFile);
+    objRoot.installData(strProfile + "moduleConfig.xml", camerapaths::kModuleConfigFile);
     for (int i = 0; i < 3; ++i) {
         objRoot.installData(kStyleData[i], kStyleFiles[i]);
         objRoot.installData(kDiversityData[i], kDiversityFiles[i]);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CameraPaths.h"
 #include "SensorFile.h"
 #include "TestRoot.h"
 #include "TestUtil.h"
@@ -86,7 +87,7 @@ void writeMarkedStyleFiles(const TestRoot& p_objRoot) {
 }
 
 void writeMachineInfo(const TestRoot& p_objRoot, int p_nDeviceType) {
-    p_objRoot.write("/mnt/mtd/code/factory_setting/machineinfo.ini",
+    p_objRoot.write(camerapaths::kMachineInfoFile,
                     "deviceType=" + std::to_string(p_nDeviceType) + "\nhardwareModel=Hi3516AV200\nhardwareCode=A1\n");
 }
 

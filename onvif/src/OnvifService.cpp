@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "BooleanText.h"
 #include "ImagingMap.h"
 #include "Security.h"
 #include "Soap.h"
@@ -59,6 +60,9 @@ Answer settingsInvalid(const std::string& p_strReason) {
     return failure("Sender", "ter:InvalidArgVal", "ter:SettingsInvalid", p_strReason, 400);
 }
 
+// The device could not do what was asked.
+Answer actionFailed(const std::string& p_strReason) { return failure("Receiver", "ter:Action", "", p_strReason, 500); }
+
 Answer notSupported(const std::string& p_strReason) {
     return failure("Receiver", "ter:ActionNotSupported", "", p_strReason, 500);
 }
@@ -90,24 +94,202 @@ bool parseNumber(const std::string& p_strText, double& p_dValue) {
     return *szEnd == '\0' && std::isfinite(p_dValue);
 }
 
-bool parseBoolean(const std::string& p_strText, bool& p_bValue) {
-    if (p_strText == "true" || p_strText == "1") {
-        p_bValue = true;
-        return true;
-    }
-    if (p_strText == "false" || p_strText == "0") {
-        p_bValue = false;
-        return true;
-    }
-    return false;
-}
-
 bool isLabelled(const MapRow& p_stRow) {
     return p_stRow.conversion == Conversion::kShutter || p_stRow.conversion == Conversion::kDistance;
 }
 
 bool isGroupHead(const MapRow& p_stRow) {
     return *p_stRow.group != '\0' && (strcmp(p_stRow.setting, "Mode") == 0 || strcmp(p_stRow.setting, "AutoFocusMode") == 0);
+}
+
+// The body of an imaging answer, built in the map's order: the elements of a
+// group inside <tt:Group>, and a group written only from its mode on, which
+// the schema requires.
+class GroupedBody {
+public:
+    // Every row of the map passes here first, offered or not.
+    void enter(const MapRow& p_stRow) {
+        if (m_strGroup == p_stRow.group) return;
+        close();
+        m_strGroup = p_stRow.group;
+    }
+
+    void add(const MapRow& p_stRow, const std::string& p_strText) {
+        if (*p_stRow.group == '\0') {
+            m_strBody += p_strText;
+            return;
+        }
+        if (isGroupHead(p_stRow)) m_bOpen = true;
+        if (m_bOpen) m_strGroupBody += p_strText;
+    }
+
+    std::string finish() {
+        close();
+        return m_strBody;
+    }
+
+private:
+    void close() {
+        if (m_bOpen) m_strBody += "<tt:" + m_strGroup + ">" + m_strGroupBody + "</tt:" + m_strGroup + ">";
+        m_bOpen = false;
+        m_strGroupBody.clear();
+    }
+
+    std::string m_strBody;
+    std::string m_strGroup;
+    std::string m_strGroupBody;
+    bool m_bOpen = false;
+};
+
+// The range's ends: its listed values', or its bounds.
+double rangeMin(const KeyRange& p_stRange) {
+    return p_stRange.listed ? *std::min_element(p_stRange.values.begin(), p_stRange.values.end()) : p_stRange.min;
+}
+double rangeMax(const KeyRange& p_stRange) {
+    return p_stRange.listed ? *std::max_element(p_stRange.values.begin(), p_stRange.values.end()) : p_stRange.max;
+}
+
+// A setting's value as ImagingSettings writes it; false for a value the
+// channel's options do not name.
+bool settingText(const MapRow& p_stRow, const KeyRange& p_stRange, int p_nValue, std::string& p_strText) {
+    if (p_stRow.conversion == Conversion::kLinear) {
+        p_strText = std::to_string(p_nValue);
+        return true;
+    }
+    if (isLabelled(p_stRow)) {
+        const std::vector<std::pair<int, double>> vecLabels = offeredLabels(p_stRow, p_stRange);
+        const auto itLabel = std::find_if(vecLabels.begin(), vecLabels.end(),
+                                          [p_nValue](const std::pair<int, double>& p_stLabel) {
+                                              return p_stLabel.first == p_nValue;
+                                          });
+        if (itLabel == vecLabels.end()) return false;
+        p_strText = number(itLabel->second);
+        return true;
+    }
+    const char* szName = nameOfValue(p_stRow, p_nValue);
+    if (szName == nullptr) return false;
+    p_strText = szName;
+    return true;
+}
+
+// A setting's element of ImagingOptions: its names, or its range.
+std::string optionsXml(const MapRow& p_stRow, const KeyRange& p_stRange) {
+    const std::string strElement = std::string("tt:") + p_stRow.option;
+    if (p_stRow.conversion == Conversion::kEnum) {
+        std::string strOptions;
+        for (const EnumName& stName : offeredNames(p_stRow, p_stRange))
+            strOptions += element(strElement.c_str(), stName.onvif);
+        return strOptions;
+    }
+    if (isLabelled(p_stRow)) {
+        const std::vector<std::pair<int, double>> vecLabels = offeredLabels(p_stRow, p_stRange);
+        return floatRange(strElement.c_str(), vecLabels.front().second, vecLabels.back().second);
+    }
+    return floatRange(strElement.c_str(), rangeMin(p_stRange), rangeMax(p_stRange));
+}
+
+// A field of a SetImagingSettings request: the element and the group it sits in.
+struct SettingField {
+    const TiXmlElement* element;
+    std::string group;
+};
+
+// The fields of ImagingSettings in order, a group's leaves in its place.
+bool settingFields(const TiXmlElement* p_pSettings, std::vector<SettingField>& p_vecFields, Answer& p_stFault) {
+    for (const TiXmlElement* pChild = p_pSettings->FirstChildElement(); pChild != nullptr;
+         pChild = pChild->NextSiblingElement()) {
+        const std::string strName = localName(pChild);
+        const bool bGroup = std::any_of(imagingMap().begin(), imagingMap().end(),
+                                        [&strName](const MapRow& p_stRow) { return strName == p_stRow.group; });
+        if (!bGroup) {
+            p_vecFields.push_back({pChild, std::string()});
+            continue;
+        }
+        if (namespaceOf(pChild) != ns::kSchema) {
+            p_stFault = settingsInvalid(strName + " is not of the ONVIF schema");
+            return false;
+        }
+        for (const TiXmlElement* pLeaf = pChild->FirstChildElement(); pLeaf != nullptr; pLeaf = pLeaf->NextSiblingElement())
+            p_vecFields.push_back({pLeaf, strName});
+    }
+    return true;
+}
+
+// The map's row of a setting in a group ("" at the top); the last that matches.
+const MapRow* rowOfSetting(const std::string& p_strGroup, const std::string& p_strSetting) {
+    const MapRow* pRow = nullptr;
+    for (const MapRow& stRow : imagingMap())
+        if (p_strGroup == stRow.group && p_strSetting == stRow.setting) pRow = &stRow;
+    return pRow;
+}
+
+// The fault of a value beyond the range's ends.
+bool outside(const std::string& p_strPath, const std::string& p_strValue, double p_dMin, double p_dMax,
+             Answer& p_stFault) {
+    p_stFault = settingsInvalid(p_strPath + " " + p_strValue.substr(0, 20) + " is outside " + number(p_dMin) + " to " +
+                                number(p_dMax));
+    return false;
+}
+
+bool linearValue(const KeyRange& p_stRange, const std::string& p_strPath, const std::string& p_strValue,
+                 int& p_nValue, Answer& p_stFault) {
+    double dValue = 0;
+    if (!parseNumber(p_strValue, dValue)) {
+        p_stFault = settingsInvalid(p_strPath + " must be a number");
+        return false;
+    }
+    const double dMin = rangeMin(p_stRange);
+    const double dMax = rangeMax(p_stRange);
+    if (dValue < dMin || dValue > dMax) return outside(p_strPath, p_strValue, dMin, dMax, p_stFault);
+    p_nValue = static_cast<int>(std::lround(dValue));
+    if (p_stRange.allows(p_nValue)) return true;
+    p_stFault = settingsInvalid(p_strPath + " " + p_strValue + " is not one of its values");
+    return false;
+}
+
+bool labelledValue(const MapRow& p_stRow, const KeyRange& p_stRange, const std::string& p_strPath,
+                   const std::string& p_strValue, int& p_nValue, Answer& p_stFault) {
+    double dValue = 0;
+    if (!parseNumber(p_strValue, dValue)) {
+        p_stFault = settingsInvalid(p_strPath + " must be a number");
+        return false;
+    }
+    const std::vector<std::pair<int, double>> vecLabels = offeredLabels(p_stRow, p_stRange);
+    const double dMin = vecLabels.front().second;
+    const double dMax = vecLabels.back().second;
+    // Labels round: a value a hair beyond the end is the end.
+    const double dSlack = 1e-6 * std::max(std::fabs(dMin), std::fabs(dMax));
+    if (dValue < dMin - dSlack || dValue > dMax + dSlack) return outside(p_strPath, p_strValue, dMin, dMax, p_stFault);
+    double dNearest = -1;
+    for (const std::pair<int, double>& stLabel : vecLabels) {
+        const double dDistance = std::fabs(stLabel.second - dValue);
+        if (dNearest >= 0 && dDistance >= dNearest) continue;
+        dNearest = dDistance;
+        p_nValue = stLabel.first;
+    }
+    return true;
+}
+
+bool namedValue(const MapRow& p_stRow, const KeyRange& p_stRange, const std::string& p_strPath,
+                const std::string& p_strValue, int& p_nValue, Answer& p_stFault) {
+    bool bFound = false;
+    for (const EnumName& stName : offeredNames(p_stRow, p_stRange)) {
+        if (p_strValue != stName.onvif) continue;
+        p_nValue = stName.value;
+        bFound = true;
+    }
+    if (!bFound) p_stFault = settingsInvalid(p_strPath + " " + p_strValue.substr(0, 20) + " is not offered");
+    return bFound;
+}
+
+// The key's value of a setting's text, one step per conversion; false with
+// p_stFault set when the text is none of the channel's values.
+bool settingValue(const MapRow& p_stRow, const KeyRange& p_stRange, const std::string& p_strPath,
+                  const std::string& p_strValue, int& p_nValue, Answer& p_stFault) {
+    if (p_stRow.conversion == Conversion::kLinear)
+        return linearValue(p_stRange, p_strPath, p_strValue, p_nValue, p_stFault);
+    if (isLabelled(p_stRow)) return labelledValue(p_stRow, p_stRange, p_strPath, p_strValue, p_nValue, p_stFault);
+    return namedValue(p_stRow, p_stRange, p_strPath, p_strValue, p_nValue, p_stFault);
 }
 
 }  // namespace
@@ -139,6 +321,16 @@ struct __attribute__((visibility("hidden"))) OnvifService::Impl {
     Answer noSource() const {
         return failure("Sender", "ter:InvalidArgVal", "ter:NoSource", "no video source of that token", 400);
     }
+    // The channel of a request for a lens: false with the fault of no source or no lens.
+    bool lensOf(const TiXmlElement* p_pOp, size_t& p_nChannel, Answer& p_stFault) const {
+        if (!sourceOf(p_pOp, p_nChannel))
+            p_stFault = noSource();
+        else if (!vecChannels[p_nChannel]->hasLens())
+            p_stFault = noLens();
+        else
+            return true;
+        return false;
+    }
     // The ranges of every key the channel's merged style and the IA library offer.
     std::map<int, KeyRange> rangesOf(size_t p_nChannel);
     bool rowOffered(size_t p_nChannel, const MapRow& p_stRow, const std::map<int, KeyRange>& p_mapRanges,
@@ -162,6 +354,11 @@ struct __attribute__((visibility("hidden"))) OnvifService::Impl {
     Answer getImagingServiceCapabilities(const TiXmlElement*, const std::string&);
     Answer getImagingSettings(const TiXmlElement*, const std::string&);
     Answer setImagingSettings(const TiXmlElement*, const std::string&);
+    // Its steps: the key and value of every field, checked; then all applied, or none.
+    bool settingPairs(size_t p_nChannel, const std::vector<SettingField>& p_vecFields,
+                      const std::map<int, KeyRange>& p_mapRanges, std::vector<std::pair<int, int>>& p_vecPairs,
+                      Answer& p_stFault);
+    bool applyAll(size_t p_nChannel, const std::vector<std::pair<int, int>>& p_vecPairs, Answer& p_stFault);
     Answer getOptions(const TiXmlElement*, const std::string&);
     Answer getMoveOptions(const TiXmlElement*, const std::string&);
     Answer move(const TiXmlElement*, const std::string&);
@@ -179,6 +376,14 @@ struct __attribute__((visibility("hidden"))) OnvifService::Impl {
     StoreCoalescer objStores;
     std::mutex objMoveMutex;
     std::vector<char> vecMoving;  // a continuous focus move runs, per channel
+    void setMoving(size_t p_nChannel, bool p_bMoving) {
+        const std::lock_guard<std::mutex> objLock(objMoveMutex);
+        vecMoving[p_nChannel] = p_bMoving;
+    }
+    bool moving(size_t p_nChannel) {
+        const std::lock_guard<std::mutex> objLock(objMoveMutex);
+        return vecMoving[p_nChannel] != 0;
+    }
     struct StyleCache {
         bool filled = false;
         std::string text;
@@ -343,7 +548,7 @@ Answer OnvifService::Impl::getSystemDateAndTime(const TiXmlElement*, const std::
 Answer OnvifService::Impl::getServices(const TiXmlElement* p_pOp, const std::string& p_strHost) {
     bool bCapabilities = false;
     const TiXmlElement* pInclude = childElement(p_pOp, ns::kDevice, "IncludeCapability");
-    if (pInclude != nullptr && !parseBoolean(elementText(pInclude), bCapabilities))
+    if (pInclude != nullptr && !booleantext::parseBoolean(elementText(pInclude), bCapabilities))
         return failure("Sender", "ter:InvalidArgVal", "", "IncludeCapability must be true or false", 400);
     struct Service {
         const char* ns;
@@ -496,95 +701,31 @@ Answer OnvifService::Impl::getImagingSettings(const TiXmlElement* p_pOp, const s
     if (!sourceOf(p_pOp, nChannel)) return noSource();
     const std::map<int, KeyRange> mapRanges = rangesOf(nChannel);
     ImagingOperations& objOps = *vecChannels[nChannel];
-    std::string strBody;
-    std::string strGroup;
-    std::string strGroupBody;
-    bool bGroupOpen = false;
-    auto fnCloseGroup = [&]() {
-        if (bGroupOpen) strBody += "<tt:" + strGroup + ">" + strGroupBody + "</tt:" + strGroup + ">";
-        bGroupOpen = false;
-        strGroupBody.clear();
-    };
+    GroupedBody objBody;
     for (const MapRow& stRow : imagingMap()) {
-        if (strGroup != stRow.group) {
-            fnCloseGroup();
-            strGroup = stRow.group;
-        }
+        objBody.enter(stRow);
         const KeyRange* pRange = nullptr;
         int nValue = 0;
-        if (!rowOffered(nChannel, stRow, mapRanges, pRange) || !objOps.getParameter(stRow.key, nValue)) continue;
         std::string strValue;
-        if (stRow.conversion == Conversion::kLinear) {
-            strValue = std::to_string(nValue);
-        } else if (isLabelled(stRow)) {
-            const std::vector<std::pair<int, double>> vecLabels = offeredLabels(stRow, *pRange);
-            const auto itLabel = std::find_if(vecLabels.begin(), vecLabels.end(),
-                                              [nValue](const std::pair<int, double>& p_stLabel) {
-                                                  return p_stLabel.first == nValue;
-                                              });
-            if (itLabel == vecLabels.end()) continue;
-            strValue = number(itLabel->second);
-        } else {
-            const char* szName = nameOfValue(stRow, nValue);
-            if (szName == nullptr) continue;
-            strValue = szName;
-        }
-        const std::string strElement = std::string("tt:") + stRow.setting;
-        if (*stRow.group == '\0') {
-            strBody += element(strElement.c_str(), strValue);
+        if (!rowOffered(nChannel, stRow, mapRanges, pRange) || !objOps.getParameter(stRow.key, nValue) ||
+            !settingText(stRow, *pRange, nValue, strValue))
             continue;
-        }
-        // A group is written only with its mode, which the schema requires.
-        if (isGroupHead(stRow)) bGroupOpen = true;
-        if (bGroupOpen) strGroupBody += element(strElement.c_str(), strValue);
+        objBody.add(stRow, element((std::string("tt:") + stRow.setting).c_str(), strValue));
     }
-    fnCloseGroup();
-    return ok(element("timg:GetImagingSettingsResponse", element("timg:ImagingSettings", strBody)));
+    return ok(element("timg:GetImagingSettingsResponse", element("timg:ImagingSettings", objBody.finish())));
 }
 
 Answer OnvifService::Impl::getOptions(const TiXmlElement* p_pOp, const std::string&) {
     size_t nChannel = 0;
     if (!sourceOf(p_pOp, nChannel)) return noSource();
     const std::map<int, KeyRange> mapRanges = rangesOf(nChannel);
-    std::string strBody;
-    std::string strGroup;
-    std::string strGroupBody;
-    bool bGroupOpen = false;
-    auto fnCloseGroup = [&]() {
-        if (bGroupOpen) strBody += "<tt:" + strGroup + ">" + strGroupBody + "</tt:" + strGroup + ">";
-        bGroupOpen = false;
-        strGroupBody.clear();
-    };
+    GroupedBody objBody;
     for (const MapRow& stRow : imagingMap()) {
-        if (strGroup != stRow.group) {
-            fnCloseGroup();
-            strGroup = stRow.group;
-        }
+        objBody.enter(stRow);
         const KeyRange* pRange = nullptr;
-        if (!rowOffered(nChannel, stRow, mapRanges, pRange)) continue;
-        const std::string strElement = std::string("tt:") + stRow.option;
-        std::string strOptions;
-        if (stRow.conversion == Conversion::kEnum) {
-            for (const EnumName& stName : offeredNames(stRow, *pRange))
-                strOptions += element(strElement.c_str(), stName.onvif);
-        } else if (isLabelled(stRow)) {
-            const std::vector<std::pair<int, double>> vecLabels = offeredLabels(stRow, *pRange);
-            strOptions = floatRange(strElement.c_str(), vecLabels.front().second, vecLabels.back().second);
-        } else if (pRange->listed) {
-            const auto pairMinMax = std::minmax_element(pRange->values.begin(), pRange->values.end());
-            strOptions = floatRange(strElement.c_str(), *pairMinMax.first, *pairMinMax.second);
-        } else {
-            strOptions = floatRange(strElement.c_str(), pRange->min, pRange->max);
-        }
-        if (*stRow.group == '\0') {
-            strBody += strOptions;
-            continue;
-        }
-        if (isGroupHead(stRow)) bGroupOpen = true;
-        if (bGroupOpen) strGroupBody += strOptions;
+        if (rowOffered(nChannel, stRow, mapRanges, pRange)) objBody.add(stRow, optionsXml(stRow, *pRange));
     }
-    fnCloseGroup();
-    return ok(element("timg:GetOptionsResponse", element("timg:ImagingOptions", strBody)));
+    return ok(element("timg:GetOptionsResponse", element("timg:ImagingOptions", objBody.finish())));
 }
 
 Answer OnvifService::Impl::setImagingSettings(const TiXmlElement* p_pOp, const std::string&) {
@@ -594,110 +735,70 @@ Answer OnvifService::Impl::setImagingSettings(const TiXmlElement* p_pOp, const s
     if (pSettings == nullptr) return settingsInvalid("ImagingSettings is required");
     bool bPersist = true;
     const TiXmlElement* pPersist = childElement(p_pOp, ns::kImaging, "ForcePersistence");
-    if (pPersist != nullptr && !parseBoolean(elementText(pPersist), bPersist))
+    if (pPersist != nullptr && !booleantext::parseBoolean(elementText(pPersist), bPersist))
         return settingsInvalid("ForcePersistence must be true or false");
 
     const std::lock_guard<std::mutex> objLock(objSetMutex);
     const std::map<int, KeyRange> mapRanges = rangesOf(nChannel);
     // Every field is checked before anything is applied.
+    std::vector<SettingField> vecFields;
     std::vector<std::pair<int, int>> vecPairs;
-    std::vector<const MapRow*> vecRows;
-    struct Field {
-        const TiXmlElement* element;
-        std::string group;
-    };
-    std::vector<Field> vecFields;
-    for (const TiXmlElement* pChild = pSettings->FirstChildElement(); pChild != nullptr;
-         pChild = pChild->NextSiblingElement()) {
-        const std::string strName = localName(pChild);
-        const bool bGroup = std::any_of(imagingMap().begin(), imagingMap().end(),
-                                        [&strName](const MapRow& p_stRow) { return strName == p_stRow.group; });
-        if (!bGroup) {
-            vecFields.push_back({pChild, std::string()});
-            continue;
-        }
-        if (namespaceOf(pChild) != ns::kSchema) return settingsInvalid(strName + " is not of the ONVIF schema");
-        for (const TiXmlElement* pLeaf = pChild->FirstChildElement(); pLeaf != nullptr; pLeaf = pLeaf->NextSiblingElement())
-            vecFields.push_back({pLeaf, strName});
-    }
-    for (const Field& stField : vecFields) {
-        const std::string strSetting = localName(stField.element);
-        const std::string strPath = stField.group.empty() ? strSetting : stField.group + "/" + strSetting;
-        const MapRow* pRow = nullptr;
-        for (const MapRow& stRow : imagingMap())
-            if (stField.group == stRow.group && strSetting == stRow.setting) pRow = &stRow;
-        if (pRow == nullptr || namespaceOf(stField.element) != ns::kSchema)
-            return settingsInvalid(strPath.substr(0, 80) + " is not supported");
-        if (std::find(vecRows.begin(), vecRows.end(), pRow) != vecRows.end())
-            return settingsInvalid(strPath + " is given twice");
-        const KeyRange* pRange = nullptr;
-        if (!rowOffered(nChannel, *pRow, mapRanges, pRange))
-            return settingsInvalid(strPath + " is not offered by this video source");
-        const std::string strValue = elementText(stField.element);
-        int nValue = 0;
-        if (pRow->conversion == Conversion::kLinear) {
-            double dValue = 0;
-            if (!parseNumber(strValue, dValue)) return settingsInvalid(strPath + " must be a number");
-            const double dMin = pRange->listed ? *std::min_element(pRange->values.begin(), pRange->values.end()) : pRange->min;
-            const double dMax = pRange->listed ? *std::max_element(pRange->values.begin(), pRange->values.end()) : pRange->max;
-            if (dValue < dMin || dValue > dMax)
-                return settingsInvalid(strPath + " " + strValue.substr(0, 20) + " is outside " + number(dMin) + " to " +
-                                       number(dMax));
-            nValue = static_cast<int>(std::lround(dValue));
-            if (!pRange->allows(nValue)) return settingsInvalid(strPath + " " + strValue + " is not one of its values");
-        } else if (isLabelled(*pRow)) {
-            double dValue = 0;
-            if (!parseNumber(strValue, dValue)) return settingsInvalid(strPath + " must be a number");
-            const std::vector<std::pair<int, double>> vecLabels = offeredLabels(*pRow, *pRange);
-            const double dMin = vecLabels.front().second;
-            const double dMax = vecLabels.back().second;
-            // Labels round: a value a hair beyond the end is the end.
-            const double dSlack = 1e-6 * std::max(std::fabs(dMin), std::fabs(dMax));
-            if (dValue < dMin - dSlack || dValue > dMax + dSlack)
-                return settingsInvalid(strPath + " " + strValue.substr(0, 20) + " is outside " + number(dMin) + " to " +
-                                       number(dMax));
-            double dNearest = -1;
-            for (const std::pair<int, double>& stLabel : vecLabels) {
-                const double dDistance = std::fabs(stLabel.second - dValue);
-                if (dNearest >= 0 && dDistance >= dNearest) continue;
-                dNearest = dDistance;
-                nValue = stLabel.first;
-            }
-        } else {
-            bool bFound = false;
-            for (const EnumName& stName : offeredNames(*pRow, *pRange)) {
-                if (strValue != stName.onvif) continue;
-                nValue = stName.value;
-                bFound = true;
-            }
-            if (!bFound) return settingsInvalid(strPath + " " + strValue.substr(0, 20) + " is not offered");
-        }
-        vecRows.push_back(pRow);
-        vecPairs.emplace_back(pRow->key, nValue);
-    }
+    Answer stFault;
+    if (!settingFields(pSettings, vecFields, stFault) ||
+        !settingPairs(nChannel, vecFields, mapRanges, vecPairs, stFault))
+        return stFault;
     if (vecPairs.empty()) return ok("<timg:SetImagingSettingsResponse/>");
-
-    ImagingOperations& objOps = *vecChannels[nChannel];
-    std::vector<std::pair<int, int>> vecBefore;
-    for (const std::pair<int, int>& stPair : vecPairs) {
-        int nOld = 0;
-        if (objOps.getParameter(stPair.first, nOld)) vecBefore.emplace_back(stPair.first, nOld);
-    }
-    const int nResult = objOps.setParameters(vecPairs);
-    if (nResult != 0) {
-        // The library applies a list up to its first refusal: what went in is taken back.
-        objOps.setParameters(vecBefore);
-        return failure("Receiver", "ter:Action", "", "the library refused the settings (" + std::to_string(nResult) +
-                                                         "); nothing applied", 500);
-    }
+    if (!applyAll(nChannel, vecPairs, stFault)) return stFault;
     if (bPersist) objStores.request(nChannel);
     return ok("<timg:SetImagingSettingsResponse/>");
 }
 
+bool OnvifService::Impl::settingPairs(size_t p_nChannel, const std::vector<SettingField>& p_vecFields,
+                                      const std::map<int, KeyRange>& p_mapRanges,
+                                      std::vector<std::pair<int, int>>& p_vecPairs, Answer& p_stFault) {
+    std::vector<const MapRow*> vecRows;
+    for (const SettingField& stField : p_vecFields) {
+        const std::string strSetting = localName(stField.element);
+        const std::string strPath = stField.group.empty() ? strSetting : stField.group + "/" + strSetting;
+        const MapRow* pRow = rowOfSetting(stField.group, strSetting);
+        const KeyRange* pRange = nullptr;
+        int nValue = 0;
+        if (pRow == nullptr || namespaceOf(stField.element) != ns::kSchema)
+            p_stFault = settingsInvalid(strPath.substr(0, 80) + " is not supported");
+        else if (std::find(vecRows.begin(), vecRows.end(), pRow) != vecRows.end())
+            p_stFault = settingsInvalid(strPath + " is given twice");
+        else if (!rowOffered(p_nChannel, *pRow, p_mapRanges, pRange))
+            p_stFault = settingsInvalid(strPath + " is not offered by this video source");
+        else if (settingValue(*pRow, *pRange, strPath, elementText(stField.element), nValue, p_stFault)) {
+            vecRows.push_back(pRow);
+            p_vecPairs.emplace_back(pRow->key, nValue);
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool OnvifService::Impl::applyAll(size_t p_nChannel, const std::vector<std::pair<int, int>>& p_vecPairs,
+                                  Answer& p_stFault) {
+    ImagingOperations& objOps = *vecChannels[p_nChannel];
+    std::vector<std::pair<int, int>> vecBefore;
+    for (const std::pair<int, int>& stPair : p_vecPairs) {
+        int nOld = 0;
+        if (objOps.getParameter(stPair.first, nOld)) vecBefore.emplace_back(stPair.first, nOld);
+    }
+    const int nResult = objOps.setParameters(p_vecPairs);
+    if (nResult == 0) return true;
+    // The library applies a list up to its first refusal: what went in is taken back.
+    objOps.setParameters(vecBefore);
+    p_stFault = actionFailed("the library refused the settings (" + std::to_string(nResult) + "); nothing applied");
+    return false;
+}
+
 Answer OnvifService::Impl::getMoveOptions(const TiXmlElement* p_pOp, const std::string&) {
     size_t nChannel = 0;
-    if (!sourceOf(p_pOp, nChannel)) return noSource();
-    if (!vecChannels[nChannel]->hasLens()) return noLens();
+    Answer stFault;
+    if (!lensOf(p_pOp, nChannel, stFault)) return stFault;
     const double dSpan = kFocusPositionMax - kFocusPositionMin;
     return ok(element("timg:GetMoveOptionsResponse",
                       element("timg:MoveOptions",
@@ -710,9 +811,9 @@ Answer OnvifService::Impl::getMoveOptions(const TiXmlElement* p_pOp, const std::
 
 Answer OnvifService::Impl::move(const TiXmlElement* p_pOp, const std::string&) {
     size_t nChannel = 0;
-    if (!sourceOf(p_pOp, nChannel)) return noSource();
+    Answer stFault;
+    if (!lensOf(p_pOp, nChannel, stFault)) return stFault;
     ImagingOperations& objOps = *vecChannels[nChannel];
-    if (!objOps.hasLens()) return noLens();
     const TiXmlElement* pFocus = childElement(p_pOp, ns::kImaging, "Focus");
     const TiXmlElement* pAbsolute = childElement(pFocus, ns::kSchema, "Absolute");
     const TiXmlElement* pRelative = childElement(pFocus, ns::kSchema, "Relative");
@@ -726,8 +827,7 @@ Answer OnvifService::Impl::move(const TiXmlElement* p_pOp, const std::string&) {
             dValue > 1)
             return settingsInvalid("Focus/Continuous/Speed must be a number from -1 to 1");
         bDone = dValue == 0 ? objOps.stopFocus() : objOps.stepFocus(dValue > 0 ? 1 : -1);
-        const std::lock_guard<std::mutex> objLock(objMoveMutex);
-        vecMoving[nChannel] = bDone && dValue != 0;
+        setMoving(nChannel, bDone && dValue != 0);
     } else {
         const bool bAbsolute = pAbsolute != nullptr;
         const char* szField = bAbsolute ? "Position" : "Distance";
@@ -736,43 +836,36 @@ Answer OnvifService::Impl::move(const TiXmlElement* p_pOp, const std::string&) {
                                    " must be a number");
         int nFrom = 0;
         if (!bAbsolute && !objOps.focusPosition(nFrom))
-            return failure("Receiver", "ter:Action", "", "the focus position cannot be read", 500);
+            return actionFailed("the focus position cannot be read");
         const long nTarget = (bAbsolute ? 0 : nFrom) + std::lround(dValue);
         if (nTarget < kFocusPositionMin || nTarget > kFocusPositionMax)
             return settingsInvalid("the focus position " + std::to_string(nTarget) + " is outside " +
                                    std::to_string(kFocusPositionMin) + " to " + std::to_string(kFocusPositionMax));
         bDone = objOps.moveFocusTo(static_cast<int>(nTarget));
-        const std::lock_guard<std::mutex> objLock(objMoveMutex);
-        vecMoving[nChannel] = 0;
+        setMoving(nChannel, false);
     }
-    if (!bDone) return failure("Receiver", "ter:Action", "", "the lens refused the move", 500);
+    if (!bDone) return actionFailed("the lens refused the move");
     return ok("<timg:MoveResponse/>");
 }
 
 Answer OnvifService::Impl::stop(const TiXmlElement* p_pOp, const std::string&) {
     size_t nChannel = 0;
-    if (!sourceOf(p_pOp, nChannel)) return noSource();
-    ImagingOperations& objOps = *vecChannels[nChannel];
-    if (!objOps.hasLens()) return noLens();
-    if (!objOps.stopFocus()) return failure("Receiver", "ter:Action", "", "the lens refused to stop", 500);
-    const std::lock_guard<std::mutex> objLock(objMoveMutex);
-    vecMoving[nChannel] = 0;
+    Answer stFault;
+    if (!lensOf(p_pOp, nChannel, stFault)) return stFault;
+    if (!vecChannels[nChannel]->stopFocus()) return actionFailed("the lens refused to stop");
+    setMoving(nChannel, false);
     return ok("<timg:StopResponse/>");
 }
 
 Answer OnvifService::Impl::getStatus(const TiXmlElement* p_pOp, const std::string&) {
     size_t nChannel = 0;
-    if (!sourceOf(p_pOp, nChannel)) return noSource();
+    Answer stFault;
+    if (!lensOf(p_pOp, nChannel, stFault)) return stFault;
     ImagingOperations& objOps = *vecChannels[nChannel];
-    if (!objOps.hasLens()) return noLens();
     int nPosition = 0;
     if (!objOps.focusPosition(nPosition))
-        return failure("Receiver", "ter:Action", "", "the focus position cannot be read", 500);
-    bool bMoving = false;
-    {
-        const std::lock_guard<std::mutex> objLock(objMoveMutex);
-        bMoving = vecMoving[nChannel] != 0;
-    }
+        return actionFailed("the focus position cannot be read");
+    const bool bMoving = moving(nChannel);
     return ok(element("timg:GetStatusResponse",
                       element("timg:Status", element("tt:FocusStatus20",
                                                      element("tt:Position", std::to_string(nPosition)) +
@@ -815,7 +908,7 @@ Answer OnvifService::Impl::setCurrentPreset(const TiXmlElement* p_pOp, const std
         atoi(strNumber.c_str()) >= vecChannels[nChannel]->schemeCount())
         return failure("Sender", "ter:InvalidArgVal", "ter:NoImagingPreset", "no imaging preset of that token", 400);
     if (!vecChannels[nChannel]->switchScheme(atoi(strNumber.c_str())))
-        return failure("Receiver", "ter:Action", "", "the library refused the scheme switch", 500);
+        return actionFailed("the library refused the scheme switch");
     return ok("<timg:SetCurrentPresetResponse/>");
 }
 

@@ -41,22 +41,8 @@ void countTags(const std::string& p_strBody, int& p_nElements, int& p_nWidest) {
         if (p_strBody[i] != '<' || !isNameStart(p_strBody[i + 1])) continue;
         ++p_nElements;
         int nAttributes = 0;
-        char cQuote = 0;
-        size_t j = i + 1;
-        for (; j < nLen; ++j) {
-            const char c = p_strBody[j];
-            if (cQuote != 0) {
-                if (c == cQuote) cQuote = 0;
-            } else if (c == '"' || c == '\'') {
-                cQuote = c;
-            } else if (c == '=') {
-                ++nAttributes;
-            } else if (c == '>') {
-                break;
-            }
-        }
+        i = startTagEnd(p_strBody, i, nAttributes);
         if (nAttributes > p_nWidest) p_nWidest = nAttributes;
-        i = j;
     }
 }
 

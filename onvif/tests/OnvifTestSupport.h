@@ -24,6 +24,12 @@ inline std::string readFixture(const std::string& p_strName) {
 }
 
 class FakeChannel : public calvetta::onvif::ImagingOperations {
+    // A call the fake always grants: p_nTo takes p_nFrom.
+    static bool answer(int& p_nTo, int p_nFrom) {
+        p_nTo = p_nFrom;
+        return true;
+    }
+
 public:
     FakeChannel() : style(readFixture("style_small.xml")) {
         values = {{34, 50},  {2353, 50}, {2321, 50}, {144, 0}, {2368, 0}, {2369, 50},
@@ -55,23 +61,11 @@ public:
     }
     std::string mergedStyle() override { return style; }
     int schemeCount() override { return 3; }
-    bool currentScheme(int& p_nScheme) override {
-        p_nScheme = scheme;
-        return true;
-    }
-    bool switchScheme(int p_nScheme) override {
-        scheme = p_nScheme;
-        return true;
-    }
+    bool currentScheme(int& p_nScheme) override { return answer(p_nScheme, scheme); }
+    bool switchScheme(int p_nScheme) override { return answer(scheme, p_nScheme); }
     bool hasLens() override { return lens; }
-    bool focusPosition(int& p_nPosition) override {
-        p_nPosition = focus;
-        return true;
-    }
-    bool moveFocusTo(int p_nPosition) override {
-        focus = p_nPosition;
-        return true;
-    }
+    bool focusPosition(int& p_nPosition) override { return answer(p_nPosition, focus); }
+    bool moveFocusTo(int p_nPosition) override { return answer(focus, p_nPosition); }
     bool stepFocus(int p_nDirection) override {
         focus += p_nDirection;
         return true;

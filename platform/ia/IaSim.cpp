@@ -497,6 +497,92 @@ std::vector<Call> callsFor(int p_nChannel, int p_nOpt) {
     return vecCalls;
 }
 
+namespace {
+
+// A directive of a profile: its word, how many numbers follow it, the usage
+// a line that does not fit is refused with, and what it does.
+using Apply = bool (*)(int& p_nChannel, const std::vector<int>& p_vecArgs);  // false: refused with the usage
+struct Directive {
+    const char* word;
+    size_t minArgs;
+    size_t maxArgs;
+    const char* usage;
+    Apply apply;
+};
+
+const size_t kAnyCount = SIZE_MAX;
+
+bool selectChannel(int& p_nChannel, const std::vector<int>& p_vecArgs) {
+    if (p_vecArgs[0] < 0) return false;
+    p_nChannel = p_vecArgs[0];
+    return true;
+}
+bool applyValue(int& p_nChannel, const std::vector<int>& p_vecArgs) {
+    setValue(p_nChannel, p_vecArgs[0], p_vecArgs[1]);
+    return true;
+}
+bool applyDefault(int& p_nChannel, const std::vector<int>& p_vecArgs) {
+    setDefault(p_nChannel, p_vecArgs[0], p_vecArgs[1]);
+    return true;
+}
+bool applyDynamic(int& p_nChannel, const std::vector<int>& p_vecArgs) {
+    addDynamicParam(p_nChannel, p_vecArgs[0], p_vecArgs[1], std::vector<int>(p_vecArgs.begin() + 2, p_vecArgs.end()));
+    return true;
+}
+bool applyRange(int& p_nChannel, const std::vector<int>& p_vecArgs) {
+    addDynamicParam(p_nChannel, p_vecArgs[0], p_vecArgs[1], {}, 1, p_vecArgs[2], p_vecArgs[3]);
+    return true;
+}
+bool applyDayNight(int& p_nChannel, const std::vector<int>& p_vecArgs) {
+    setDayNightState(p_nChannel, p_vecArgs[0]);
+    return true;
+}
+bool applyFail(int& p_nChannel, const std::vector<int>& p_vecArgs) {
+    failOn(p_nChannel, p_vecArgs[0], p_vecArgs[1], p_vecArgs[2]);
+    return true;
+}
+
+const Directive kDirectives[] = {
+    {"channel", 1, 1, "expected: channel N", selectChannel},
+    {"value", 2, 2, "expected: value CMD V", applyValue},
+    {"default", 2, 2, "expected: default CMD V", applyDefault},
+    {"dynamic", 2, kAnyCount, "expected: dynamic CMD DEFAULT ITEM...", applyDynamic},
+    {"range", 4, 4, "expected: range CMD DEFAULT MIN MAX", applyRange},
+    {"daynight", 1, 1, "expected: daynight V", applyDayNight},
+    {"fail", 3, 3, "expected: fail CMD OPT RESULT", applyFail},
+};
+
+// The numbers after a line's directive; false when a word is not a number.
+bool readNumbers(std::istringstream& p_objWords, std::vector<int>& p_vecArgs) {
+    std::string strToken;
+    while (p_objWords >> strToken) {
+        int nArg = 0;
+        if (!parseInt(strToken, nArg)) return false;
+        p_vecArgs.push_back(nArg);
+    }
+    return true;
+}
+
+// One line of a profile (comments from '#' on); false with the reason.
+bool applyLine(const std::string& p_strLine, int& p_nChannel, const char*& p_szWhy) {
+    std::istringstream objWords(p_strLine.substr(0, p_strLine.find('#')));
+    std::string strDirective;
+    if (!(objWords >> strDirective)) return true;
+    std::vector<int> vecArgs;
+    p_szWhy = "not a number";
+    if (!readNumbers(objWords, vecArgs)) return false;
+    p_szWhy = "unknown directive";
+    for (const Directive& stDirective : kDirectives) {
+        if (strDirective != stDirective.word) continue;
+        p_szWhy = stDirective.usage;
+        return vecArgs.size() >= stDirective.minArgs && vecArgs.size() <= stDirective.maxArgs &&
+               stDirective.apply(p_nChannel, vecArgs);
+    }
+    return false;
+}
+
+}  // namespace
+
 bool loadProfile(const std::string& p_strPath, std::string& p_strError) {
     std::ifstream objIn(p_strPath);
     if (!objIn) {
@@ -508,54 +594,10 @@ bool loadProfile(const std::string& p_strPath, std::string& p_strError) {
     std::string strLine;
     while (std::getline(objIn, strLine)) {
         ++nLineNo;
-        const std::string strOriginal = strLine;
-        const size_t nHash = strLine.find('#');
-        if (nHash != std::string::npos) strLine.erase(nHash);
-
-        std::istringstream objWords(strLine);
-        std::string strDirective;
-        if (!(objWords >> strDirective)) continue;
-        std::vector<int> vecArgs;
-        std::string strToken;
-        bool bNumbers = true;
-        while (objWords >> strToken) {
-            int nArg = 0;
-            if (!parseInt(strToken, nArg)) {
-                bNumbers = false;
-                break;
-            }
-            vecArgs.push_back(nArg);
-        }
-        const auto fail = [&](const char* p_szWhy) {
-            p_strError = "line " + std::to_string(nLineNo) + ": " + p_szWhy + ": " + strOriginal;
+        const char* szWhy = "";
+        if (!applyLine(strLine, nChannel, szWhy)) {
+            p_strError = "line " + std::to_string(nLineNo) + ": " + szWhy + ": " + strLine;
             return false;
-        };
-        if (!bNumbers) return fail("not a number");
-        const size_t nArgs = vecArgs.size();
-
-        if (strDirective == "channel") {
-            if (nArgs != 1 || vecArgs[0] < 0) return fail("expected: channel N");
-            nChannel = vecArgs[0];
-        } else if (strDirective == "value") {
-            if (nArgs != 2) return fail("expected: value CMD V");
-            setValue(nChannel, vecArgs[0], vecArgs[1]);
-        } else if (strDirective == "default") {
-            if (nArgs != 2) return fail("expected: default CMD V");
-            setDefault(nChannel, vecArgs[0], vecArgs[1]);
-        } else if (strDirective == "dynamic") {
-            if (nArgs < 2) return fail("expected: dynamic CMD DEFAULT ITEM...");
-            addDynamicParam(nChannel, vecArgs[0], vecArgs[1], std::vector<int>(vecArgs.begin() + 2, vecArgs.end()));
-        } else if (strDirective == "range") {
-            if (nArgs != 4) return fail("expected: range CMD DEFAULT MIN MAX");
-            addDynamicParam(nChannel, vecArgs[0], vecArgs[1], {}, 1, vecArgs[2], vecArgs[3]);
-        } else if (strDirective == "daynight") {
-            if (nArgs != 1) return fail("expected: daynight V");
-            setDayNightState(nChannel, vecArgs[0]);
-        } else if (strDirective == "fail") {
-            if (nArgs != 3) return fail("expected: fail CMD OPT RESULT");
-            failOn(nChannel, vecArgs[0], vecArgs[1], vecArgs[2]);
-        } else {
-            return fail("unknown directive");
         }
     }
     return true;

@@ -102,22 +102,15 @@ void RecordingVideoModule::clearNotifications() {
     m_vecNotifications.clear();
 }
 
-int RecordingVideoModule::busyQueries() const {
+int RecordingVideoModule::counted(const int& p_nCounter) const {
     std::lock_guard<std::mutex> objGuard(m_mutex);
-    return m_nBusyQueries;
+    return p_nCounter;
 }
 
-int RecordingVideoModule::fisheyeQueries() const {
-    std::lock_guard<std::mutex> objGuard(m_mutex);
-    return m_nFisheyeQueries;
-}
+int RecordingVideoModule::busyQueries() const { return counted(m_nBusyQueries); }
 
-int RecordingVideoModule::wdrQueries() const {
-    std::lock_guard<std::mutex> objGuard(m_mutex);
-    return m_nWdrQueries;
-}
+int RecordingVideoModule::fisheyeQueries() const { return counted(m_nFisheyeQueries); }
 
-int RecordingVideoModule::streamQueries() const {
-    std::lock_guard<std::mutex> objGuard(m_mutex);
-    return m_nStreamQueries;
-}
+int RecordingVideoModule::wdrQueries() const { return counted(m_nWdrQueries); }
+
+int RecordingVideoModule::streamQueries() const { return counted(m_nStreamQueries); }

@@ -53,14 +53,14 @@ void ControllerFixture::writeDeviceFiles(TestRoot& p_objRoot, const ControllerOp
     std::ostringstream objInfo;
     objInfo << "deviceType=" << p_stOptions.deviceType << "\nhardwareModel=" << p_stOptions.hardwareModel
             << "\nhardwareCode=" << p_stOptions.hardwareCode << "\n";
-    p_objRoot.write("/mnt/mtd/code/factory_setting/machineinfo.ini", objInfo.str());
+    p_objRoot.write(camerapaths::kMachineInfoFile, objInfo.str());
 
     std::ostringstream objModules;
     objModules << "<moduleConfig>\n  <hardware model=\"" << p_stOptions.hardwareModel << "\" code=\""
                << p_stOptions.hardwareCode << "\">\n    <module id=\"" << p_stOptions.moduleId << "\" detail=\""
                << p_stOptions.detail << "\" parameters=\"" << p_stOptions.parameters << "\"/>\n  </hardware>\n"
                << "</moduleConfig>\n";
-    p_objRoot.write("/hd1/moduleConfig/moduleConfig.xml", objModules.str());
+    p_objRoot.write(camerapaths::kModuleConfigFile, objModules.str());
 
     const std::string strStyle = p_stOptions.style.empty() ? defaultStyle() : p_stOptions.style;
     for (const char* szFile : kStyleFiles) p_objRoot.write(szFile, strStyle);

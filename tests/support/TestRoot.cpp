@@ -116,12 +116,12 @@ void TestRoot::remove(const std::string& p_strCameraPath) const { ::unlink(path(
 void TestRoot::setDebugFile(const std::vector<std::string>& p_vecLines) const {
     std::string strContent;
     for (const std::string& strLine : p_vecLines) strContent += strLine + "\n";
-    write("/tmp/Debug.sign", strContent);
+    write(camerapaths::kDebugControlFile, strContent);
     updateDebugLevel();
 }
 
 void TestRoot::removeDebugFile() const {
-    remove("/tmp/Debug.sign");
+    remove(camerapaths::kDebugControlFile);
     updateDebugLevel();
 }
 

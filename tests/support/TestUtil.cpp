@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "CameraPaths.h"
 #include "ControllerPeer.h"
 #include "TestRoot.h"
 
@@ -108,14 +109,14 @@ ino_t inodeOf(const TestRoot& p_objRoot, const std::string& p_strCameraPath) {
 }
 
 const char* const kStyleFiles[3] = {
-    "/hd1/moduleConfig/sensorConfig/style/Style.xml",
-    "/hd1/moduleConfig/sensorConfig/style/Style_dome.xml",
-    "/hd1/moduleConfig/sensorConfig/style/Style_Thermal.xml",
+    camerapaths::kPlainStyleFile,
+    camerapaths::kDomeStyleFile,
+    camerapaths::kThermalStyleFile,
 };
 const char* const kDiversityFiles[3] = {
-    "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml",
-    "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_dome.xml",
-    "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_Thermal.xml",
+    camerapaths::kPlainDiversityFile,
+    camerapaths::kDomeDiversityFile,
+    camerapaths::kThermalDiversityFile,
 };
 
 int cachedValue(ISensorController& p_objCtrl, int p_nKey) {

@@ -4,11 +4,10 @@
 # (TOOL devices); with --update, writes them there instead.
 #   check.sh DOC [--update] -- TOOL [RUNNER...]
 set -euo pipefail
-doc=$1
-shift
-update=0
-if [ "$1" = "--update" ]; then update=1; shift; fi
-[ "$1" = "--" ] && shift
+# shellcheck source=../doc_section.sh
+. "$(dirname "$0")/../doc_section.sh"
+doc_section_options "$@"
+set -- "${rest[@]}"
 tool=$1
 shift
 status=0
@@ -19,16 +18,9 @@ section() {
   grep -qxF -- "$begin" "$doc" || { echo "$doc lacks the line $begin"; status=1; return; }
   # shellcheck disable=SC2086
   generated=$("$@" "$tool" $sectionargs)
-  current=$(awk -v b="$begin" -v e="$end" '$0 == e {inside = 0} inside {print} $0 == b {inside = 1}' "$doc")
+  current=$(doc_section "$begin" "$end")
   if [ "$update" = 1 ]; then
-    local tmp
-    tmp=$(mktemp "${TMPDIR:-/tmp}/calvetta-doc-XXXXXX")
-    awk -v b="$begin" -v e="$end" -v gen="$generated" '
-      $0 == b {print; print gen; skip = 1; next}
-      $0 == e {skip = 0}
-      !skip {print}' "$doc" >"$tmp"
-    cat "$tmp" >"$doc"
-    rm -f "$tmp"
+    doc_section_replace "$begin" "$end" "$generated"
     echo "$begin: updated"
   elif [ "$generated" != "$current" ]; then
     diff <(echo "$current") <(echo "$generated") | head -40

@@ -33,15 +33,6 @@ void printKeyList(const char* p_szTitle, const u32* p_pnKeys, u32 p_nCount) {
     for (u32 i = 0; i < p_nCount; ++i) printf("| %u | %s |\n", p_pnKeys[i], nameOf(p_pnKeys[i]).c_str());
 }
 
-const char* thermalRouteOf(ThermalRoute p_eRoute) {
-    switch (p_eRoute) {
-    case kThermalMirror: return "doMirror";
-    case kThermalDIS: return "doDIS";
-    case kThermalNotify: return "video module only";
-    }
-    return "";
-}
-
 // The enumerator names of the accepted types, in the table's order, from the
 // text the report of a rejected type prints ("DeviceType::IPCAMERA == ...").
 std::string deviceTypeName(unsigned p_nRow) {
@@ -129,6 +120,7 @@ int main(int p_nArgc, char** p_ppArgv) {
 
     printf("\nKeys the thermal channel applies past the map:\n\n| Key | Name | Applied by |\n| ---: | --- | --- |\n");
     for (const ThermalChannelKey& stKey : g_astThermalChannelKeys)
-        printf("| %u | %s | %s |\n", stKey.nKey, nameOf(stKey.nKey).c_str(), thermalRouteOf(stKey.eRoute));
+        printf("| %u | %s | %s |\n", stKey.nKey, nameOf(stKey.nKey).c_str(),
+               thermalRouteWords(stKey.eRoute).szHandler);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <utility>
 
+#include "CameraPaths.h"
 #include "LintContext.h"
 #include "SensorFile.h"
 #include "StyleRules.h"
@@ -26,8 +27,8 @@ namespace sensorlint {
 
 namespace {
 
-const char* const kMachineInfoFile = "/mnt/mtd/code/factory_setting/machineinfo.ini";
-const char* const kModuleConfigFile = "/hd1/moduleConfig/moduleConfig.xml";
+using camerapaths::kMachineInfoFile;
+using camerapaths::kModuleConfigFile;
 
 // The flags init derives the factory layout with: WDR and LDC both shown.
 constexpr bool kLayoutWdr = true;

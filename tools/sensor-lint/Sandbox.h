@@ -9,15 +9,24 @@
 
 namespace sensorlint {
 
-class Sandbox {
+// What each of these sets up belongs to one object: none is copied or assigned.
+class NonCopyable {
+protected:
+    NonCopyable() = default;
+    ~NonCopyable() = default;
+
+public:
+    NonCopyable(const NonCopyable&) = delete;
+    NonCopyable& operator=(const NonCopyable&) = delete;
+};
+
+class Sandbox : private NonCopyable {
 public:
     // Creates the root with the camera directories and a debug control file
     // that silences every trace and report, and points the library at it.
     Sandbox();
     // Points the library back at the root it had and removes this one.
     ~Sandbox();
-    Sandbox(const Sandbox&) = delete;
-    Sandbox& operator=(const Sandbox&) = delete;
 
     bool ready() const { return !m_strRoot.empty(); }
     // Writes p_strContent at the camera path; returns the real path ("" on failure).
@@ -30,12 +39,10 @@ private:
 
 // While it lives, standard output goes to /dev/null: a few library lines are
 // printed at every debug level.
-class MutedStdout {
+class MutedStdout : private NonCopyable {
 public:
     MutedStdout();
     ~MutedStdout();
-    MutedStdout(const MutedStdout&) = delete;
-    MutedStdout& operator=(const MutedStdout&) = delete;
 
 private:
     int m_nSaved;

@@ -753,18 +753,7 @@ size_t firstTooWideElement(const std::string& p_strText) {
         const char cNext = nPos + 1 < p_strText.size() ? p_strText[nPos + 1] : '\0';
         if (cNext == '!' || cNext == '?' || cNext == '/') continue;
         int nAttributes = 0;
-        char cQuote = 0;
-        size_t nEnd = nPos + 1;
-        for (; nEnd < p_strText.size() && (cQuote != 0 || p_strText[nEnd] != '>'); ++nEnd) {
-            const char c = p_strText[nEnd];
-            if (cQuote != 0) {
-                if (c == cQuote) cQuote = 0;
-            } else if (c == '"' || c == '\'') {
-                cQuote = c;
-            } else if (c == '=') {
-                ++nAttributes;
-            }
-        }
+        const size_t nEnd = startTagEnd(p_strText, nPos, nAttributes);
         if (nAttributes > kXmlAttributesMax) return nPos;
         nPos = nEnd;
     }

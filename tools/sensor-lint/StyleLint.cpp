@@ -480,15 +480,6 @@ struct DeviceNeed {
     std::vector<int> vecTypes;
 };
 
-const char* thermalRouteText(ThermalRoute p_eRoute) {
-    switch (p_eRoute) {
-    case kThermalMirror: return "through doMirror";
-    case kThermalDIS: return "through doDIS";
-    case kThermalNotify: return "by telling the video module";
-    }
-    return "";
-}
-
 // The keys each controller of the device type reads when it loads the style:
 // the thermal channel's own routes, an LPR device's night values, a fisheye
 // device's rotation.
@@ -507,7 +498,7 @@ void addDeviceNeeds(const DeviceTraits& p_stTraits, bool p_bThermalChannel, std:
         for (const ThermalChannelKey& stKey : g_astThermalChannelKeys)
             need(stKey.nKey,
                  "on the thermal channel, which applies id " + keyLabel(stKey.nKey) + " past the key-command map " +
-                     thermalRouteText(stKey.eRoute),
+                     thermalRouteWords(stKey.eRoute).szHow,
                  "the thermal channel offers no such setting");
     if (p_stTraits.bLpr)
         for (const KeyVal& stNight : g_astLprNightValues)

@@ -119,46 +119,46 @@ void skipBlanks(const std::string& p_strText, size_t& p_nPos) {
 
 }  // namespace
 
+namespace {
+
+// The steps of a parameter string: each skips blanks first and, on a fault,
+// says what it expected where.
+bool expectMark(const std::string& p_strText, size_t& p_nPos, char p_cMark, std::string& p_strProblem) {
+    skipBlanks(p_strText, p_nPos);
+    if (p_nPos < p_strText.size() && p_strText[p_nPos] == p_cMark) {
+        ++p_nPos;
+        return true;
+    }
+    p_strProblem = "malformed parameter string " + quoted(p_strText) + ": expected \"" + p_cMark + "\" at position " +
+                   std::to_string(p_nPos + 1);
+    return false;
+}
+
+bool expectNumber(const std::string& p_strText, size_t& p_nPos, const char* p_szWhat, int& p_nValue,
+                  std::string& p_strProblem) {
+    skipBlanks(p_strText, p_nPos);
+    if (scanInt(p_strText, p_nPos, p_nValue)) return true;
+    p_strProblem = "malformed number in parameter string " + quoted(p_strText) + " at position " +
+                   std::to_string(p_nPos + 1) + " (expected a decimal " + p_szWhat + ")";
+    return false;
+}
+
+}  // namespace
+
 bool parseParameterPairs(const std::string& p_strText, std::vector<std::pair<int, int>>& p_vecPairs,
                          std::string& p_strProblem) {
     size_t nPos = 0;
     p_vecPairs.clear();
     skipBlanks(p_strText, nPos);
     while (nPos < p_strText.size()) {
-        if (p_strText[nPos] != '(') {
-            p_strProblem = "malformed parameter string " + quoted(p_strText) + ": expected \"(\" at position " +
-                           std::to_string(nPos + 1);
-            return false;
-        }
-        ++nPos;
         int nKey = 0;
         int nValue = 0;
-        skipBlanks(p_strText, nPos);
-        if (!scanInt(p_strText, nPos, nKey)) {
-            p_strProblem = "malformed number in parameter string " + quoted(p_strText) + " at position " +
-                           std::to_string(nPos + 1) + " (expected a decimal key)";
+        if (!expectMark(p_strText, nPos, '(', p_strProblem) ||
+            !expectNumber(p_strText, nPos, "key", nKey, p_strProblem) ||
+            !expectMark(p_strText, nPos, ',', p_strProblem) ||
+            !expectNumber(p_strText, nPos, "value", nValue, p_strProblem) ||
+            !expectMark(p_strText, nPos, ')', p_strProblem))
             return false;
-        }
-        skipBlanks(p_strText, nPos);
-        if (nPos >= p_strText.size() || p_strText[nPos] != ',') {
-            p_strProblem = "malformed parameter string " + quoted(p_strText) + ": expected \",\" at position " +
-                           std::to_string(nPos + 1);
-            return false;
-        }
-        ++nPos;
-        skipBlanks(p_strText, nPos);
-        if (!scanInt(p_strText, nPos, nValue)) {
-            p_strProblem = "malformed number in parameter string " + quoted(p_strText) + " at position " +
-                           std::to_string(nPos + 1) + " (expected a decimal value)";
-            return false;
-        }
-        skipBlanks(p_strText, nPos);
-        if (nPos >= p_strText.size() || p_strText[nPos] != ')') {
-            p_strProblem = "malformed parameter string " + quoted(p_strText) + ": expected \")\" at position " +
-                           std::to_string(nPos + 1);
-            return false;
-        }
-        ++nPos;
         skipBlanks(p_strText, nPos);
         p_vecPairs.emplace_back(nKey, nValue);
     }
@@ -629,11 +629,18 @@ bool readLoneWord(Reader& p_objIn, const char* p_szWord, SubCommand p_eSub) {
     return true;
 }
 
-bool readFail(Reader& p_objIn) {
-    if (!p_objIn.between(1, 3)) return false;
-    if (p_objIn.args[0] == "clear") return readLoneWord(p_objIn, "clear", SubCommand::Clear);
+// p_szWord alone, or a number named p_szWhat as the first value and then
+// what p_fnRest reads of the other arguments.
+bool readWordOrNumber(Reader& p_objIn, size_t p_nMax, const char* p_szWord, SubCommand p_eSub, const char* p_szWhat,
+                      ArgParse p_fnRest) {
+    if (!p_objIn.between(1, p_nMax)) return false;
+    if (p_objIn.args[0] == p_szWord) return readLoneWord(p_objIn, p_szWord, p_eSub);
+    if (!p_objIn.number(p_objIn.args[0], p_szWhat, p_objIn.cmd().values[0])) return false;
+    return p_fnRest(p_objIn);
+}
+
+bool readFailOptionAndResult(Reader& p_objIn) {
     Command& stCmd = p_objIn.cmd();
-    if (!p_objIn.number(p_objIn.args[0], "IA command", stCmd.values[0])) return false;
     stCmd.values[1] = kAnyOption;
     stCmd.values[2] = -1;
     if (p_objIn.size() >= 2 && !parseIaOption(p_objIn.args[1], stCmd.values[1]))
@@ -644,11 +651,12 @@ bool readFail(Reader& p_objIn) {
     return true;
 }
 
-bool readDebug(Reader& p_objIn) {
-    if (!p_objIn.between(1, 2)) return false;
-    if (p_objIn.args[0] == "off") return readLoneWord(p_objIn, "off", SubCommand::Off);
+bool readFail(Reader& p_objIn) {
+    return readWordOrNumber(p_objIn, 3, "clear", SubCommand::Clear, "IA command", readFailOptionAndResult);
+}
+
+bool readDebugAssertSwitch(Reader& p_objIn) {
     Command& stCmd = p_objIn.cmd();
-    if (!p_objIn.number(p_objIn.args[0], "level", stCmd.values[0])) return false;
     stCmd.valueCount = 1;
     if (p_objIn.size() == 1) return true;
     if (!p_objIn.number(p_objIn.args[1], "assert switch", stCmd.values[1])) return false;
@@ -656,73 +664,107 @@ bool readDebug(Reader& p_objIn) {
     return true;
 }
 
+bool readDebug(Reader& p_objIn) {
+    return readWordOrNumber(p_objIn, 2, "off", SubCommand::Off, "level", readDebugAssertSwitch);
+}
+
 // The commands, in the order of the help text: one row each.
 const CommandSpec kCommands[] = {
-    {"help", CommandId::Help, "help [COMMAND]", "list the commands, or show one command's usage", readHelp, &CommandRunner::help,
-     false},
-    {"quit", CommandId::Quit, "quit", "uinit and destroy the controllers and leave (also: exit)", readNothing, &CommandRunner::quit,
-     false},
-    {"echo", CommandId::Echo, "echo [TEXT...]", "print a line (narration in scripts)", readText, &CommandRunner::echo, true},
-    {"channels", CommandId::Channels, "channels", "list the channels: status, scheme, mode, rule, thermal, lens, day/night", readNothing,
-     &CommandRunner::channels, true},
-    {"channel", CommandId::Channel, "channel [N]", "select channel N (1-based), or show the selected one", readOptionalNumber,
-     &CommandRunner::channel, true},
+    {"help", CommandId::Help, "help [COMMAND]",
+     "list the commands, or show one command's usage",
+     readHelp, &CommandRunner::help, false},
+    {"quit", CommandId::Quit, "quit",
+     "uinit and destroy the controllers and leave (also: exit)",
+     readNothing, &CommandRunner::quit, false},
+    {"echo", CommandId::Echo, "echo [TEXT...]",
+     "print a line (narration in scripts)",
+     readText, &CommandRunner::echo, true},
+    {"channels", CommandId::Channels, "channels",
+     "list the channels: status, scheme, mode, rule, thermal, lens, day/night",
+     readNothing, &CommandRunner::channels, true},
+    {"channel", CommandId::Channel, "channel [N]",
+     "select channel N (1-based), or show the selected one",
+     readOptionalNumber, &CommandRunner::channel, true},
     {"set", CommandId::Set, "set (KEY,VALUE)... [nosave] | set KEY VALUE [nosave]",
-     "setParameters on the selected channel; nosave applies without storing in the scheme", readSet,
-     &CommandRunner::set, true},
-    {"get", CommandId::Get, "get (KEY,...) | get KEY...", "getParameters on the selected channel", readGet, &CommandRunner::get, true},
-    {"all", CommandId::All, "all", "getAllParameters: the whole current set", readNothing, &CommandRunner::all, true},
-    {"scheme", CommandId::Scheme, "scheme [N]", "setParamScheme(N), or show the current scheme", readOptionalNumber,
-     &CommandRunner::scheme, true},
-    {"mode", CommandId::Mode, "mode [N]", "setParamMode(N) (0 stops automatic switching), or show the mode", readOptionalNumber,
-     &CommandRunner::mode, true},
-    {"flush", CommandId::Flush, "flush", "store the current scheme in its file", readNothing, &CommandRunner::flush, true},
-    {"restore", CommandId::Restore, "restore KEY", "apply the stored value of KEY again", readKey, &CommandRunner::restore, true},
-    {"revert", CommandId::Revert, "revert", "resetToLastParameters: apply the current scheme's file again", readNothing,
-     &CommandRunner::revert, true},
-    {"reset", CommandId::Reset, "reset", "resetParameters: factory reset of the channel", readNothing, &CommandRunner::reset, true},
-    {"mirror", CommandId::Mirror, "mirror N", "setMirrorMode(N): set the mirror code and flush", readNumber, &CommandRunner::mirror,
-     true},
-    {"style", CommandId::Style, "style [FILE]", "getUIStyleFile to the screen, or into FILE", readName, &CommandRunner::style, true},
-    {"range", CommandId::Range, "range KEY", "getSensorParamRange: default and allowed values", readKey, &CommandRunner::range, true},
-    {"zoom", CommandId::Zoom, "zoom in|out|set POS|get", "zoomIn, zoomOut, setZoomValue, getZoomValue", readZoom,
-     &CommandRunner::zoom, true},
+     "setParameters on the selected channel; nosave applies without storing in the scheme",
+     readSet, &CommandRunner::set, true},
+    {"get", CommandId::Get, "get (KEY,...) | get KEY...",
+     "getParameters on the selected channel",
+     readGet, &CommandRunner::get, true},
+    {"all", CommandId::All, "all",
+     "getAllParameters: the whole current set",
+     readNothing, &CommandRunner::all, true},
+    {"scheme", CommandId::Scheme, "scheme [N]",
+     "setParamScheme(N), or show the current scheme",
+     readOptionalNumber, &CommandRunner::scheme, true},
+    {"mode", CommandId::Mode, "mode [N]",
+     "setParamMode(N) (0 stops automatic switching), or show the mode",
+     readOptionalNumber, &CommandRunner::mode, true},
+    {"flush", CommandId::Flush, "flush",
+     "store the current scheme in its file",
+     readNothing, &CommandRunner::flush, true},
+    {"restore", CommandId::Restore, "restore KEY",
+     "apply the stored value of KEY again",
+     readKey, &CommandRunner::restore, true},
+    {"revert", CommandId::Revert, "revert",
+     "resetToLastParameters: apply the current scheme's file again",
+     readNothing, &CommandRunner::revert, true},
+    {"reset", CommandId::Reset, "reset",
+     "resetParameters: factory reset of the channel",
+     readNothing, &CommandRunner::reset, true},
+    {"mirror", CommandId::Mirror, "mirror N",
+     "setMirrorMode(N): set the mirror code and flush",
+     readNumber, &CommandRunner::mirror, true},
+    {"style", CommandId::Style, "style [FILE]",
+     "getUIStyleFile to the screen, or into FILE",
+     readName, &CommandRunner::style, true},
+    {"range", CommandId::Range, "range KEY",
+     "getSensorParamRange: default and allowed values",
+     readKey, &CommandRunner::range, true},
+    {"zoom", CommandId::Zoom, "zoom in|out|set POS|get",
+     "zoomIn, zoomOut, setZoomValue, getZoomValue",
+     readZoom, &CommandRunner::zoom, true},
     {"focus", CommandId::Focus, "focus far|near|set POS|get|mode [N]",
-     "focusFar, focusNear, setFocusValue, getFocusValue, setFocusMode/getFocusMode", readFocus,
-     &CommandRunner::focus, true},
-    {"iris", CommandId::Iris, "iris up|down|set VALUE|get", "irisUp, irisDown, setIrisValue, getIrisValue", readStep,
-     &CommandRunner::iris, true},
-    {"shutter", CommandId::Shutter, "shutter up|down|set INDEX|get", "shutterUp, shutterDown, setShutterValue, getShutterValue",
+     "focusFar, focusNear, setFocusValue, getFocusValue, setFocusMode/getFocusMode",
+     readFocus, &CommandRunner::focus, true},
+    {"iris", CommandId::Iris, "iris up|down|set VALUE|get",
+     "irisUp, irisDown, setIrisValue, getIrisValue",
+     readStep, &CommandRunner::iris, true},
+    {"shutter", CommandId::Shutter, "shutter up|down|set INDEX|get",
+     "shutterUp, shutterDown, setShutterValue, getShutterValue",
      readStep, &CommandRunner::shutter, true},
-    {"daynight", CommandId::DayNight, "daynight day|night", "the simulated sensor's day/night state for the selected channel",
+    {"daynight", CommandId::DayNight, "daynight day|night",
+     "the simulated sensor's day/night state for the selected channel",
      readDayNight, &CommandRunner::dayNight, true},
-    {"time", CommandId::Time, "time [HH:MM|real]", "fix the device clock, go back to the system clock, or show it", readTime,
-     &CommandRunner::time, true},
-    {"wait", CommandId::Wait, "wait SECONDS", "let the sensor threads run (real time, decimals allowed, at most 3600)", readWait,
-     &CommandRunner::wait, true},
-    {"ialog", CommandId::IaLog, "ialog", "IA library calls since the last look", readNothing, &CommandRunner::iaLog, true},
-    {"video", CommandId::Video, "video", "video module notifications since the last look", readNothing, &CommandRunner::video, true},
+    {"time", CommandId::Time, "time [HH:MM|real]",
+     "fix the device clock, go back to the system clock, or show it",
+     readTime, &CommandRunner::time, true},
+    {"wait", CommandId::Wait, "wait SECONDS",
+     "let the sensor threads run (real time, decimals allowed, at most 3600)",
+     readWait, &CommandRunner::wait, true},
+    {"ialog", CommandId::IaLog, "ialog",
+     "IA library calls since the last look",
+     readNothing, &CommandRunner::iaLog, true},
+    {"video", CommandId::Video, "video",
+     "video module notifications since the last look",
+     readNothing, &CommandRunner::video, true},
     {"fail", CommandId::Fail, "fail CMD [OPT [RESULT]] | fail clear",
-     "make the IA library refuse CMD on the selected channel (OPT: set get range correct status any or a number; "
-     "RESULT default -1)",
+     "make the IA library refuse CMD on the selected channel (OPT: set get range correct status any or a number; RESULT default -1)",
      readFail, &CommandRunner::fail, true},
     {"debug", CommandId::Debug, "debug LEVEL [ASSERT] | debug off",
-     "write /tmp/Debug.sign (trace level; non-zero ASSERT aborts on a failed check), or remove it", readDebug,
-     &CommandRunner::debug, true},
-    {"files", CommandId::Files, "files [FILTER]", "the scheme files on disk with their records decoded", readName,
-     &CommandRunner::files, true},
+     "write /tmp/Debug.sign (trace level; non-zero ASSERT aborts on a failed check), or remove it",
+     readDebug, &CommandRunner::debug, true},
+    {"files", CommandId::Files, "files [FILTER]",
+     "the scheme files on disk with their records decoded",
+     readName, &CommandRunner::files, true},
     {"restart", CommandId::Restart, "restart [--keep-sensor]",
-     "reboot: uinit and destroy every channel, the simulated sensor and the video module back to their "
-     "initial state, then construct and init again (--keep-sensor: the sensor keeps its state)",
+     "reboot: uinit and destroy every channel, the simulated sensor and the video module back to their initial state, then construct and init again (--keep-sensor: the sensor keeps its state)",
      readRestart, &CommandRunner::restart, true},
     {"keys", CommandId::Keys, "keys [FILTER]",
-     "the keys by number and name: map name, style name, handler, shown on the selected channel's page", readName,
-     &CommandRunner::keys, true},
-    {"expect", CommandId::Expect,
-     "expect get KEY VALUE [within S] | expect scheme N [within S] | expect file SCHEME KEY VALUE|none | "
-     "expect ialog [CALL...] | expect video [KEY=VALUE...] | expect result N|true|false|ok|failed",
-     "check the selected channel; a failed expectation stops a script (exit 1) unless --keep-going. A CALL as "
-     "expect shows what it found: 34=60, 145={1,2,3}, get:153, range:49, 34=11!-1 (answered -1); * ? [...] match",
+     "the keys by number and name: map name, style name, handler, shown on the selected channel's page",
+     readName, &CommandRunner::keys, true},
+    {"expect", CommandId::Expect, "expect get KEY VALUE [within S] | expect scheme N [within S] | expect file SCHEME KEY VALUE|none | expect ialog [CALL...] | expect video [KEY=VALUE...] | expect result N|true|false|ok|failed",
+     "check the selected channel; a failed expectation stops a script (exit 1) unless --keep-going. A CALL as expect shows what it found: 34=60, 145={1,2,3}, get:153, range:49, 34=11!-1 (answered -1); * ? [...] match",
      readExpect, &CommandRunner::expect, true},
 };
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "CameraPaths.h"
 #include "SchemeFiles.h"
@@ -72,28 +73,25 @@ std::string filterText(const std::string& p_strFilter) {
     return p_strFilter.empty() ? "" : " matching \"" + printable(p_strFilter) + "\"";
 }
 
-// A lens action of a command: what it is called, the operation and the call.
+// A lens action of a command: its word after the device's, the operation and the call.
 struct LensStep {
     SubCommand sub;
-    const char* what;  // "zoom in"; with a value "zoom set N"
+    const char* verb;  // "in" of "zoom in"; with a value "zoom set N"
     LensAction action;
     const char* call;
 };
 
-const LensStep kLensSteps[] = {
-    {SubCommand::In, "zoom in", LensAction::ZoomIn, "zoomIn"},
-    {SubCommand::Out, "zoom out", LensAction::ZoomOut, "zoomOut"},
-    {SubCommand::Set, "zoom set", LensAction::ZoomSet, "setZoomValue"},
-    {SubCommand::Far, "focus far", LensAction::FocusFar, "focusFar"},
-    {SubCommand::Near, "focus near", LensAction::FocusNear, "focusNear"},
-    {SubCommand::Set, "focus set", LensAction::FocusSet, "setFocusValue"},
-    {SubCommand::Mode, "focus mode", LensAction::FocusMode, "setFocusMode"},
-    {SubCommand::Up, "iris up", LensAction::IrisUp, "irisUp"},
-    {SubCommand::Down, "iris down", LensAction::IrisDown, "irisDown"},
-    {SubCommand::Set, "iris set", LensAction::IrisSet, "setIrisValue"},
-    {SubCommand::Up, "shutter up", LensAction::ShutterUp, "shutterUp"},
-    {SubCommand::Down, "shutter down", LensAction::ShutterDown, "shutterDown"},
-    {SubCommand::Set, "shutter set", LensAction::ShutterSet, "setShutterValue"},
+// A lens device's actions, one row a device; a row ends at a step without a verb.
+struct LensDevice {
+    const char* name;
+    LensStep steps[4];
+};
+
+const LensDevice kLensDevices[] = {
+    {"zoom", {{SubCommand::In, "in", LensAction::ZoomIn, "zoomIn"}, {SubCommand::Out, "out", LensAction::ZoomOut, "zoomOut"}, {SubCommand::Set, "set", LensAction::ZoomSet, "setZoomValue"}}},
+    {"focus", {{SubCommand::Far, "far", LensAction::FocusFar, "focusFar"}, {SubCommand::Near, "near", LensAction::FocusNear, "focusNear"}, {SubCommand::Set, "set", LensAction::FocusSet, "setFocusValue"}, {SubCommand::Mode, "mode", LensAction::FocusMode, "setFocusMode"}}},
+    {"iris", {{SubCommand::Up, "up", LensAction::IrisUp, "irisUp"}, {SubCommand::Down, "down", LensAction::IrisDown, "irisDown"}, {SubCommand::Set, "set", LensAction::IrisSet, "setIrisValue"}}},
+    {"shutter", {{SubCommand::Up, "up", LensAction::ShutterUp, "shutterUp"}, {SubCommand::Down, "down", LensAction::ShutterDown, "shutterDown"}, {SubCommand::Set, "set", LensAction::ShutterSet, "setShutterValue"}}},
 };
 
 }  // namespace
@@ -201,24 +199,24 @@ void Simulator::all(const Command&, Outcome& p_stOut) {
     sayPairs(strOut, "  ");
 }
 
+void Simulator::setGiven(const char* p_szWhat, bool (Operations::*p_pSet)(int, int), const char* p_szCall,
+                         const Command& p_stCmd, Outcome& p_stOut) {
+    if (p_stCmd.valueCount != 1) return;
+    const bool bOk = (m_objOps.*p_pSet)(m_nChannel, p_stCmd.values[0]);
+    p_stOut.result = boolResult(bOk, p_szCall);
+    say("%s %d on channel %d: %s", p_szWhat, p_stCmd.values[0], m_nChannel, okText(bOk).c_str());
+}
+
 void Simulator::scheme(const Command& p_stCmd, Outcome& p_stOut) {
     const int nCh = m_nChannel;
-    if (p_stCmd.valueCount == 1) {
-        const bool bOk = m_objOps.setScheme(nCh, p_stCmd.values[0]);
-        p_stOut.result = boolResult(bOk, "setParamScheme");
-        say("scheme %d on channel %d: %s", p_stCmd.values[0], nCh, okText(bOk).c_str());
-    }
+    setGiven("scheme", &Operations::setScheme, "setParamScheme", p_stCmd, p_stOut);
     const int nScheme = currentScheme(nCh);
     say("channel %d: current scheme %d (%s)", nCh, nScheme, schemeName(nScheme, schemeSum(nCh)).c_str());
 }
 
 void Simulator::mode(const Command& p_stCmd, Outcome& p_stOut) {
     const int nCh = m_nChannel;
-    if (p_stCmd.valueCount == 1) {
-        const bool bOk = m_objOps.setMode(nCh, p_stCmd.values[0]);
-        p_stOut.result = boolResult(bOk, "setParamMode");
-        say("mode %d on channel %d: %s", p_stCmd.values[0], nCh, okText(bOk).c_str());
-    }
+    setGiven("mode", &Operations::setMode, "setParamMode", p_stCmd, p_stOut);
     const int nMode = m_objOps.mode(nCh);
     say("channel %d: mode %d (%s)", nCh, nMode,
         nMode == 0 ? "the sensor thread leaves the scheme alone" : "the rule of scheme 0 selects the scheme");
@@ -298,21 +296,31 @@ void Simulator::range(const Command& p_stCmd, Outcome& p_stOut) {
 // One line per action: what was asked and what the library answered. False
 // when the sub-command is a reading, which the command words itself.
 bool Simulator::lensStep(const char* p_szDevice, const Command& p_stCmd, Outcome& p_stOut) {
-    for (const LensStep& stStep : kLensSteps) {
-        if (stStep.sub != p_stCmd.sub || strncmp(stStep.what, p_szDevice, strlen(p_szDevice)) != 0) continue;
-        if (p_stCmd.sub == SubCommand::Mode && p_stCmd.valueCount != 1) return false;
-        const bool bValue = p_stCmd.sub == SubCommand::Set || p_stCmd.sub == SubCommand::Mode;
-        const std::string strWhat = std::string(stStep.what) + (bValue ? " " + std::to_string(p_stCmd.values[0]) : "");
-        const bool bOk = m_objOps.lens(m_nChannel, stStep.action, p_stCmd.values[0]);
-        p_stOut.result = boolResult(bOk, stStep.call);
-        say("%s on channel %d: %s", strWhat.c_str(), m_nChannel, okText(bOk).c_str());
-        return true;
+    for (const LensDevice& stDevice : kLensDevices) {
+        if (strcmp(stDevice.name, p_szDevice) != 0) continue;
+        for (const LensStep& stStep : stDevice.steps) {
+            if (stStep.verb == nullptr) break;
+            if (stStep.sub == p_stCmd.sub)
+                return runLensStep(std::string(stDevice.name) + " " + stStep.verb, stStep.action, stStep.call, p_stCmd,
+                                   p_stOut);
+        }
     }
     return false;
 }
 
+bool Simulator::runLensStep(const std::string& p_strStep, LensAction p_eAction, const char* p_szCall,
+                            const Command& p_stCmd, Outcome& p_stOut) {
+    if (p_stCmd.sub == SubCommand::Mode && p_stCmd.valueCount != 1) return false;
+    const bool bValue = p_stCmd.sub == SubCommand::Set || p_stCmd.sub == SubCommand::Mode;
+    const std::string strWhat = p_strStep + (bValue ? " " + std::to_string(p_stCmd.values[0]) : "");
+    const bool bOk = m_objOps.lens(m_nChannel, p_eAction, p_stCmd.values[0]);
+    p_stOut.result = boolResult(bOk, p_szCall);
+    say("%s on channel %d: %s", strWhat.c_str(), m_nChannel, okText(bOk).c_str());
+    return true;
+}
+
 void Simulator::zoom(const Command& p_stCmd, Outcome& p_stOut) {
-    if (lensStep("zoom ", p_stCmd, p_stOut)) return;
+    if (lensStep("zoom", p_stCmd, p_stOut)) return;
     int nPos = 0;
     int nRatio = INT_MIN;
     const bool bOk = m_objOps.zoom(m_nChannel, nPos, nRatio);
@@ -325,31 +333,30 @@ void Simulator::zoom(const Command& p_stCmd, Outcome& p_stOut) {
         say("zoom on channel %d: position %d, ratio %d.%03d", m_nChannel, nPos, nRatio / 1000, nRatio % 1000);
 }
 
+void Simulator::sayLensValue(const char* p_szWhat, bool (Operations::*p_pRead)(int, int&), const char* p_szCall,
+                             const char* p_szPrefix, Outcome& p_stOut) {
+    int nValue = 0;
+    const bool bOk = (m_objOps.*p_pRead)(m_nChannel, nValue);
+    p_stOut.result = boolResult(bOk, p_szCall);
+    say("%s on channel %d: %s", p_szWhat, m_nChannel,
+        bOk ? (std::string(p_szPrefix) + std::to_string(nValue)).c_str() : "failed");
+}
+
 void Simulator::focus(const Command& p_stCmd, Outcome& p_stOut) {
-    if (lensStep("focus ", p_stCmd, p_stOut)) return;
-    if (p_stCmd.sub == SubCommand::Mode) {
-        int nMode = 0;
-        const bool bOk = m_objOps.focusMode(m_nChannel, nMode);
-        p_stOut.result = boolResult(bOk, "getFocusMode");
-        say("focus mode on channel %d: %s", m_nChannel, bOk ? std::to_string(nMode).c_str() : "failed");
-        return;
-    }
-    int nPos = 0;
-    const bool bOk = m_objOps.focus(m_nChannel, nPos);
-    p_stOut.result = boolResult(bOk, "getFocusValue");
-    say("focus on channel %d: %s", m_nChannel, bOk ? ("position " + std::to_string(nPos)).c_str() : "failed");
+    if (lensStep("focus", p_stCmd, p_stOut)) return;
+    if (p_stCmd.sub == SubCommand::Mode)
+        sayLensValue("focus mode", &Operations::focusMode, "getFocusMode", "", p_stOut);
+    else
+        sayLensValue("focus", &Operations::focus, "getFocusValue", "position ", p_stOut);
 }
 
 void Simulator::iris(const Command& p_stCmd, Outcome& p_stOut) {
-    if (lensStep("iris ", p_stCmd, p_stOut)) return;
-    int nPos = 0;
-    const bool bOk = m_objOps.iris(m_nChannel, nPos);
-    p_stOut.result = boolResult(bOk, "getIrisValue");
-    say("iris on channel %d: %s", m_nChannel, bOk ? ("position " + std::to_string(nPos)).c_str() : "failed");
+    if (lensStep("iris", p_stCmd, p_stOut)) return;
+    sayLensValue("iris", &Operations::iris, "getIrisValue", "position ", p_stOut);
 }
 
 void Simulator::shutter(const Command& p_stCmd, Outcome& p_stOut) {
-    if (lensStep("shutter ", p_stCmd, p_stOut)) return;
+    if (lensStep("shutter", p_stCmd, p_stOut)) return;
     int nIndex = 0;
     int nMax = 0;
     const bool bOk = m_objOps.shutter(m_nChannel, nIndex, nMax);
@@ -392,15 +399,19 @@ void Simulator::fail(const Command& p_stCmd, Outcome&) {
         p_stCmd.values[1] == kAnyOption ? "" : iaOptionName(p_stCmd.values[1]));
 }
 
+bool Simulator::sayLookCount(const char* p_szLog, const char* p_szWhat, size_t p_nCount) {
+    if (p_nCount == 0) {
+        say("%s: no %ss since the last look", p_szLog, p_szWhat);
+        return false;
+    }
+    say("%s: %zu %s%s since the last look", p_szLog, p_nCount, p_szWhat, p_nCount == 1 ? "" : "s");
+    return true;
+}
+
 void Simulator::iaLog(const Command&, Outcome&) {
     collectLogs();
-    std::vector<iasim::Call> vecCalls;
-    vecCalls.swap(m_vecCalls);
-    if (vecCalls.empty()) {
-        say("ialog: no IA calls since the last look");
-        return;
-    }
-    say("ialog: %zu IA call%s since the last look", vecCalls.size(), vecCalls.size() == 1 ? "" : "s");
+    const std::vector<iasim::Call> vecCalls = std::exchange(m_vecCalls, {});
+    if (!sayLookCount("ialog", "IA call", vecCalls.size())) return;
     // Consecutive calls of one channel and option share a line; repeats of the
     // same call (the sensor thread's polling) are counted, not repeated.
     size_t i = 0;
@@ -442,13 +453,8 @@ std::string Simulator::callLine(const std::vector<iasim::Call>& p_vecCalls, size
 
 void Simulator::video(const Command&, Outcome&) {
     collectLogs();
-    std::vector<RecordingVideoModule::Notification> vecNotes;
-    vecNotes.swap(m_vecNotes);
-    if (vecNotes.empty()) {
-        say("video: no notifications since the last look");
-        return;
-    }
-    say("video: %zu notification%s since the last look", vecNotes.size(), vecNotes.size() == 1 ? "" : "s");
+    const std::vector<RecordingVideoModule::Notification> vecNotes = std::exchange(m_vecNotes, {});
+    if (!sayLookCount("video", "notification", vecNotes.size())) return;
     for (const RecordingVideoModule::Notification& stNote : vecNotes)
         say("  ch%d key %d = %d", stNote.channel, stNote.key, stNote.value);
 }

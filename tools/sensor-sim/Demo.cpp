@@ -7,11 +7,15 @@
 #include <vector>
 
 #include "SchemeFiles.h"
+#include "SchemeRule.h"
 #include "Simulator.h"
 
 namespace sensorsim {
 
 namespace {
+
+const int kBrightness = 34;
+const int kSchemeMode = 8000;
 
 class Story {
 public:
@@ -42,6 +46,13 @@ public:
     bool valueIs(int p_nChannel, int p_nKey, int p_nWanted) {
         int nValue = 0;
         return value(p_nChannel, p_nKey, nValue) && nValue == p_nWanted;
+    }
+
+    // Checks the brightness and the scheme rule channel 1 reads after p_szWhen.
+    void checkBrightnessAndRule(const char* p_szWhen, int p_nBright, const std::string& p_strBright, int p_nRule) {
+        check(valueIs(1, kBrightness, p_nBright) && valueIs(1, kSchemeMode, p_nRule),
+              std::string("after the ") + p_szWhen + " channel 1 reads brightness " + p_strBright + " and rule " +
+                  std::to_string(p_nRule));
     }
 
     // Waits up to p_nMaxMillis for the sensor thread to make p_nScheme current.
@@ -83,8 +94,6 @@ private:
     int m_nFailed;
 };
 
-const int kBrightness = 34;
-const int kSchemeMode = 8000;
 const int kSwitchMillis = 8000;  // the thread looks once a second; slow builds need slack
 const int kDayScheme = 0;
 
@@ -164,15 +173,14 @@ void flushAndRestart(Story& p_objStory, const Brightness& p_stB) {
     p_objStory.run("flush");
     p_objStory.run("files sensor1_0");
     p_objStory.check(p_objStory.fileValueIs(kDayScheme, kBrightness, p_stB.nBright) &&
-                         p_objStory.fileValueIs(kDayScheme, kSchemeMode, 2),
+                         p_objStory.fileValueIs(kDayScheme, kSchemeMode, kSchemeRuleDayNight),
                      "sensor1_0.cfg holds (34," + p_stB.strBright + ") and (8000,2)");
 
     p_objStory.tell("6. Restart: every controller is uinit'ed and destroyed, then constructed and initialised again,");
     p_objStory.tell("   as after a reboot. init loads the scheme files: the flushed values and the rule are back.");
     p_objStory.run("restart");
     p_objStory.run("get (34,8000)");
-    p_objStory.check(p_objStory.valueIs(1, kBrightness, p_stB.nBright) && p_objStory.valueIs(1, kSchemeMode, 2),
-                     "after the restart channel 1 reads brightness " + p_stB.strBright + " and rule 2");
+    p_objStory.checkBrightnessAndRule("restart", p_stB.nBright, p_stB.strBright, kSchemeRuleDayNight);
 }
 
 void factoryReset(Story& p_objStory, const Brightness& p_stB) {
@@ -181,8 +189,7 @@ void factoryReset(Story& p_objStory, const Brightness& p_stB) {
     p_objStory.run("reset");
     p_objStory.run("get (34,8000)");
     p_objStory.run("files sensor1_0");
-    p_objStory.check(p_objStory.valueIs(1, kBrightness, p_stB.nFactory) && p_objStory.valueIs(1, kSchemeMode, 0),
-                     "after the reset channel 1 reads brightness " + p_stB.strFactory + " and rule 0");
+    p_objStory.checkBrightnessAndRule("reset", p_stB.nFactory, p_stB.strFactory, kSchemeRuleFixed);
     p_objStory.check(p_objStory.fileValueIs(kDayScheme, kBrightness, p_stB.nFactory),
                      "sensor1_0.cfg holds the factory brightness");
 }

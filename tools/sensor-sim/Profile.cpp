@@ -24,10 +24,10 @@ struct ProfileFile {
     bool required;
 };
 const ProfileFile kProfileFiles[] = {
-    {"machineinfo.ini", "/mnt/mtd/code/factory_setting/machineinfo.ini", true},
-    {"moduleConfig.xml", "/hd1/moduleConfig/moduleConfig.xml", true},
+    {"machineinfo.ini", camerapaths::kMachineInfoFile, true},
+    {"moduleConfig.xml", camerapaths::kModuleConfigFile, true},
     {"ia.profile", nullptr, true},
-    {"sync_fov.ini", "/mnt/mtd/hd1/program/config/sync_fov.ini", false},
+    {"sync_fov.ini", camerapaths::kSyncFovFile, false},
 };
 
 // Marks the profile a root was laid for; lives beside the camera tree.

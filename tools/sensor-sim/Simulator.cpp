@@ -57,16 +57,34 @@ std::string LibraryResult::text() const {
     return "none";
 }
 
-const char* iaOptionName(int p_nOpt) {
-    switch (p_nOpt) {
-    case IA_CMD_OPT_SET: return "set";
-    case IA_CMD_OPT_GET: return "get";
-    case IA_CMD_OPT_GET_PARAM_RNAGE: return "range";
-    case IA_CMD_OPT_CORRECT_PARAM: return "correct";
-    case IA_CMD_OPT_GET_EXEC_STATUS: return "status";
-    default: return "opt?";
-    }
+namespace {
+
+// A code and its words, for the tables below.
+struct CodeText {
+    int code;
+    const char* text;
+};
+
+template <size_t N>
+const char* textOf(const CodeText (&p_astTable)[N], int p_nCode, const char* p_szOther) {
+    for (const CodeText& stRow : p_astTable)
+        if (stRow.code == p_nCode) return stRow.text;
+    return p_szOther;
 }
+
+const CodeText kIaOptions[] = {{IA_CMD_OPT_SET, "set"}, {IA_CMD_OPT_GET, "get"}, {IA_CMD_OPT_GET_PARAM_RNAGE, "range"},
+                               {IA_CMD_OPT_CORRECT_PARAM, "correct"}, {IA_CMD_OPT_GET_EXEC_STATUS, "status"}};
+
+const CodeText kFlushRefusals[] = {
+    {SNS_ERR_START_TIME, "start time above 24:00"},
+    {SNS_ERR_END_TIME, "end time above 24:00"},
+    {SNS_ERR_WINDOW, "the window does not start before it ends"},
+    {SNS_ERR_NOT_STORED, "the file could not be replaced and keeps what it held"},
+};
+
+}  // namespace
+
+const char* iaOptionName(int p_nOpt) { return textOf(kIaOptions, p_nOpt, "opt?"); }
 
 std::string schemeName(int p_nScheme, int p_nSchemeSum) {
     if (p_nScheme < 0) return "none yet";
@@ -76,15 +94,7 @@ std::string schemeName(int p_nScheme, int p_nSchemeSum) {
     return "timed";
 }
 
-const char* flushRefusal(int p_nResult) {
-    switch (p_nResult) {
-    case SNS_ERR_START_TIME: return "start time above 24:00";
-    case SNS_ERR_END_TIME: return "end time above 24:00";
-    case SNS_ERR_WINDOW: return "the window does not start before it ends";
-    case SNS_ERR_NOT_STORED: return "the file could not be replaced and keeps what it held";
-    default: return "an unknown result";
-    }
-}
+const char* flushRefusal(int p_nResult) { return textOf(kFlushRefusals, p_nResult, "an unknown result"); }
 
 std::string ruleName(int p_nRule) { return schemeRuleName(p_nRule); }
 
@@ -238,14 +248,14 @@ void Simulator::stop() {
 }
 
 bool Simulator::readModuleConfigs(std::string& p_strError) {
-    std::string strInfo = NorvFileRoot::path("/mnt/mtd/code/factory_setting/machineinfo.ini");
+    std::string strInfo = NorvFileRoot::path(camerapaths::kMachineInfoFile);
     MachineInfo objInfo;
     if (!SystemInfoParser::parseMachineInfo(strInfo.c_str(), objInfo)) {
         p_strError = "cannot parse " + strInfo;
         return false;
     }
     m_nDeviceType = objInfo.getDeviceType();
-    std::string strModules = NorvFileRoot::path("/hd1/moduleConfig/moduleConfig.xml");
+    std::string strModules = NorvFileRoot::path(camerapaths::kModuleConfigFile);
     m_vecModules.clear();
     if (!ModuleConfigureParser::parse(strModules.c_str(), objInfo.getHardwareModel(), objInfo.getHardwareCode(),
                                       m_vecModules)) {

@@ -204,6 +204,17 @@ private:
     // Their steps.
     void bad(Outcome& p_stOut, const std::string& p_strError);
     bool lensStep(const char* p_szDevice, const Command& p_stCmd, Outcome& p_stOut);
+    // Runs the lens action named p_strStep ("zoom in"); false when the command is not one.
+    bool runLensStep(const std::string& p_strStep, LensAction p_eAction, const char* p_szCall, const Command& p_stCmd,
+                     Outcome& p_stOut);
+    // The set of a scheme or mode command, when it gives the value.
+    void setGiven(const char* p_szWhat, bool (Operations::*p_pSet)(int, int), const char* p_szCall,
+                  const Command& p_stCmd, Outcome& p_stOut);
+    // Reads one lens value through p_pRead and says it, after p_szPrefix.
+    void sayLensValue(const char* p_szWhat, bool (Operations::*p_pRead)(int, int&), const char* p_szCall,
+                      const char* p_szPrefix, Outcome& p_stOut);
+    // Says how many p_szWhat a log gathered since the last look; false for none.
+    bool sayLookCount(const char* p_szLog, const char* p_szWhat, size_t p_nCount);
     std::string callLine(const std::vector<iasim::Call>& p_vecCalls, size_t& p_nFrom);
     void sayFile(const std::string& p_strPath);
     struct KeyRow {

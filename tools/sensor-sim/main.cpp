@@ -46,18 +46,27 @@ const char* const kFooter =
 struct Arguments {
     Options stOptions;
     std::string strScript;
+    bool bHaveScript = false;
     std::string strCommands;
+    bool bHaveCommands = false;
     RunSettings stRun;
     bool bDemo = false;
     bool bForce = false;
-    bool bHaveScript = false;
-    bool bHaveCommands = false;
-    bool bServe = false;
     web::ServeAddress stServe;
+    bool bServe = false;
     OnvifLogin stOnvif;
+
+    bool hasCommands() const { return bHaveScript || bHaveCommands; }
 };
 
-// Parses the command line; returns -1 to go on, or the exit status.
+// The options that decide between one another.
+struct ModeOptions {
+    CLI::Option* pScript;
+    CLI::Option* pCommands;
+    CLI::Option* pDemo;
+    CLI::Option* pServe;
+};
+
 // Parses the command line; -1 when the run goes on, else the exit status of
 // a run that ends with the help or a usage error.
 int parseOrAnswer(CLI::App& p_objApp, int p_nArgc, char** p_ppArgv) {
@@ -73,40 +82,43 @@ int parseOrAnswer(CLI::App& p_objApp, int p_nArgc, char** p_ppArgv) {
     return -1;
 }
 
-int parseArguments(int p_nArgc, char** p_ppArgv, Arguments& p_stArgs) {
-    p_stArgs.stOptions.strDataDir = SENSOR_SIM_DATA_DIR;
-    CLI::App objApp("sensor-sim: the camera simulator around libcalvetta.so", "sensor-sim");
-    objApp.footer(kFooter);
-    objApp.add_option("--profile", p_stArgs.stOptions.strProfile,
-                      "device profile under DATA/profiles, or a profile directory")
+// The options of what runs, in the order the help lists them.
+ModeOptions addRunOptions(CLI::App& p_objApp, Arguments& p_stArgs) {
+    ModeOptions stModes{};
+    p_objApp.add_option("--profile", p_stArgs.stOptions.strProfile,
+                        "device profile under DATA/profiles, or a profile directory")
         ->type_name("NAME")
         ->capture_default_str();
-    objApp
+    p_objApp
         .add_option("--root", p_stArgs.stOptions.strRoot,
                     "host root to use and keep (scheme files survive between runs); default: a fresh private "
                     "directory under $TMPDIR (or /tmp), removed at exit")
         ->type_name("DIR")
         ->check([](const std::string& p_strValue) { return p_strValue.empty() ? "an empty directory name" : ""; });
-    CLI::Option* pScript =
-        objApp.add_option("--script", p_stArgs.strScript, "run the commands of FILE (\"-\" reads standard input)")
+    stModes.pScript =
+        p_objApp.add_option("--script", p_stArgs.strScript, "run the commands of FILE (\"-\" reads standard input)")
             ->type_name("FILE");
-    CLI::Option* pCommands =
-        objApp.add_option("-c", p_stArgs.strCommands, "run COMMANDS, separated by ';'")->type_name("COMMANDS");
-    objApp.add_flag("--keep-going", p_stArgs.stRun.bKeepGoing,
-                    "go on after a failed command in a script (the exit status is still 1)");
-    objApp.add_flag("--strict", p_stArgs.stRun.bStrict,
-                    "a library result that signals failure (negative, a refusal code, false) fails the command");
-    CLI::Option* pDemo =
-        objApp.add_flag("--demo", p_stArgs.bDemo, "run the demonstration (on the given profile and root)");
-    objApp.add_flag("--force", p_stArgs.bForce, "let --demo factory-reset channel 1 of a kept root")->needs(pDemo);
-    objApp.add_option("--data", p_stArgs.stOptions.strDataDir,
-                      "data directory with profiles/, style/ and styleDiversity/")
+    stModes.pCommands =
+        p_objApp.add_option("-c", p_stArgs.strCommands, "run COMMANDS, separated by ';'")->type_name("COMMANDS");
+    p_objApp.add_flag("--keep-going", p_stArgs.stRun.bKeepGoing,
+                      "go on after a failed command in a script (the exit status is still 1)");
+    p_objApp.add_flag("--strict", p_stArgs.stRun.bStrict,
+                      "a library result that signals failure (negative, a refusal code, false) fails the command");
+    stModes.pDemo = p_objApp.add_flag("--demo", p_stArgs.bDemo, "run the demonstration (on the given profile and root)");
+    p_objApp.add_flag("--force", p_stArgs.bForce, "let --demo factory-reset channel 1 of a kept root")
+        ->needs(stModes.pDemo);
+    p_objApp.add_option("--data", p_stArgs.stOptions.strDataDir,
+                        "data directory with profiles/, style/ and styleDiversity/")
         ->type_name("DIR")
         ->capture_default_str();
-    std::string strServe;
+    return stModes;
+}
+
+// --serve and the ONVIF login that goes with it; the address as given into p_strServe.
+CLI::Option* addServeOptions(CLI::App& p_objApp, Arguments& p_stArgs, std::string& p_strServe) {
     CLI::Option* pServe =
-        objApp
-            .add_option("--serve", strServe,
+        p_objApp
+            .add_option("--serve", p_strServe,
                         "serve the sensor page and the API on PORT (0: any free port) of 127.0.0.1 or of ADDR")
             ->type_name("[ADDR:]PORT")
             ->check([](const std::string& p_strValue) {
@@ -115,21 +127,31 @@ int parseArguments(int p_nArgc, char** p_ppArgv, Arguments& p_stArgs) {
                 return web::parseServeAddress(p_strValue, stAddress, strProblem) ? std::string() : strProblem;
             });
     CLI::Option* pOnvifUser =
-        objApp.add_option("--onvif-user", p_stArgs.stOnvif.user, "with --serve: serve ONVIF to the user NAME")
+        p_objApp.add_option("--onvif-user", p_stArgs.stOnvif.user, "with --serve: serve ONVIF to the user NAME")
             ->type_name("NAME")
             ->needs(pServe);
-    objApp.add_option("--onvif-password-file", p_stArgs.stOnvif.passwordFile,
-                      "the ONVIF user's password: the first line of FILE (default: $CALVETTA_ONVIF_PASSWORD)")
+    p_objApp.add_option("--onvif-password-file", p_stArgs.stOnvif.passwordFile,
+                        "the ONVIF user's password: the first line of FILE (default: $CALVETTA_ONVIF_PASSWORD)")
         ->type_name("FILE")
         ->needs(pOnvifUser);
-    pServe->excludes(pDemo);
-    pScript->excludes(pCommands)->excludes(pDemo);
-    pCommands->excludes(pDemo);
+    return pServe;
+}
+
+int parseArguments(int p_nArgc, char** p_ppArgv, Arguments& p_stArgs) {
+    p_stArgs.stOptions.strDataDir = SENSOR_SIM_DATA_DIR;
+    CLI::App objApp("sensor-sim: the camera simulator around libcalvetta.so", "sensor-sim");
+    objApp.footer(kFooter);
+    ModeOptions stModes = addRunOptions(objApp, p_stArgs);
+    std::string strServe;
+    stModes.pServe = addServeOptions(objApp, p_stArgs, strServe);
+    stModes.pServe->excludes(stModes.pDemo);
+    stModes.pScript->excludes(stModes.pCommands)->excludes(stModes.pDemo);
+    stModes.pCommands->excludes(stModes.pDemo);
     const int nParsed = parseOrAnswer(objApp, p_nArgc, p_ppArgv);
     if (nParsed >= 0) return nParsed;
-    p_stArgs.bHaveScript = pScript->count() > 0;
-    p_stArgs.bHaveCommands = pCommands->count() > 0;
-    p_stArgs.bServe = pServe->count() > 0;
+    p_stArgs.bHaveScript = stModes.pScript->count() > 0;
+    p_stArgs.bHaveCommands = stModes.pCommands->count() > 0;
+    p_stArgs.bServe = stModes.pServe->count() > 0;
     std::string strProblem;
     if (p_stArgs.bServe) web::parseServeAddress(strServe, p_stArgs.stServe, strProblem);
     if (p_nArgc == 1) p_stArgs.bDemo = true;
@@ -179,6 +201,73 @@ bool readLines(const std::string& p_strPath, std::vector<std::string>& p_vecLine
     return true;
 }
 
+// The commands of --script or -c, named after where they come from; -1 when
+// they are read (or there are none), else the exit status.
+int readCommands(const Arguments& p_stArgs, std::vector<ScriptCommand>& p_vecCommands, std::string& p_strSource) {
+    if (p_stArgs.bHaveScript) {
+        p_strSource = p_stArgs.strScript == "-" ? "<stdin>" : p_stArgs.strScript;
+        std::vector<std::string> vecLines;
+        if (!readLines(p_stArgs.strScript, vecLines)) {
+            fprintf(stderr, "sensor-sim: cannot read script %s\n", p_stArgs.strScript.c_str());
+            return kExitUsage;
+        }
+        p_vecCommands = scriptCommands(vecLines, p_strSource);
+    } else if (p_stArgs.bHaveCommands) {
+        p_strSource = "-c";
+        std::vector<std::string> vecPieces;
+        std::string strError;
+        if (!splitCommandList(p_stArgs.strCommands, vecPieces, strError)) {
+            fprintf(stderr, "sensor-sim: -c: %s\n", strError.c_str());
+            return kExitUsage;
+        }
+        p_vecCommands = listCommands(vecPieces, p_strSource);
+    }
+    return -1;
+}
+
+// The ONVIF user's password, when there is a user; false after saying why not.
+bool readOnvifPassword(const Arguments& p_stArgs, std::string& p_strPassword) {
+    if (p_stArgs.stOnvif.user.empty()) return true;
+    std::string strProblem;
+    if (onvifPassword(p_stArgs.stOnvif, p_strPassword, strProblem)) return true;
+    fprintf(stderr, "sensor-sim: %s\n", strProblem.c_str());
+    return false;
+}
+
+// The commands first, then the server until it ends. A signal during the
+// commands ends the run; while serving it is the server's normal end.
+int runServer(Simulator& p_objSim, const Arguments& p_stArgs, const std::vector<ScriptCommand>& p_vecCommands,
+              const std::string& p_strSource, const std::string& p_strOnvifPassword) {
+    int nExit = kExitOk;
+    if (p_stArgs.hasCommands()) nExit = runScript(p_objSim, p_vecCommands, p_strSource, p_stArgs.stRun);
+    std::unique_ptr<OnvifDesk> pOnvif;
+    if (!p_stArgs.stOnvif.user.empty())
+        pOnvif.reset(new OnvifDesk(p_objSim, p_stArgs.stOnvif.user, p_strOnvifPassword));
+    if (nExit != kExitOk) return nExit;
+    if (g_bInterrupted.load()) return kExitInterrupted;
+    return web::serve(p_objSim, p_stArgs.stServe, pOnvif ? &pOnvif->service() : nullptr);
+}
+
+// What the arguments ask of the running simulator; returns the exit status.
+int runMode(Simulator& p_objSim, const Arguments& p_stArgs, const std::vector<ScriptCommand>& p_vecCommands,
+            const std::string& p_strSource, const std::string& p_strOnvifPassword) {
+    if (p_stArgs.bServe) return runServer(p_objSim, p_stArgs, p_vecCommands, p_strSource, p_strOnvifPassword);
+    int nExit = kExitOk;
+    if (p_stArgs.bDemo) {
+        nExit = runDemo(p_objSim);
+    } else if (p_stArgs.hasCommands()) {
+        nExit = runScript(p_objSim, p_vecCommands, p_strSource, p_stArgs.stRun);
+    } else if (isatty(STDIN_FILENO)) {
+        nExit = runInteractive(p_objSim);
+    } else {
+        std::vector<std::string> vecLines;
+        readLines("-", vecLines);
+        nExit = runScript(p_objSim, scriptCommands(vecLines, "<stdin>"), "<stdin>", p_stArgs.stRun);
+    }
+    if (g_bTerminate.load() || (p_stArgs.bDemo && g_bInterrupted.load())) nExit = kExitInterrupted;
+    return nExit;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,37 +275,13 @@ int main(int argc, char** argv) {
     Arguments stArgs;
     const int nParsed = parseArguments(argc, argv, stArgs);
     if (nParsed >= 0) return nParsed;
-
     std::vector<ScriptCommand> vecCommands;
     std::string strSource;
-    if (stArgs.bHaveScript) {
-        strSource = stArgs.strScript == "-" ? "<stdin>" : stArgs.strScript;
-        std::vector<std::string> vecLines;
-        if (!readLines(stArgs.strScript, vecLines)) {
-            fprintf(stderr, "sensor-sim: cannot read script %s\n", stArgs.strScript.c_str());
-            return kExitUsage;
-        }
-        vecCommands = scriptCommands(vecLines, strSource);
-    } else if (stArgs.bHaveCommands) {
-        strSource = "-c";
-        std::vector<std::string> vecPieces;
-        std::string strError;
-        if (!splitCommandList(stArgs.strCommands, vecPieces, strError)) {
-            fprintf(stderr, "sensor-sim: -c: %s\n", strError.c_str());
-            return kExitUsage;
-        }
-        vecCommands = listCommands(vecPieces, strSource);
-    }
+    const int nRead = readCommands(stArgs, vecCommands, strSource);
+    if (nRead >= 0) return nRead;
     if (stArgs.bDemo && !demoMayRun(stArgs)) return kExitUsage;
-
     std::string strOnvifPassword;
-    if (!stArgs.stOnvif.user.empty()) {
-        std::string strProblem;
-        if (!onvifPassword(stArgs.stOnvif, strOnvifPassword, strProblem)) {
-            fprintf(stderr, "sensor-sim: %s\n", strProblem.c_str());
-            return kExitUsage;
-        }
-    }
+    if (!readOnvifPassword(stArgs, strOnvifPassword)) return kExitUsage;
 
     installSignals();
     Simulator objSim;
@@ -226,29 +291,7 @@ int main(int argc, char** argv) {
         objSim.stop();
         return kExitUsage;
     }
-
-    int nExit = kExitOk;
-    if (stArgs.bServe) {
-        if (stArgs.bHaveScript || stArgs.bHaveCommands) nExit = runScript(objSim, vecCommands, strSource, stArgs.stRun);
-        // A signal during the commands ends the run; while serving it is the
-        // server's normal end.
-        std::unique_ptr<OnvifDesk> pOnvif;
-        if (!stArgs.stOnvif.user.empty()) pOnvif.reset(new OnvifDesk(objSim, stArgs.stOnvif.user, strOnvifPassword));
-        if (nExit == kExitOk)
-            nExit = g_bInterrupted.load() ? kExitInterrupted
-                                          : web::serve(objSim, stArgs.stServe, pOnvif ? &pOnvif->service() : nullptr);
-    } else if (stArgs.bDemo) {
-        nExit = runDemo(objSim);
-    } else if (stArgs.bHaveScript || stArgs.bHaveCommands) {
-        nExit = runScript(objSim, vecCommands, strSource, stArgs.stRun);
-    } else if (isatty(STDIN_FILENO)) {
-        nExit = runInteractive(objSim);
-    } else {
-        std::vector<std::string> vecLines;
-        readLines("-", vecLines);
-        nExit = runScript(objSim, scriptCommands(vecLines, "<stdin>"), "<stdin>", stArgs.stRun);
-    }
-    if (!stArgs.bServe && (g_bTerminate.load() || (stArgs.bDemo && g_bInterrupted.load()))) nExit = kExitInterrupted;
+    const int nExit = runMode(objSim, stArgs, vecCommands, strSource, strOnvifPassword);
     say("shutting down: uinit and destroy the controllers");
     objSim.stop();
     return nExit;

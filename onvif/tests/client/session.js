@@ -88,16 +88,18 @@ async function waitFor(what, test) {
   }
 }
 
-async function channelSession(cam, channel, lens) {
-  const token = `VideoSource_${channel}`;
-  const tag = `channel ${channel}:`;
+// The steps of one channel's session; each takes the client and the channel
+// as { cam, channel, token, tag }.
+async function checkSettings(at) {
+  const { cam, channel, token, tag } = at;
   const [settingsErr, settings] = await ask(cam, 'getImagingSettings', { token });
   const before = await values(channel, [34, 2353]);
   check(!settingsErr && settings.brightness === before[34] && settings.contrast === before[2353],
     `${tag} getImagingSettings shows the library's brightness and contrast`, [settingsErr && settingsErr.message, settings, before]);
+}
 
-  const style = await api(`/api/channels/${channel}/style`);
-  const [optionsErr, options] = await ask(cam, 'getVideoSourceOptions', { token });
+async function checkOptions(at, style, optionsErr, options) {
+  const { tag } = at;
   for (const [name, key] of [['brightness', 34], ['contrast', 2353], ['sharpness', 2321], ['colorSaturation', 2337]]) {
     const range = styleRange(style, key);
     const offered = options && options[name];
@@ -105,20 +107,26 @@ async function channelSession(cam, channel, lens) {
       `${tag} GetOptions ${name} ${range ? `is ${range.min} to ${range.max} as the style says` : 'is not offered, as the style hides it'}`,
       [optionsErr && optionsErr.message, offered, range]);
   }
+}
 
+async function checkShutter(at, style, options) {
+  const { cam, channel, token, tag } = at;
   const shutters = styleShutters(style, 49);
-  if (shutters.length > 0 && /<param id="16"/.test(style)) {
-    const times = shutters.map((item) => item[1]);
-    const offered = options && options.exposure && options.exposure.maxExposureTime;
-    check(offered && near(offered.min, Math.min(...times)) && near(offered.max, Math.max(...times)),
-      `${tag} GetOptions exposure maxExposureTime spans the style's MaxShutter options`, [offered, times]);
-    const [value, microseconds] = shutters[Math.floor(shutters.length / 2)];
-    const [shutterErr] = await ask(cam, 'setImagingSettings', { token, exposure: { maxExposureTime: microseconds + 0.4 } });
-    const held = await values(channel, [49]);
-    check(!shutterErr && held[49] === value, `${tag} maxExposureTime ${microseconds} us is MaxShutter option ${value}`,
-      [shutterErr && shutterErr.message, held]);
-  }
+  if (shutters.length === 0 || !/<param id="16"/.test(style)) return;
+  const times = shutters.map((item) => item[1]);
+  const offered = options && options.exposure && options.exposure.maxExposureTime;
+  check(offered && near(offered.min, Math.min(...times)) && near(offered.max, Math.max(...times)),
+    `${tag} GetOptions exposure maxExposureTime spans the style's MaxShutter options`, [offered, times]);
+  const [value, microseconds] = shutters[Math.floor(shutters.length / 2)];
+  const [shutterErr] = await ask(cam, 'setImagingSettings', { token, exposure: { maxExposureTime: microseconds + 0.4 } });
+  const held = await values(channel, [49]);
+  check(!shutterErr && held[49] === value, `${tag} maxExposureTime ${microseconds} us is MaxShutter option ${value}`,
+    [shutterErr && shutterErr.message, held]);
+}
 
+// A set that lands, is stored, and a set beyond a range that changes nothing.
+async function checkSetAndRefusal(at, style) {
+  const { cam, channel, token, tag } = at;
   const brightnessRange = styleRange(style, 34);
   const contrastRange = styleRange(style, 2353);
   const brightness = brightnessRange.min + 11;
@@ -140,7 +148,10 @@ async function channelSession(cam, channel, lens) {
   check(rangeErr && /SettingsInvalid|outside/.test(rangeErr.message) && /Brightness/.test(rangeErr.message) &&
     unchanged[34] === brightness && unchanged[2353] === contrast,
   `${tag} brightness ${brightnessRange.max + 1} is refused and nothing is applied`, [rangeErr && rangeErr.message, unchanged]);
+}
 
+async function checkPresets(at) {
+  const { cam, channel, token, tag } = at;
   const [presetsErr, presetsData] = await imagingRequest(cam,
     `<GetPresets xmlns="http://www.onvif.org/ver20/imaging/wsdl"><VideoSourceToken>${token}</VideoSourceToken></GetPresets>`);
   const presets = presetsErr ? [] : [].concat(presetsData[0].getPresetsResponse[0].preset);
@@ -156,7 +167,10 @@ async function channelSession(cam, channel, lens) {
     `${tag} SetCurrentPreset ${target.$.token}: the library's current scheme follows`,
     [switchErr && switchErr.message, schemeNow, current]);
   await ask(cam, 'setCurrentImagingPreset', { token, presetToken: `Scheme_${channelInfo.scheme}` });
+}
 
+async function checkFocus(at, lens) {
+  const { cam, token, tag } = at;
   const [moveErr] = await ask(cam, 'imagingMove', { token, absolute: { position: 321 } });
   if (lens) {
     const [statusErr, status] = await ask(cam, 'imagingGetStatus', { token });
@@ -166,6 +180,18 @@ async function channelSession(cam, channel, lens) {
     check(moveErr && /not supported/i.test(moveErr.message), `${tag} focus refused: the channel has no lens`,
       moveErr && moveErr.message);
   }
+}
+
+async function channelSession(cam, channel, lens) {
+  const at = { cam, channel, token: `VideoSource_${channel}`, tag: `channel ${channel}:` };
+  await checkSettings(at);
+  const style = await api(`/api/channels/${channel}/style`);
+  const [optionsErr, options] = await ask(cam, 'getVideoSourceOptions', { token: at.token });
+  await checkOptions(at, style, optionsErr, options);
+  await checkShutter(at, style, options);
+  await checkSetAndRefusal(at, style);
+  await checkPresets(at);
+  await checkFocus(at, lens);
 }
 
 (async () => {

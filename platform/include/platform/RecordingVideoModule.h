@@ -45,6 +45,9 @@ public:
     int streamQueries() const;
 
 private:
+    // A counter read under the lock.
+    int counted(const int& p_nCounter) const;
+
     mutable std::mutex m_mutex;
     std::vector<AVStreamParam> m_vecStreams;
     LimitedFramesWDRModeParam m_objWdr;

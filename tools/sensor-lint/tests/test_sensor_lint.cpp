@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "CameraPaths.h"
 #include "Cli.h"
 #include "Rules.h"
+#include "TextRepeat.h"
 #include "platform/NorvFileRoot.h"
 
 namespace fs = std::filesystem;
@@ -564,13 +566,6 @@ struct UnreadCase {
 
 std::ostream& operator<<(std::ostream& p_objOut, const UnreadCase& p_stCase) { return p_objOut << p_stCase.szName; }
 
-std::string repeated(const std::string& p_strPiece, size_t p_nCount) {
-    std::string strOut;
-    strOut.reserve(p_strPiece.size() * p_nCount);
-    for (size_t i = 0; i < p_nCount; ++i) strOut += p_strPiece;
-    return strOut;
-}
-
 std::string deviceModules(const std::string& p_strDeclaration) {
     return p_strDeclaration + "<moduleConfig><hardware model=\"Hi3516AV200\" code=\"A1\"><module id=\"3\" "
                               "detail=\"(max_scheme=4)(lensId=3)(sensorType=imx385)\" parameters=\"\"/></hardware>" +
@@ -659,9 +654,9 @@ TEST(Explain, DomeAppliesItsTwoActionsAndTheFactorySetFollowsTheMerge) {
 TEST(Explain, TheThermalChannelOfATwoSensorDeviceLoadsTheThermalStyle) {
     const json objExplain = explainJson({"--profile", "dual"});
     ASSERT_EQ(2u, objExplain.size());
-    EXPECT_EQ("/hd1/moduleConfig/sensorConfig/style/Style.xml", objExplain[0]["style"]["file"]);
+    EXPECT_EQ(camerapaths::kPlainStyleFile, objExplain[0]["style"]["file"]);
     const json& objThermal = objExplain[1];
-    EXPECT_EQ("/hd1/moduleConfig/sensorConfig/style/Style_Thermal.xml", objThermal["style"]["file"]);
+    EXPECT_EQ(camerapaths::kThermalStyleFile, objThermal["style"]["file"]);
     ASSERT_EQ(2u, objThermal["actions"].size());
     EXPECT_EQ("Delete", objThermal["actions"][0]["action"]);
     EXPECT_EQ("ffc", objThermal["actions"][1]["tab_key"]);
@@ -676,7 +671,7 @@ TEST(Explain, EveryControllerOfADeviceOfType13IsTheThermalChannel2) {
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(i + 1, objExplain[i]["host_channel"]);
         EXPECT_EQ(2, objExplain[i]["channel"]);
-        EXPECT_EQ("/hd1/moduleConfig/sensorConfig/style/Style_Thermal.xml", objExplain[i]["style"]["file"]);
+        EXPECT_EQ(camerapaths::kThermalStyleFile, objExplain[i]["style"]["file"]);
     }
 }
 

@@ -48,6 +48,11 @@ must_fail() {
   expect_line "stopped at the first failed command, $script:$2"
   expect_no_line "[sim] not reached"
 }
+# run_script PROFILE SCRIPT: a script that runs through under --strict.
+run_script() {
+  run --profile "$1" --strict --root "$root" --script "$2"
+  expect_status 0
+}
 # summary TEXT: the summary line holds TEXT.
 summary() { grep -F "[sim] summary of " "$out" | grep -qF -- "$1" || fail "summary lacks: $1"; }
 
@@ -242,15 +247,13 @@ EOF
 passing_scripts)
   # Every kind of expectation holding, two commands on a line, a comment that
   # holds a ';', and an expected failure under --strict.
-  run --profile bullet --strict --root "$root" --script "$dir/expect.sim"
-  expect_status 0
+  run_script bullet "$dir/expect.sim"
   summary "29 commands, 0 failed (0 bad commands, 0 failed expectations, 0 library failures and 1 checked by expect result)"
   expect_no_line "[sim] error:"
   ;;
 reboot)
   # restart starts the simulated sensor from its profile again; --keep-sensor does not.
-  run --profile dual --strict --root "$root" --script "$dir/reboot.sim"
-  expect_status 0
+  run_script dual "$dir/reboot.sim"
   expect_line "restart: as a reboot"
   expect_line "restart: the simulated sensor keeps its state"
   summary "0 failed"
@@ -300,15 +303,13 @@ every_profile_starts)
   expect_line "sensor1_0.cfg"
   ;;
 night_switch_script)
-  run --profile dual --strict --root "$root" --script "$dir/night.sim"
-  expect_status 0
+  run_script dual "$dir/night.sim"
   expect_line "expect scheme within 8 s on channel 1: holds (1)"
   # The thread's reads of the day/night state.
   expect_line "ch1 get     153"
   ;;
 timed_switch_script)
-  run --profile bullet --strict --root "$root" --script "$dir/timed.sim"
-  expect_status 0
+  run_script bullet "$dir/timed.sim"
   expect_line "device time 20:00 (fixed)"
   summary "0 failed"
   ;;
@@ -376,8 +377,7 @@ sample)
   script=$4
   profile=$(sed -n 's/^# Run: sensor-sim --profile \([a-z]*\) .*/\1/p' "$script")
   [ -n "$profile" ] || fail "$script names no profile"
-  run --profile "${profile:-none}" --strict --root "$root" --script "$script"
-  expect_status 0
+  run_script "${profile:-none}" "$script"
   summary "0 failed"
   ;;
 *)

@@ -18,8 +18,23 @@
 namespace {
 
 const auto kDeadline = std::chrono::seconds(60);
-const char kCtrlC = '\x03';
-const char kCtrlD = '\x04';
+const std::string kCtrlC(1, '\x03');
+const std::string kCtrlD(1, '\x04');
+const char kFirstPrompt[] = "sim ch1 s0> ";
+
+// One step at the prompt: what is typed, then a text the simulator prints
+// after it. A step that types nothing waits on the output of the step before.
+struct Step {
+    std::string typed;
+    std::string shown;
+};
+
+// What was typed, readable in a failure message.
+std::string typedText(const std::string& p_strTyped) {
+    if (p_strTyped == kCtrlC) return "Ctrl-C";
+    if (p_strTyped == kCtrlD) return "Ctrl-D";
+    return "\"" + p_strTyped.substr(0, p_strTyped.find('\n')) + "\"";
+}
 
 // sensor-sim on the slave side of a pseudo-terminal; the test holds the master.
 class Session {
@@ -76,6 +91,26 @@ public:
         return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
     }
 
+    // Starts sensor-sim with the profile and waits for its first prompt.
+    bool startAtPrompt(const char* p_szProfile) {
+        start({"--profile", p_szProfile});
+        return !::testing::Test::HasFatalFailure() && waitFor(kFirstPrompt, 0);
+    }
+
+    // Plays the steps in order: "" when each showed its text, else what did not.
+    std::string play(const std::vector<Step>& p_vecSteps) {
+        size_t nMark = 0;
+        for (const Step& stStep : p_vecSteps) {
+            if (!stStep.typed.empty()) {
+                nMark = mark();
+                type(stStep.typed);
+                if (::testing::Test::HasFatalFailure()) return "typing " + typedText(stStep.typed) + " failed";
+            }
+            if (!waitFor(stStep.shown, nMark)) return "no \"" + stStep.shown + "\" after " + typedText(stStep.typed);
+        }
+        return "";
+    }
+
     size_t mark() const { return m_strOutput.size(); }
     const std::string& output() const { return m_strOutput; }
 
@@ -98,17 +133,11 @@ private:
 
 TEST(Prompt, CtrlCClearsTheLineAndTheNextLineArrivesWhole) {
     Session objSim;
-    objSim.start({"--profile", "bullet"});
-    ASSERT_TRUE(objSim.waitFor("sim ch1 s0> ", 0)) << objSim.output();
-    size_t nMark = objSim.mark();
-    objSim.type("set 34 77");
-    ASSERT_TRUE(objSim.waitFor("set 34 77", nMark)) << objSim.output();
-    nMark = objSim.mark();
-    objSim.type(std::string(1, kCtrlC));
-    ASSERT_TRUE(objSim.waitFor("sim ch1 s0> ", nMark)) << "no new prompt after Ctrl-C:\n" << objSim.output();
-    nMark = objSim.mark();
-    objSim.type("get 34\n");
-    EXPECT_TRUE(objSim.waitFor("[sim] get (34) on channel 1: (34,50)", nMark)) << objSim.output();
+    ASSERT_TRUE(objSim.startAtPrompt("bullet")) << objSim.output();
+    ASSERT_EQ("", objSim.play({{"set 34 77", "set 34 77"},
+                               {kCtrlC, kFirstPrompt},
+                               {"get 34\n", "[sim] get (34) on channel 1: (34,50)"}}))
+        << objSim.output();
     objSim.type("quit\n");
     EXPECT_EQ(0, objSim.finish());
     EXPECT_EQ(std::string::npos, objSim.output().find("set (34,77)")) << "the cleared line ran:\n" << objSim.output();
@@ -116,35 +145,23 @@ TEST(Prompt, CtrlCClearsTheLineAndTheNextLineArrivesWhole) {
 
 TEST(Prompt, CtrlCStopsAWaitAndThePromptGoesOn) {
     Session objSim;
-    objSim.start({"--profile", "bullet"});
-    ASSERT_TRUE(objSim.waitFor("sim ch1 s0> ", 0)) << objSim.output();
-    size_t nMark = objSim.mark();
-    objSim.type("wait 600\n");
-    ASSERT_TRUE(objSim.waitFor("Ctrl-C stops it", nMark)) << objSim.output();
-    nMark = objSim.mark();
-    objSim.type(std::string(1, kCtrlC));
-    ASSERT_TRUE(objSim.waitFor("(interrupted)", nMark)) << objSim.output();
-    ASSERT_TRUE(objSim.waitFor("sim ch1 s0> ", nMark)) << objSim.output();
-    nMark = objSim.mark();
-    objSim.type("echo still here\n");
-    EXPECT_TRUE(objSim.waitFor("[sim] still here", nMark)) << objSim.output();
+    ASSERT_TRUE(objSim.startAtPrompt("bullet")) << objSim.output();
+    ASSERT_EQ("", objSim.play({{"wait 600\n", "Ctrl-C stops it"},
+                               {kCtrlC, "(interrupted)"},
+                               {"", kFirstPrompt},
+                               {"echo still here\n", "[sim] still here"}}))
+        << objSim.output();
     objSim.type("quit\n");
     EXPECT_EQ(0, objSim.finish());
 }
 
 TEST(Prompt, ShowsTheChannelAndSchemeAndEndsAtCtrlD) {
     Session objSim;
-    objSim.start({"--profile", "dual"});
-    ASSERT_TRUE(objSim.waitFor("sim ch1 s0> ", 0)) << objSim.output();
-    size_t nMark = objSim.mark();
-    objSim.type("channel 2\n");
-    EXPECT_TRUE(objSim.waitFor("sim ch2 s0> ", nMark)) << objSim.output();
-    nMark = objSim.mark();
-    objSim.type("channel 1; scheme 1\n");
-    EXPECT_TRUE(objSim.waitFor("sim ch1 s1> ", nMark)) << objSim.output();
-    nMark = objSim.mark();
-    objSim.type(std::string(1, kCtrlD));
-    EXPECT_TRUE(objSim.waitFor("shutting down", nMark)) << objSim.output();
+    ASSERT_TRUE(objSim.startAtPrompt("dual")) << objSim.output();
+    ASSERT_EQ("", objSim.play({{"channel 2\n", "sim ch2 s0> "},
+                               {"channel 1; scheme 1\n", "sim ch1 s1> "},
+                               {kCtrlD, "shutting down"}}))
+        << objSim.output();
     EXPECT_EQ(0, objSim.finish());
 }
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "BooleanText.h"
 #include "CommandParser.h"
 #include "KeyCatalog.h"
 #include "SchemeFiles.h"
@@ -125,6 +126,16 @@ json pageJson(const LogFeed::Page<T>& p_stPage, const char* p_szName, ToJson p_f
     return {{"latest", p_stPage.latest}, {"dropped", p_stPage.dropped}, {p_szName, std::move(objItems)}};
 }
 
+// A log page: the page of the ?since=N&limit=N query that p_fnFetch gives, or the query's fault.
+template <typename Fetch, typename ToJson>
+ApiReply pageReply(const ApiRequest& p_stRequest, Fetch p_fnFetch, const char* p_szName, ToJson p_fnToJson) {
+    uint64_t nSince = 0;
+    uint64_t nLimit = 0;
+    ApiReply stError;
+    if (!pageQuery(p_stRequest, nSince, nLimit, stError)) return stError;
+    return jsonReply(pageJson(p_fnFetch(nSince, nLimit), p_szName, p_fnToJson));
+}
+
 std::string twoDigits(int p_nValue) {
     char szText[8];
     snprintf(szText, sizeof(szText), "%02d", p_nValue);
@@ -164,33 +175,24 @@ ApiReply errorReply(int p_nStatus, const std::string& p_strMessage) {
 const std::vector<ApiRoute>& apiRoutes() {
     static const std::vector<ApiRoute> s_vecRoutes = {
         {"GET", "/api", &WebApi::index, "this list"},
-        {"GET", "/api/channels", &WebApi::channels,
-         "profile, device clock, and each channel's id, kind, current scheme, mode, rule and day/night state"},
+        {"GET", "/api/channels", &WebApi::channels, "profile, device clock, and each channel's id, kind, current scheme, mode, rule and day/night state"},
         {"GET", "/api/channels/{N}/style", &WebApi::style, "the channel's getUIStyleFile text (XML)"},
-        {"GET", "/api/channels/{N}/params", &WebApi::getParams,
-         "getParameters: ?ids=(34,2337); the values in force"},
-        {"POST", "/api/channels/{N}/params", &WebApi::setParams,
-         "setParameters with a body (34,50)(2337,128) or [[34,50],[2337,128]]; ?save=0 applies without keeping"},
-        {"GET", "/api/channels/{N}/stored", &WebApi::stored,
-         "the records of the current scheme's file"},
+        {"GET", "/api/channels/{N}/params", &WebApi::getParams, "getParameters: ?ids=(34,2337); the values in force"},
+        {"POST", "/api/channels/{N}/params", &WebApi::setParams, "setParameters with a body (34,50)(2337,128) or [[34,50],[2337,128]]; ?save=0 applies without keeping"},
+        {"GET", "/api/channels/{N}/stored", &WebApi::stored, "the records of the current scheme's file"},
         {"GET", "/api/channels/{N}/all", &WebApi::allParams, "getAllParameters"},
         {"GET", "/api/channels/{N}/range/{K}", &WebApi::range, "getSensorParamRange of key K"},
         {"POST", "/api/channels/{N}/flush", &WebApi::flush, "flush: store the current scheme"},
-        {"POST", "/api/channels/{N}/revert", &WebApi::revert,
-         "resetToLastParameters: apply the current scheme's file again"},
-        {"POST", "/api/channels/{N}/reset", &WebApi::reset,
-         "resetParameters: the factory reset of the channel"},
+        {"POST", "/api/channels/{N}/revert", &WebApi::revert, "resetToLastParameters: apply the current scheme's file again"},
+        {"POST", "/api/channels/{N}/reset", &WebApi::reset, "resetParameters: the factory reset of the channel"},
         {"POST", "/api/channels/{N}/scheme", &WebApi::scheme, "setParamScheme: {\"scheme\": N}"},
         {"POST", "/api/channels/{N}/mode", &WebApi::mode, "setParamMode: {\"mode\": 0 or 1}"},
-        {"POST", "/api/daynight", &WebApi::dayNight,
-         "the simulated sensor's day/night state: {\"state\": \"day\" or \"night\", \"channel\": N}"},
+        {"POST", "/api/daynight", &WebApi::dayNight, "the simulated sensor's day/night state: {\"state\": \"day\" or \"night\", \"channel\": N}"},
         {"GET", "/api/clock", &WebApi::getClock, "the device clock"},
-        {"POST", "/api/clock", &WebApi::setClock,
-         "fix the device clock: {\"time\": \"HH:MM\"}, or {\"time\": \"real\"}"},
+        {"POST", "/api/clock", &WebApi::setClock, "fix the device clock: {\"time\": \"HH:MM\"}, or {\"time\": \"real\"}"},
         {"GET", "/api/ialog", &WebApi::iaLog, "IA calls numbered above ?since=N (at most ?limit=N)"},
         {"GET", "/api/video", &WebApi::video, "video notifications numbered above ?since=N (at most ?limit=N)"},
-        {"POST", "/api/fail", &WebApi::fail,
-         "inject an IA failure: {\"channel\": N, \"cmd\": C, \"opt\": \"set\", \"result\": -1}, or {\"clear\": true}"},
+        {"POST", "/api/fail", &WebApi::fail, "inject an IA failure: {\"channel\": N, \"cmd\": C, \"opt\": \"set\", \"result\": -1}, or {\"clear\": true}"},
         {"GET", "/api/keys", &WebApi::keys, "the key-command map: key, name, handler"},
     };
     return s_vecRoutes;
@@ -221,6 +223,23 @@ bool WebApi::channelOf(const ApiRequest& p_stRequest, int& p_nChannel, ApiReply&
         return false;
     }
     return true;
+}
+
+bool WebApi::channelBody(const ApiRequest& p_stRequest, const std::vector<std::string>& p_vecFields, int& p_nChannel,
+                         json& p_objBody, ApiReply& p_stError) const {
+    return channelOf(p_stRequest, p_nChannel, p_stError) && objectBody(p_stRequest, p_vecFields, p_objBody, p_stError);
+}
+
+bool WebApi::settingOf(const ApiRequest& p_stRequest, const char* p_szField, const std::function<int(int)>& p_fnMax,
+                       int& p_nChannel, int& p_nValue, ApiReply& p_stError) const {
+    json objBody;
+    return channelBody(p_stRequest, {p_szField}, p_nChannel, objBody, p_stError) &&
+           requiredInt(objBody, p_szField, 0, p_fnMax(p_nChannel), p_nValue, p_stError);
+}
+
+bool WebApi::actionChannel(const ApiRequest& p_stRequest, int& p_nChannel, ApiReply& p_stError) const {
+    json objBody;
+    return channelBody(p_stRequest, {}, p_nChannel, objBody, p_stError);
 }
 
 json WebApi::channelJson(int p_nChannel) {
@@ -315,7 +334,7 @@ ApiReply WebApi::setParams(const ApiRequest& p_stRequest) {
     if (!channelOf(p_stRequest, nChannel, stError)) return stError;
     bool bSave = true;
     const auto itSave = p_stRequest.query.find("save");
-    if (itSave != p_stRequest.query.end() && !parseFlag(itSave->second, bSave))
+    if (itSave != p_stRequest.query.end() && !booleantext::parseBoolean(itSave->second, bSave))
         return errorReply(400, "save must be 1, 0, true or false");
     std::vector<std::pair<int, int>> vecPairs;
     std::string strProblem;
@@ -402,33 +421,30 @@ ApiReply WebApi::range(const ApiRequest& p_stRequest) {
 ApiReply WebApi::flush(const ApiRequest& p_stRequest) {
     int nChannel = 0;
     ApiReply stError;
-    json objBody;
-    if (!channelOf(p_stRequest, nChannel, stError) || !objectBody(p_stRequest, {}, objBody, stError)) return stError;
-    Operations& objOps = m_objSim.operations();
-    const int nScheme = objOps.scheme(nChannel);
-    const int nResult = objOps.flush(nChannel);
+    if (!actionChannel(p_stRequest, nChannel, stError)) return stError;
+    const int nScheme = m_objSim.operations().scheme(nChannel);
+    const int nResult = m_objSim.operations().flush(nChannel);
     changed();
     const bool bStorable = nScheme >= 0 && nScheme < m_objSim.schemeSum(nChannel);
-    std::string strMessage;
-    if (nResult != 0)
-        strMessage = std::string("refused: ") + flushRefusal(nResult) + "; nothing written";
-    else if (bStorable)
-        strMessage = "scheme " + std::to_string(nScheme) + " stored in " + m_objSim.schemeCameraPath(nChannel, nScheme);
-    else
-        strMessage = "nothing written: scheme " + std::to_string(nScheme) + " has no file";
     return jsonReply({{"call", "flush"},
                       {"result", nResult},
                       {"ok", nResult == 0},
                       {"scheme", nScheme},
                       {"written", nResult == 0 && bStorable},
-                      {"message", strMessage}});
+                      {"message", flushMessage(nChannel, nScheme, nResult, bStorable)}});
+}
+
+std::string WebApi::flushMessage(int p_nChannel, int p_nScheme, int p_nResult, bool p_bStorable) const {
+    if (p_nResult != 0) return std::string("refused: ") + flushRefusal(p_nResult) + "; nothing written";
+    if (p_bStorable)
+        return "scheme " + std::to_string(p_nScheme) + " stored in " + m_objSim.schemeCameraPath(p_nChannel, p_nScheme);
+    return "nothing written: scheme " + std::to_string(p_nScheme) + " has no file";
 }
 
 ApiReply WebApi::revert(const ApiRequest& p_stRequest) {
     int nChannel = 0;
     ApiReply stError;
-    json objBody;
-    if (!channelOf(p_stRequest, nChannel, stError) || !objectBody(p_stRequest, {}, objBody, stError)) return stError;
+    if (!actionChannel(p_stRequest, nChannel, stError)) return stError;
     const bool bOk = m_objSim.operations().revert(nChannel);
     changed();
     return jsonReply({{"call", "resetToLastParameters"}, {"result", bOk}, {"ok", bOk}});
@@ -437,8 +453,7 @@ ApiReply WebApi::revert(const ApiRequest& p_stRequest) {
 ApiReply WebApi::reset(const ApiRequest& p_stRequest) {
     int nChannel = 0;
     ApiReply stError;
-    json objBody;
-    if (!channelOf(p_stRequest, nChannel, stError) || !objectBody(p_stRequest, {}, objBody, stError)) return stError;
+    if (!actionChannel(p_stRequest, nChannel, stError)) return stError;
     Operations& objOps = m_objSim.operations();
     const bool bOk = objOps.reset(nChannel);
     changed();
@@ -448,12 +463,9 @@ ApiReply WebApi::reset(const ApiRequest& p_stRequest) {
 
 ApiReply WebApi::scheme(const ApiRequest& p_stRequest) {
     int nChannel = 0;
-    ApiReply stError;
-    json objBody;
-    if (!channelOf(p_stRequest, nChannel, stError) || !objectBody(p_stRequest, {"scheme"}, objBody, stError))
-        return stError;
     int nWanted = 0;
-    if (!requiredInt(objBody, "scheme", 0, m_objSim.schemeSum(nChannel), nWanted, stError)) return stError;
+    ApiReply stError;
+    if (!settingOf(p_stRequest, "scheme", [this](int p_nChannel) { return m_objSim.schemeSum(p_nChannel); }, nChannel, nWanted, stError)) return stError;
     Operations& objOps = m_objSim.operations();
     const bool bOk = objOps.setScheme(nChannel, nWanted);
     changed();
@@ -467,12 +479,9 @@ ApiReply WebApi::scheme(const ApiRequest& p_stRequest) {
 
 ApiReply WebApi::mode(const ApiRequest& p_stRequest) {
     int nChannel = 0;
-    ApiReply stError;
-    json objBody;
-    if (!channelOf(p_stRequest, nChannel, stError) || !objectBody(p_stRequest, {"mode"}, objBody, stError))
-        return stError;
     int nWanted = 0;
-    if (!requiredInt(objBody, "mode", 0, 1, nWanted, stError)) return stError;
+    ApiReply stError;
+    if (!settingOf(p_stRequest, "mode", [](int) { return 1; }, nChannel, nWanted, stError)) return stError;
     Operations& objOps = m_objSim.operations();
     const bool bOk = objOps.setMode(nChannel, nWanted);
     changed();
@@ -526,19 +535,16 @@ ApiReply WebApi::setClock(const ApiRequest& p_stRequest) {
 }
 
 ApiReply WebApi::iaLog(const ApiRequest& p_stRequest) {
-    uint64_t nSince = 0;
-    uint64_t nLimit = 0;
-    ApiReply stError;
-    if (!pageQuery(p_stRequest, nSince, nLimit, stError)) return stError;
-    return jsonReply(pageJson(m_objFeed.callsSince(nSince, nLimit), "calls", callJson));
+    return pageReply(
+        p_stRequest, [this](uint64_t p_nSince, uint64_t p_nLimit) { return m_objFeed.callsSince(p_nSince, p_nLimit); },
+        "calls", callJson);
 }
 
 ApiReply WebApi::video(const ApiRequest& p_stRequest) {
-    uint64_t nSince = 0;
-    uint64_t nLimit = 0;
-    ApiReply stError;
-    if (!pageQuery(p_stRequest, nSince, nLimit, stError)) return stError;
-    return jsonReply(pageJson(m_objFeed.notificationsSince(nSince, nLimit), "notifications", noteJson));
+    return pageReply(
+        p_stRequest,
+        [this](uint64_t p_nSince, uint64_t p_nLimit) { return m_objFeed.notificationsSince(p_nSince, p_nLimit); },
+        "notifications", noteJson);
 }
 
 ApiReply WebApi::fail(const ApiRequest& p_stRequest) {

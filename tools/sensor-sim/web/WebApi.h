@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -85,7 +86,18 @@ private:
     // The channel named by the first capture; false with p_stError set
     // (400 not a number, 404 no such channel).
     bool channelOf(const ApiRequest& p_stRequest, int& p_nChannel, ApiReply& p_stError) const;
+    // The channel, then an object body of p_vecFields; false with p_stError set.
+    bool channelBody(const ApiRequest& p_stRequest, const std::vector<std::string>& p_vecFields, int& p_nChannel,
+                     nlohmann::json& p_objBody, ApiReply& p_stError) const;
+    // The channel and the one integer field of a setting's body, from 0 to
+    // what p_fnMax gives for the channel; false with p_stError set.
+    bool settingOf(const ApiRequest& p_stRequest, const char* p_szField, const std::function<int(int)>& p_fnMax,
+                   int& p_nChannel, int& p_nValue, ApiReply& p_stError) const;
+    // The channel of an action that takes no fields (its body empty or {}).
+    bool actionChannel(const ApiRequest& p_stRequest, int& p_nChannel, ApiReply& p_stError) const;
     nlohmann::json channelJson(int p_nChannel);
+    // What a flush did, in words.
+    std::string flushMessage(int p_nChannel, int p_nScheme, int p_nResult, bool p_bStorable) const;
     nlohmann::json clockJson() const;
     // The values in force of p_vecKeys, read with getParameters.
     nlohmann::json valuesOf(int p_nChannel, const std::vector<int>& p_vecKeys);

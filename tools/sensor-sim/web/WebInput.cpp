@@ -252,18 +252,6 @@ Field textField(const json& p_objBody, const char* p_szName, std::string& p_strV
     return Field::Ok;
 }
 
-bool parseFlag(const std::string& p_strText, bool& p_bValue) {
-    if (p_strText == "1" || p_strText == "true") {
-        p_bValue = true;
-        return true;
-    }
-    if (p_strText == "0" || p_strText == "false") {
-        p_bValue = false;
-        return true;
-    }
-    return false;
-}
-
 bool parseCount(const std::string& p_strText, uint64_t p_nMax, uint64_t& p_nValue) {
     if (!allDigits(p_strText) || p_strText.size() > 19) return false;
     uint64_t nValue = 0;

@@ -49,8 +49,6 @@ Field intField(const nlohmann::json& p_objBody, const char* p_szName, long long 
 Field textField(const nlohmann::json& p_objBody, const char* p_szName, std::string& p_strValue,
                 std::string& p_strProblem);
 
-// Query flags: "1", "true", "0", "false".
-bool parseFlag(const std::string& p_strText, bool& p_bValue);
 // A decimal count (query parameters "since", "limit"), at most p_nMax.
 bool parseCount(const std::string& p_strText, uint64_t p_nMax, uint64_t& p_nValue);
 

@@ -19,6 +19,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import unittest
 import urllib.parse
 
 START_SECONDS = 120  # a sanitizer or emulator build starts slowly
@@ -38,6 +39,16 @@ def wait_until(predicate, seconds, what):
         time.sleep(0.05)
 
 
+def program_command(*arguments):
+    """The command line that runs sensor-sim (under SIM_EMULATOR when set) with arguments."""
+    return shlex.split(os.environ.get("SIM_EMULATOR", "")) + [os.environ["SENSOR_SIM"], *arguments]
+
+
+def run_program(*arguments, **options):
+    """sensor-sim run to its end with no input; options go to subprocess.run."""
+    return subprocess.run(program_command(*arguments), capture_output=True, stdin=subprocess.DEVNULL, **options)
+
+
 class Reply:
     def __init__(self, status, headers, body):
         self.status = status
@@ -55,7 +66,6 @@ class Sim:
     """One sensor-sim --serve process; start() again after stop() is a restart on the same root."""
 
     def __init__(self, profile="dual", root=None, extra=(), address="127.0.0.1:0"):
-        self.program = os.environ["SENSOR_SIM"]
         self.profile = profile
         self._own_root = root is None
         self.root = root or tempfile.mkdtemp(prefix="sensor-sim-web-")
@@ -69,8 +79,8 @@ class Sim:
     # ---- process ----
 
     def start(self):
-        command = shlex.split(os.environ.get("SIM_EMULATOR", "")) + [
-            self.program, "--profile", self.profile, "--root", self.root, "--serve", self.address] + self.extra
+        command = program_command("--profile", self.profile, "--root", self.root, "--serve", self.address,
+                                  *self.extra)
         self.lines = []
         self.url = None
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -223,3 +233,21 @@ class Sim:
         self.kill()
         if self._own_root:
             subprocess.run(["rm", "-rf", self.root], check=False)
+
+
+class SimTestCase(unittest.TestCase):
+    """Tests that share one simulator, started with PROFILE and EXTRA before the first."""
+
+    PROFILE = "dual"
+    EXTRA = ()
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sim = Sim(cls.PROFILE, extra=cls.EXTRA).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            assert cls.sim.stop() == 0, cls.sim.output()
+        finally:
+            cls.sim.cleanup()

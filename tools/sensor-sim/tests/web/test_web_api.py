@@ -5,35 +5,80 @@ answer is what the library answered."""
 import http.client
 import json
 import os
-import shlex
-import subprocess
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from simweb import Sim, wait_until
+from simweb import Sim, SimTestCase, run_program, wait_until
 
 BRIGHTNESS, SATURATION, SHARPNESS, CONTRAST = 34, 2337, 2321, 2353
 DAY_FILE = "/mnt/mtd/code/config_file/sensor1_0.cfg"
 MAX_BODY = 64 * 1024
 
 
+# The requests BadInput expects refused, by method.
+REFUSED_POSTS = [
+    # (path, body, status, words in the error)
+    ("/api/channels/1/params", "[[34,61],", 400, "malformed JSON"),
+    ("/api/channels/1/params", "[[34,61],[2337]]", 400, "pair 2"),
+    ("/api/channels/1/params", '[[34,61],["2337",5]]', 400, "pair 2"),
+    ("/api/channels/1/params", "[[34,61.5]]", 400, "pair 1"),
+    ("/api/channels/1/params", "[[34,true]]", 400, "pair 1"),
+    ("/api/channels/1/params", "[[34,61],[2337,4294967296]]", 400, "32 bits"),
+    ("/api/channels/1/params", '{"34": 61}', 400, "expected"),
+    ("/api/channels/1/params", "[]", 400, "non-empty"),
+    ("/api/channels/1/params", "(34,61)(2337,", 400, "malformed"),
+    ("/api/channels/1/params", "(34,61)(2337,40)x", 400, "malformed"),
+    ("/api/channels/1/params", "(34,61)(2337,4x0)", 400, "malformed number"),
+    ("/api/channels/1/params", "(34,61)(2337,99999999999)", 400, "malformed number"),
+    ("/api/channels/1/params", "", 400, "empty body"),
+    ("/api/channels/1/params", "brightness=61", 400, "expected a parameter string"),
+    ("/api/channels/1/params?save=maybe", "(34,61)", 400, "save"),
+    ("/api/channels/9/params", "(34,61)", 404, "no channel 9"),
+    ("/api/channels/0/params", "(34,61)", 404, "no channel 0"),
+    ("/api/channels/one/params", "(34,61)", 400, "not a number"),
+    ("/api/channels/1/scheme", '{"scheme": 9}', 400, "0 to 4"),
+    ("/api/channels/2/scheme", '{"scheme": 3}', 400, "0 to 2"),
+    ("/api/channels/1/scheme", '{"scheme": "1"}', 400, "integer"),
+    ("/api/channels/1/scheme", '{"scheme": 1, "now": true}', 400, "unknown field"),
+    ("/api/channels/1/scheme", '{"scheme":', 400, "malformed JSON"),
+    ("/api/channels/1/scheme", "{}", 400, "required"),
+    ("/api/channels/1/mode", '{"mode": 2}', 400, "0 to 1"),
+    ("/api/channels/1/flush", "now", 400, "malformed JSON"),
+    ("/api/channels/1/reset", "[1]", 400, "JSON object"),
+    ("/api/daynight", '{"state": "dusk"}', 400, "state"),
+    ("/api/daynight", '{"state": "night", "channel": 7}', 400, "channel"),
+    ("/api/clock", '{"time": "25:00"}', 400, "HH:MM"),
+    ("/api/clock", '{"time": 730}', 400, "HH:MM"),
+    ("/api/fail", '{"channel": 1}', 400, "cmd"),
+    ("/api/fail", '{"channel": 1, "cmd": 34, "opt": "sideways"}', 400, "opt"),
+    ("/api/fail", '{"clear": false}', 400, "clear"),
+    ("/api/channels/1/params", "[[34,1e999]]", 400, "number overflow"),
+    ("/api/channels/1/scheme", '{"scheme": 1e999}', 400, "number overflow"),
+    ("/api/fail", '{"channel": 1, "cmd": 1e999}', 400, "number overflow"),
+    ("/api/clock", '{"time": 1e999}', 400, "number overflow"),
+    ("/api/channels/1/params", "(34,61)", 403, "another site"),
+]
+REFUSED_GETS = [
+    # (path, status, words in the error)
+    ("/api/channels/3/style", 404, "no channel 3"),
+    ("/api/channels/1/params", 400, "ids"),
+    ("/api/channels/1/params?ids=34,2337", 400, "malformed id list"),
+    ("/api/channels/1/params?ids=(34,x)", 400, "malformed number"),
+    ("/api/channels/1/range/abc", 400, "decimal"),
+    ("/api/ialog?since=-1", 400, "since"),
+    ("/api/ialog?limit=999999", 400, "limit"),
+    ("/api/nothing", 404, "no route"),
+    ("/nothing.html", 404, "no route"),
+    ("/api/channels/1/params/extra", 404, "no route"),
+]
+
+
 def sets(calls):
     return [call["call"] for call in calls if call["option"] == "set"]
 
 
-class BadInput(unittest.TestCase):
+class BadInput(SimTestCase):
     """Every refused request leaves the channels, the sensor and the files as they were."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.sim = Sim("dual").start()
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            assert cls.sim.stop() == 0, cls.sim.output()
-        finally:
-            cls.sim.cleanup()
 
     def assertRefused(self, reply, status, words):
         self.assertEqual(reply.status, status, reply)
@@ -52,58 +97,8 @@ class BadInput(unittest.TestCase):
         self.assertFalse(channels["clock"]["fixed"])
 
     def test_refused_requests_change_nothing(self):
-        cases = [
-            # (method, path, body, status, words in the error)
-            ("POST", "/api/channels/1/params", "[[34,61],", 400, "malformed JSON"),
-            ("POST", "/api/channels/1/params", "[[34,61],[2337]]", 400, "pair 2"),
-            ("POST", "/api/channels/1/params", '[[34,61],["2337",5]]', 400, "pair 2"),
-            ("POST", "/api/channels/1/params", "[[34,61.5]]", 400, "pair 1"),
-            ("POST", "/api/channels/1/params", "[[34,true]]", 400, "pair 1"),
-            ("POST", "/api/channels/1/params", "[[34,61],[2337,4294967296]]", 400, "32 bits"),
-            ("POST", "/api/channels/1/params", '{"34": 61}', 400, "expected"),
-            ("POST", "/api/channels/1/params", "[]", 400, "non-empty"),
-            ("POST", "/api/channels/1/params", "(34,61)(2337,", 400, "malformed"),
-            ("POST", "/api/channels/1/params", "(34,61)(2337,40)x", 400, "malformed"),
-            ("POST", "/api/channels/1/params", "(34,61)(2337,4x0)", 400, "malformed number"),
-            ("POST", "/api/channels/1/params", "(34,61)(2337,99999999999)", 400, "malformed number"),
-            ("POST", "/api/channels/1/params", "", 400, "empty body"),
-            ("POST", "/api/channels/1/params", "brightness=61", 400, "expected a parameter string"),
-            ("POST", "/api/channels/1/params?save=maybe", "(34,61)", 400, "save"),
-            ("POST", "/api/channels/9/params", "(34,61)", 404, "no channel 9"),
-            ("POST", "/api/channels/0/params", "(34,61)", 404, "no channel 0"),
-            ("POST", "/api/channels/one/params", "(34,61)", 400, "not a number"),
-            ("GET", "/api/channels/3/style", None, 404, "no channel 3"),
-            ("GET", "/api/channels/1/params", None, 400, "ids"),
-            ("GET", "/api/channels/1/params?ids=34,2337", None, 400, "malformed id list"),
-            ("GET", "/api/channels/1/params?ids=(34,x)", None, 400, "malformed number"),
-            ("GET", "/api/channels/1/range/abc", None, 400, "decimal"),
-            ("POST", "/api/channels/1/scheme", '{"scheme": 9}', 400, "0 to 4"),
-            ("POST", "/api/channels/2/scheme", '{"scheme": 3}', 400, "0 to 2"),
-            ("POST", "/api/channels/1/scheme", '{"scheme": "1"}', 400, "integer"),
-            ("POST", "/api/channels/1/scheme", '{"scheme": 1, "now": true}', 400, "unknown field"),
-            ("POST", "/api/channels/1/scheme", '{"scheme":', 400, "malformed JSON"),
-            ("POST", "/api/channels/1/scheme", "{}", 400, "required"),
-            ("POST", "/api/channels/1/mode", '{"mode": 2}', 400, "0 to 1"),
-            ("POST", "/api/channels/1/flush", "now", 400, "malformed JSON"),
-            ("POST", "/api/channels/1/reset", "[1]", 400, "JSON object"),
-            ("POST", "/api/daynight", '{"state": "dusk"}', 400, "state"),
-            ("POST", "/api/daynight", '{"state": "night", "channel": 7}', 400, "channel"),
-            ("POST", "/api/clock", '{"time": "25:00"}', 400, "HH:MM"),
-            ("POST", "/api/clock", '{"time": 730}', 400, "HH:MM"),
-            ("POST", "/api/fail", '{"channel": 1}', 400, "cmd"),
-            ("POST", "/api/fail", '{"channel": 1, "cmd": 34, "opt": "sideways"}', 400, "opt"),
-            ("POST", "/api/fail", '{"clear": false}', 400, "clear"),
-            ("GET", "/api/ialog?since=-1", None, 400, "since"),
-            ("GET", "/api/ialog?limit=999999", None, 400, "limit"),
-            ("GET", "/api/nothing", None, 404, "no route"),
-            ("GET", "/nothing.html", None, 404, "no route"),
-            ("GET", "/api/channels/1/params/extra", None, 404, "no route"),
-            ("POST", "/api/channels/1/params", "[[34,1e999]]", 400, "number overflow"),
-            ("POST", "/api/channels/1/scheme", '{"scheme": 1e999}', 400, "number overflow"),
-            ("POST", "/api/fail", '{"channel": 1, "cmd": 1e999}', 400, "number overflow"),
-            ("POST", "/api/clock", '{"time": 1e999}', 400, "number overflow"),
-            ("POST", "/api/channels/1/params", "(34,61)", 403, "another site",),
-        ]
+        cases = ([("POST", path, body, status, words) for path, body, status, words in REFUSED_POSTS] +
+                 [("GET", path, None, status, words) for path, status, words in REFUSED_GETS])
         since = self.sim.latest_call()
         file_before = self.sim.scheme_file(DAY_FILE)
         for method, path, body, status, words in cases:
@@ -161,19 +156,8 @@ class BadInput(unittest.TestCase):
             connection.close()
 
 
-class Calls(unittest.TestCase):
+class Calls(SimTestCase):
     """Good input reaches the library; the answers are the library's."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.sim = Sim("dual").start()
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            assert cls.sim.stop() == 0, cls.sim.output()
-        finally:
-            cls.sim.cleanup()
 
     def tearDown(self):
         self.sim.post("/api/fail", {"clear": True})
@@ -284,8 +268,7 @@ class CommandLine(unittest.TestCase):
     """--serve's own exit statuses, and the commands that run before it serves."""
 
     def run_sim(self, *arguments):
-        command = shlex.split(os.environ.get("SIM_EMULATOR", "")) + [os.environ["SENSOR_SIM"], *arguments]
-        return subprocess.run(command, capture_output=True, text=True, timeout=60, stdin=subprocess.DEVNULL)
+        return run_program(*arguments, text=True, timeout=60)
 
     def test_bad_addresses_are_refused_before_start(self):
         for address in ("65536", "127.0.0.1:", "::1:8080", "80x"):

@@ -12,7 +12,7 @@ import threading
 import time
 import unittest
 
-from simweb import Sim, wait_until
+from simweb import Sim, SimTestCase, wait_until
 
 BRIGHTNESS = 34
 HEAD_DEADLINE = 10  # seconds the server gives a request head
@@ -32,18 +32,11 @@ def answers(data):
     return found
 
 
-class HostileClients(unittest.TestCase):
+class HostileClients(SimTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.sim = Sim("dual").start()
+        super().setUpClass()
         cls.own_host = f"127.0.0.1:{cls.sim.port}"
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            assert cls.sim.stop() == 0, cls.sim.output()
-        finally:
-            cls.sim.cleanup()
 
     def sets_since(self, since):
         return [c["call"] for c in self.sim.ia_calls(since)["calls"] if c["option"] == "set"]

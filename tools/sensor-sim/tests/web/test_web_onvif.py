@@ -7,12 +7,10 @@ import datetime
 import hashlib
 import http.client
 import os
-import shlex
-import subprocess
 import tempfile
 import unittest
 
-from simweb import Sim
+from simweb import Sim, SimTestCase, run_program
 
 USER = "tester"
 PASSWORD = "pw-" + base64.b16encode(os.urandom(6)).decode()
@@ -46,18 +44,14 @@ def set_brightness(value):
             f'{value}</Brightness></ImagingSettings></SetImagingSettings>')
 
 
-class Served(unittest.TestCase):
+class Served(SimTestCase):
+    PROFILE = "bullet"
+    EXTRA = ("--onvif-user", USER)
+
     @classmethod
     def setUpClass(cls):
         os.environ["CALVETTA_ONVIF_PASSWORD"] = PASSWORD
-        cls.sim = Sim("bullet", extra=["--onvif-user", USER]).start()
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            assert cls.sim.stop() == 0, cls.sim.output()
-        finally:
-            cls.sim.cleanup()
+        super().setUpClass()
 
     def soap(self, body, headers=None, path="/onvif/device_service"):
         return self.sim.request("POST", path, body, dict({"Content-Type": SOAP12}, **(headers or {})))
@@ -107,8 +101,7 @@ class Served(unittest.TestCase):
 
 class Login(unittest.TestCase):
     def run_sim(self, args, env):
-        command = shlex.split(os.environ.get("SIM_EMULATOR", "")) + [os.environ["SENSOR_SIM"]] + args
-        return subprocess.run(command, env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        return run_program(*args, env=env, timeout=120)
 
     def test_a_user_without_a_password_is_a_usage_error(self):
         env = {k: v for k, v in os.environ.items() if k != "CALVETTA_ONVIF_PASSWORD"}

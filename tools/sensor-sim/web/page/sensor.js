@@ -4,7 +4,8 @@
 // what the current scheme's file holds marks the values not stored yet.
 "use strict";
 
-(() => {
+// One block: in strict code its functions, classes and constants stay inside it.
+{
   const POLL_MS = 1000;
   const LOG_LINES = 300;
   const DAY_NIGHT_CMD = 153;
@@ -580,4 +581,4 @@
   }
 
   start();
-})();
+}
