@@ -42,7 +42,10 @@ run_ctest() {
 
 # The library's and the stand-ins' suites again under a shifted clock and zone:
 # a year ahead, a leap day, past 2038. Monotonic clocks stay real: the thread
-# waits need them.
+# waits need them. File times stay real too (NO_FAKE_STAT): libfaketime holds a
+# semaphore shared by every process of the run across each stat call it
+# fakes, and a test that kills a child process mid-call (the power-loss tests
+# do) would leave it held and every later process waiting on it forever.
 clock_shifts=(
   "$(date -u -d '+1 year' '+@%Y-%m-%d %H:%M:%S')|America/St_Johns"
   "@2028-02-29 23:59:30|Asia/Kathmandu"
@@ -55,7 +58,8 @@ run_clock_shifted() {  # DIR [faketime library]
     # A shift that does not take would pass for one that did.
     [ "$(FAKETIME=${shift_spec%|*} LD_PRELOAD=$lib date -u +%Y)" = "${shift_spec:1:4}" ] ||
       { echo "faketime does not shift the clock to ${shift_spec%|*}"; return 1; }
-    FAKETIME=${shift_spec%|*} TZ=${shift_spec#*|} DONT_FAKE_MONOTONIC=1 LD_PRELOAD=$lib run_ctest "$dir/tests"
+    FAKETIME=${shift_spec%|*} TZ=${shift_spec#*|} DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 LD_PRELOAD=$lib \
+      run_ctest "$dir/tests"
   done
 }
 
