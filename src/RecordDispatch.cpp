@@ -19,6 +19,10 @@ namespace {
 
 constexpr u32 kNoValue = 0xFFFFFFFFu;
 
+// Every list the dispatch takes ends its console line. One character: the
+// checked printf of the hardened build would parse a format for it.
+void endTheList() { putchar('\n'); }
+
 // The entries a lookup searches: the map never has more room than init gives
 // it, whatever m_nKeyCmdSum says.
 u32 searchedEntries(u32 p_nKeyCmdSum) {
@@ -50,7 +54,7 @@ int ControllerState::applySet(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave) {
 // would otherwise be claimed without ever reaching the IA library.
 CALVETTA_INLINE_STEP int ControllerState::applyRecords(KeyVal* p_pKeyval, u32 p_nSum, bool p_bSave, bool p_bWholeSet) {
     if (0 == p_nSum) {
-        printf("\n");
+        endTheList();
         return SNS_SUCCESS;
     }
     if (nullptr == p_pKeyval) return -1;
@@ -71,7 +75,7 @@ CALVETTA_INLINE_STEP int ControllerState::applyRecords(KeyVal* p_pKeyval, u32 p_
         if (!p_bWholeSet) return nRet;
         if (SNS_SUCCESS == nFirstRefusal) nFirstRefusal = nRet;
     }
-    printf("\n");
+    endTheList();
     return nFirstRefusal;
 }
 
