@@ -654,8 +654,12 @@ struct IaRecordBuffer {
 
 // One IA call with its command, option and record.
 void replayIaCall(const iasim::Call& p_stCall) {
-    IaRecordBuffer stBuffer = {};
-    memcpy(stBuffer.anWords, p_stCall.data.data(), std::min(p_stCall.data.size(), sizeof(stBuffer.anWords)));
+    // Each byte of the buffer written once: the call's record, zeros after it.
+    IaRecordBuffer stBuffer;
+    unsigned char* pBytes = reinterpret_cast<unsigned char*>(stBuffer.anWords);
+    const size_t nRecord = std::min(p_stCall.data.size(), sizeof(stBuffer.anWords));
+    memcpy(pBytes, p_stCall.data.data(), nRecord);
+    memset(pBytes + nRecord, 0, sizeof(stBuffer.anWords) - nRecord);
     benchmark::DoNotOptimize(
         ia_ioctrl_v2(p_stCall.channel, static_cast<ia_cmd_e>(p_stCall.cmd), p_stCall.opt, stBuffer.anWords));
 }
