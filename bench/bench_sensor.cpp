@@ -487,9 +487,16 @@ bool syncDirectoryOf(const char* p_szPath) {
     return bSynced;
 }
 
-// One power-safe write: temporary file, write, sync, rename, directory sync.
+// One power-safe write as every write of the library must be: a temporary file
+// of its own (whatever stood at its name removed, the file created
+// exclusively), written through the host's file class, synced, renamed, the
+// directory synced.
 void powerSafeWrite(const std::string& p_strPath, const void* p_pData, u32 p_nSize) {
     const std::string strTmp = p_strPath + ".bench";
+    unlink(strTmp.c_str());
+    const int nFd = ::open(strTmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (nFd < 0) abort();
+    ::close(nFd);
     NorvFile objFile;
     if (!objFile.open(strTmp.c_str(), NorvFile::modeWrite | NorvFile::modeTruncate)) abort();
     objFile.write(p_pData, p_nSize);
