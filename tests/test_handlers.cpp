@@ -81,7 +81,7 @@ protected:
 // a record.
 struct OwnValueCase {
     const char* name;
-    std::vector<u32> cmds;  // made record commands
+    std::vector<int> cmds;  // made record commands
     u32 key;                // applied through the dispatch
     u32 value;
 };
@@ -91,13 +91,7 @@ class OwnValueRecords : public Handlers, public testing::WithParamInterface<OwnV
 
 TEST_P(OwnValueRecords, TravelInAZeroedRecord) {
     const OwnValueCase& stCase = GetParam();
-    constexpr size_t kRecord = sizeof(ia_dynamic_params_attr_st);
-    std::vector<int32_t> vecAnswer(kRecord / 4, 0x5A5A5A5A);
-    vecAnswer[0] = 10;
-    for (u32 nCmd : stCase.cmds) {
-        iasim::setRecordSize(static_cast<int>(nCmd), kRecord);
-        iasim::setRecord(0, static_cast<int>(nCmd), vecAnswer.data(), kRecord);
-    }
+    answerWithLargestRecords(stCase.cmds, 10);
     Peer::put(m_objCtrl, 0, KEY_BEAWAY, 1);
     Peer::limitedIrPower(m_objCtrl) = true;
     iasim::clearCalls();
@@ -106,10 +100,9 @@ TEST_P(OwnValueRecords, TravelInAZeroedRecord) {
     flushedStdout();
     size_t nChecked = 0;
     for (const iasim::Call& stCall : iasim::calls()) {
-        if (std::find(stCase.cmds.begin(), stCase.cmds.end(), static_cast<u32>(stCall.cmd)) == stCase.cmds.end())
+        if (std::find(stCase.cmds.begin(), stCase.cmds.end(), stCall.cmd) == stCase.cmds.end())
             continue;
-        ASSERT_EQ(kRecord, stCall.data.size()) << stCall.cmd;
-        for (size_t i = 1; i < kRecord / 4; ++i) ASSERT_EQ(0, stCall.word(i)) << stCall.cmd << " word " << i;
+        ASSERT_NO_FATAL_FAILURE(expectZeroedLargestRecord(stCall));
         ++nChecked;
     }
     EXPECT_EQ(stCase.cmds.size(), nChecked);

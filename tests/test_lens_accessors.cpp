@@ -562,20 +562,12 @@ class RecordCommands : public LensTest, public testing::WithParamInterface<Recor
 
 TEST_P(RecordCommands, ValueTravelsInTheFirstWordOfAZeroedRecord) {
     const RecordCase& stCase = GetParam();
-    constexpr size_t kRecord = sizeof(ia_dynamic_params_attr_st);
-    std::vector<int32_t> vecAnswer(kRecord / 4, 0x5A5A5A5A);
-    vecAnswer[0] = 7;
-    for (int nCmd : stCase.cmds) {
-        iasim::setRecordSize(nCmd, kRecord);
-        iasim::setRecord(0, nCmd, vecAnswer.data(), kRecord);
-    }
+    answerWithLargestRecords(stCase.cmds, 7);
     iasim::addDynamicParam(0, KEY_MAX_SHUTTER, 3, {3, 7});
     iasim::clearCalls();
     EXPECT_TRUE(stCase.call(m_objCtrl));
-    for (const iasim::Call& stCall : iasim::callsFor(0, IA_CMD_OPT_SET)) {
-        ASSERT_EQ(kRecord, stCall.data.size()) << stCall.cmd;
-        for (size_t i = 1; i < kRecord / 4; ++i) ASSERT_EQ(0, stCall.word(i)) << stCall.cmd << " word " << i;
-    }
+    for (const iasim::Call& stCall : iasim::callsFor(0, IA_CMD_OPT_SET))
+        ASSERT_NO_FATAL_FAILURE(expectZeroedLargestRecord(stCall));
 }
 
 template <class Getter>

@@ -102,6 +102,22 @@ std::vector<iasim::Call> iaSets(int p_nChannel, int p_nCmd) {
     return vecOut;
 }
 
+void answerWithLargestRecords(const std::vector<int>& p_vecCmds, int32_t p_nFirstWord) {
+    constexpr size_t kRecord = sizeof(ia_dynamic_params_attr_st);
+    std::vector<int32_t> vecAnswer(kRecord / 4, 0x5A5A5A5A);
+    vecAnswer[0] = p_nFirstWord;
+    for (int nCmd : p_vecCmds) {
+        iasim::setRecordSize(nCmd, kRecord);
+        iasim::setRecord(0, nCmd, vecAnswer.data(), kRecord);
+    }
+}
+
+void expectZeroedLargestRecord(const iasim::Call& p_stCall) {
+    constexpr size_t kRecord = sizeof(ia_dynamic_params_attr_st);
+    ASSERT_EQ(kRecord, p_stCall.data.size()) << p_stCall.cmd;
+    for (size_t i = 1; i < kRecord / 4; ++i) ASSERT_EQ(0, p_stCall.word(i)) << p_stCall.cmd << " word " << i;
+}
+
 ino_t inodeOf(const TestRoot& p_objRoot, const std::string& p_strCameraPath) {
     struct stat stInfo {};
     if (0 != stat(p_objRoot.path(p_strCameraPath).c_str(), &stInfo)) return 0;

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -63,6 +64,12 @@ Applied iaApplied(int p_nChannel = 0);
 Applied takeApplied(int p_nChannel = 0);
 // Set calls of one IA command on a 0-based channel, in order.
 std::vector<iasim::Call> iaSets(int p_nChannel, int p_nCmd);
+// Makes each command of channel 0 a record of the largest IA size that
+// answers p_nFirstWord in its first word and a fill pattern after it.
+void answerWithLargestRecords(const std::vector<int>& p_vecCmds, int32_t p_nFirstWord);
+// Fails unless the call carried a record of the largest IA size, zero past its
+// first word: how every single value must travel.
+void expectZeroedLargestRecord(const iasim::Call& p_stCall);
 
 // ---- files ----
 // Inode of a camera path below the root, 0 when it does not exist.
